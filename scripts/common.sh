@@ -1,0 +1,66 @@
+# Shared by the two set-up commands: install what is missing, then build.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD=${SUNNYLEAF_BUILD_DIR:-$ROOT/build}
+
+say() { printf '\033[1;34m==>\033[0m %s\n' "$*"; }
+die() { printf '\033[1;31mxx\033[0m %s\n' "$*" >&2; exit 1; }
+
+as_root() {
+    if [ "$(id -u)" = 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo "$@"
+    else
+        die "installing needs root or sudo: $*"
+    fi
+}
+
+# Debian 12 packages: toolchain, Qt 6, audio, test display, content tools, fonts.
+PACKAGES=(
+    build-essential cmake ninja-build ccache pkg-config
+    qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6svg6 qt6-svg-dev
+    qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin qt6-webchannel-dev
+    qt6-multimedia-dev qt6-tools-dev qt6-l10n-tools libgl-dev
+    gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+    xvfb xauth xdotool openbox trayer imagemagick
+    lame espeak-ng sox sqlite3 fonts-noto-cjk
+)
+
+install_packages() {
+    local missing=() p
+    for p in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
+    if [ ${#missing[@]} -gt 0 ]; then
+        say "installing Debian packages: ${missing[*]}"
+        as_root apt-get update -q
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+    else
+        say "Debian packages: all present"
+    fi
+}
+
+install_npm() {
+    # The Ruffle player comes from the npm registry, pinned by the committed lock file.
+    local marker="$ROOT/node_modules/.package-lock.json"
+    if [ ! -f "$marker" ] || [ "$ROOT/package-lock.json" -nt "$marker" ]; then
+        say "installing npm modules (npm ci)"
+        (cd "$ROOT" && npm ci --no-audit --no-fund)
+    else
+        say "npm modules: up to date"
+    fi
+}
+
+build() {
+    say "configuring and building in $BUILD"
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DSUNNYLEAF_WERROR=ON >/dev/null
+    cmake --build "$BUILD" -j"$(nproc)"
+}
+
+# A value of the build's CMake cache, e.g. cache_value SUNNYLEAF_VERSION
+cache_value() {
+    sed -n "s/^$1:[A-Z]*=//p" "$BUILD/CMakeCache.txt"
+}

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, generates the demo world, lays out the
+# program folder, starts the demo hosts and runs the client against them.
+# Closing the client stops the hosts.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+install_packages
+install_npm
+build
+
+DEMO="$BUILD/demo"
+WORLD="$DEMO/world"
+PROGRAM="$DEMO/program"
+GEN="$BUILD/tools/gencontent/gencontent"
+DEVHOST="$BUILD/tools/devhost/devhost"
+VERSION=$(cache_value SUNNYLEAF_VERSION)
+
+if [ ! -f "$WORLD/.done" ] || [ "$GEN" -nt "$WORLD/.done" ]; then
+    say "generating the demo world in $WORLD"
+    "$GEN" --out "$WORLD" --version "$VERSION"
+    touch "$WORLD/.done"
+else
+    say "demo world: up to date ($WORLD)"
+fi
+
+# What an installer lays out: the program with its trailer, the placeholder
+# movie, the catalogue, the player files and the empty folders.
+say "laying out the program folder $PROGRAM"
+mkdir -p "$PROGRAM/cache" "$PROGRAM/download/儿歌" "$PROGRAM/download/故事" "$PROGRAM/download/游戏"
+copy_if_changed() { cmp -s "$1" "$2" || cp -f "$1" "$2"; }
+copy_if_changed "$BUILD/app/sunnyleaf" "$PROGRAM/sunnyleaf"
+copy_if_changed "$WORLD/waitlogo.swf" "$PROGRAM/waitlogo.swf"
+# The client swaps in newer catalogues itself; only a fresh world replaces it.
+if [ ! -f "$PROGRAM/Data.db" ] || [ "$WORLD/.done" -nt "$PROGRAM/Data.db" ]; then
+    cp -f "$WORLD/Data.db" "$PROGRAM/Data.db"
+fi
+mkdir -p "$PROGRAM/ruffle"
+for f in "$ROOT"/node_modules/@ruffle-rs/ruffle/*; do
+    copy_if_changed "$f" "$PROGRAM/ruffle/$(basename "$f")"
+done
+
+if [ ! -f "$PROGRAM/.registered" ] || [ "$PROGRAM/sunnyleaf" -nt "$PROGRAM/.registered" ]; then
+    say "install registration: sunnyleaf setup"
+    "$PROGRAM/sunnyleaf" setup
+    touch "$PROGRAM/.registered"
+fi
+
+port_of() { local url; url=$(cache_value "$1"); echo "${url##*:}"; }
+say "starting the demo hosts (log: $DEMO/devhost.log, reports: $DEMO/stats.log)"
+"$DEVHOST" --root "$WORLD/hosts" \
+    --portal "$(port_of SUNNYLEAF_PORTAL_HOST)" --resource "$(port_of SUNNYLEAF_RESOURCE_HOST)" \
+    --image "$(port_of SUNNYLEAF_IMAGE_HOST)" --update "$(port_of SUNNYLEAF_UPDATE_HOST)" \
+    --log "$DEMO/devhost.log" --stats "$DEMO/stats.log" > "$DEMO/devhost.out" &
+HOSTPID=$!
+trap 'say "stopping the demo hosts"; kill "$HOSTPID" 2>/dev/null || true; wait "$HOSTPID" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+    grep -qx ready "$DEMO/devhost.out" 2>/dev/null && break
+    kill -0 "$HOSTPID" 2>/dev/null || die "the demo hosts did not start (see $DEMO/devhost.log)"
+    sleep 0.1
+done
+grep -qx ready "$DEMO/devhost.out" || die "the demo hosts did not get ready"
+set -a
+# shellcheck disable=SC1090
+source <(grep '^SUNNYLEAF_' "$DEMO/devhost.out")
+set +a
+sed 's/^/    /' < <(grep '^SUNNYLEAF_' "$DEMO/devhost.out")
+
+[ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu}"
+export QT_LOGGING_RULES="${QT_LOGGING_RULES:-qt.webenginecontext.info=false}"
+say "starting the client: $PROGRAM/sunnyleaf"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    say "no display found: running the client on a virtual display (xvfb-run)"
+    xvfb-run -a -s "-screen 0 1280x800x24" "$PROGRAM/sunnyleaf" "$@"
+else
+    "$PROGRAM/sunnyleaf" "$@"
+fi
