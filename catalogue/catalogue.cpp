@@ -1,0 +1,267 @@
+#include "catalogue/catalogue.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+#include <iterator>
+
+void cataloguestate::addpagekey(const QString &key, int index)
+{
+    pagemap.insert(key, index);
+}
+
+void cataloguestate::appendplaylist(int dir, const QList<playlistentry> &entries)
+{
+    playlists[dir] += entries;
+}
+
+void cataloguestate::addcategorypage(int index, const QString &dir, const QList<ContentItem> &rows)
+{
+    pages.append(page{index, dir, rows});
+}
+
+namespace {
+
+const QString larch = QStringLiteral("larch");
+
+QString defaultconnection()
+{
+    return QString::fromLatin1(QSqlDatabase::defaultConnection);
+}
+
+// Categories whose items can be queued as a whole into the player.
+constexpr int playlistdirs[] = {5, 9, 10, 11, 34, 36, 6, 7, 8, 15};
+
+// Opens Data.db on a fresh connection, hands a forward-only query to `read`
+// and removes the connection again. Returns whether the file opened.
+template <typename Read>
+bool withcatalogue(const QString &connection, bool pragma, Read &&read)
+{
+    bool opened = false;
+    {
+        // Database and query must be gone before removeDatabase, or Qt
+        // complains that the connection is still in use.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(QStringLiteral("Data.db"));
+        // Read-only: the client never writes the catalogue, and a missing file
+        // must not be created empty by the open.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        opened = db.open();
+        if (opened) {
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            if (pragma)
+                query.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+            read(query);
+            query.clear();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return opened;
+}
+
+bool run(QSqlQuery &query, const QString &statement, const QVariantList &values)
+{
+    if (!query.prepare(statement))
+        return false;
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return query.exec();
+}
+
+// Columns 0 to 6 of a `data` row; `path` stays empty.
+ContentItem readitem(const QSqlQuery &query)
+{
+    ContentItem item;
+    item.dir = query.value(0).toInt();
+    item.cat = query.value(1).toInt();
+    item.name = query.value(2).toString();
+    item.point = query.value(3).toInt();
+    item.time = query.value(4).toString();
+    item.url = query.value(5).toString();
+    item.pic = query.value(6).toString();
+    return item;
+}
+
+QList<ContentItem> readitems(QSqlQuery &query)
+{
+    QList<ContentItem> items;
+    while (query.next())
+        items.append(readitem(query));
+    return items;
+}
+
+// The old statements matched '%' + text + '%' without an escape character, so
+// '%' and '_' typed by the user stay wildcards.
+QString containing(const QString &text)
+{
+    return QLatin1Char('%') + text + QLatin1Char('%');
+}
+
+} // namespace
+
+namespace catalogue {
+
+void loaddirectory(cataloguesink &sink)
+{
+    // The directory is read to the end before any page is built, so only one
+    // connection is open at a time.
+    QList<QPair<QString, QString>> rows; // (category number, page key)
+    withcatalogue(larch, false, [&](QSqlQuery &query) {
+        if (!query.exec(QStringLiteral(
+                "select * from directory where (cat=1 or cat=2 or cat=3 or cat=4) order by cat")))
+            return;
+        while (query.next())
+            rows.append({query.value(0).toString(), query.value(3).toString()});
+    });
+    for (int i = 0; i < rows.size(); ++i) {
+        sink.addpagekey(rows.at(i).second, i);
+        buildpage(sink, rows.at(i).first, i);
+    }
+}
+
+void buildpage(cataloguesink &sink, const QString &dir, int index)
+{
+    QList<ContentItem> rows;
+    const bool opened = withcatalogue(defaultconnection(), true, [&](QSqlQuery &query) {
+        // dir is compared as text, as it always was.
+        if (run(query, QStringLiteral("select * from data where dir=? order by time desc"), {dir}))
+            rows = readitems(query);
+    });
+    if (!opened)
+        return;
+
+    const int number = dir.toInt();
+    if (!rows.isEmpty() && std::find(std::begin(playlistdirs), std::end(playlistdirs), number) != std::end(playlistdirs)) {
+        QList<playlistentry> entries;
+        entries.reserve(rows.size());
+        for (const ContentItem &item : rows)
+            entries.append({item.name, item.url});
+        sink.appendplaylist(number, entries);
+    }
+    sink.addcategorypage(index, dir, rows);
+}
+
+QList<ContentItem> querypage(int dir, int page, int size)
+{
+    QList<ContentItem> items;
+    const qint64 offset = (qint64(page) - 1) * size;
+    withcatalogue(defaultconnection(), true, [&](QSqlQuery &query) {
+        if (run(query,
+                QStringLiteral("select * from data where dir=? order by time desc limit ?,?"),
+                {QString::number(dir), offset, qint64(size)}))
+            items = readitems(query);
+    });
+    return items;
+}
+
+ContentItem finditem(const QString &url)
+{
+    ContentItem item = ContentItem::errorrecord();
+    withcatalogue(defaultconnection(), true, [&](QSqlQuery &query) {
+        if (run(query, QStringLiteral("select * from data where url=?"), {url}) && query.next()) {
+            item = readitem(query);
+            item.path = query.value(7).toString();
+        }
+    });
+    return item;
+}
+
+int findcat(const QString &url)
+{
+    int cat = -1;
+    withcatalogue(defaultconnection(), true, [&](QSqlQuery &query) {
+        if (run(query, QStringLiteral("select cat from data where url=?"), {url}) && query.next())
+            cat = query.value(0).toInt();
+    });
+    return cat;
+}
+
+QStringList suggestnames(const QString &text)
+{
+    QStringList names;
+    withcatalogue(defaultconnection(), true, [&](QSqlQuery &query) {
+        // A NULL kind fails cat!='NULL', which keeps kind-less rows out.
+        if (!run(query,
+                 QStringLiteral("select name from data where name like ? and cat!='NULL' group by url limit 7"),
+                 {containing(text)}))
+            return;
+        while (query.next())
+            names.append(query.value(0).toString());
+    });
+    return names;
+}
+
+std::optional<QList<ContentItem>> searchitems(const QString &text)
+{
+    QList<ContentItem> items;
+    const bool opened = withcatalogue(defaultconnection(), true, [&](QSqlQuery &query) {
+        if (run(query, QStringLiteral("select * from data where cat!=4 and name like ? group by url"),
+                {containing(text)}))
+            items = readitems(query);
+    });
+    if (!opened)
+        return std::nullopt;
+    return items;
+}
+
+std::optional<QList<ContentItem>> albumitems(const QString &ids)
+{
+    QVariantList points;
+    bool usable = true;
+    const QStringList parts = ids.split(QLatin1Char(','));
+    for (const QString &part : parts) {
+        bool ok = false;
+        const qint64 point = part.trimmed().toLongLong(&ok);
+        if (!ok) {
+            usable = false;
+            break;
+        }
+        points.append(point);
+    }
+
+    QList<ContentItem> items;
+    const bool opened = withcatalogue(larch, false, [&](QSqlQuery &query) {
+        // Such a list used to break the statement: no rows.
+        if (!usable)
+            return;
+        QStringList marks(points.size(), QStringLiteral("?"));
+        const QString statement = QStringLiteral("select * from data where point in (")
+                                  + marks.join(QLatin1Char(','))
+                                  + QStringLiteral(") order by time desc");
+        if (run(query, statement, points))
+            items = readitems(query);
+    });
+    if (!opened)
+        return std::nullopt;
+    return items;
+}
+
+albuminfo findalbum(const QString &pic)
+{
+    albuminfo info;
+    withcatalogue(larch, false, [&](QSqlQuery &query) {
+        if (run(query, QStringLiteral("select dir,name from data where pic=?"), {pic}) && query.next()) {
+            info.dir = query.value(0).toInt();
+            info.name = query.value(1).toString();
+        }
+    });
+    return info;
+}
+
+QString albumidlist(const QString &itemstext)
+{
+    const qsizetype at = itemstext.indexOf(QLatin1String("idlist"));
+    if (at < 0)
+        return {};
+    const QString rest = itemstext.mid(at + 8);
+    const qsizetype end = rest.indexOf(QLatin1Char('\''));
+    if (end < 0)
+        return {};
+    return rest.left(end);
+}
+
+} // namespace catalogue

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "catalogue/catalogue.h"
+#include "catalogue/contentitem.h"
+
+#include <QList>
+#include <QString>
+
+// The user's own library in "userinfo.db" (relative to the current directory):
+// favourites (table collect), finished downloads (table download) and the
+// Flash playlist saved at quit (table playlist).
+//
+// Every call opens its own connection and removes it before returning, so no
+// connection is held between calls. All calls belong on the GUI thread.
+// Failures are silent: look-ups give false, finddownload gives a record named
+// "error", lists come back empty and writes return false.
+//
+// `url` is the key of every look-up and delete. The tables have no unique
+// constraint; callers check iscollected/isdownloaded before adding.
+
+namespace userlibrary {
+
+// Creates userinfo.db with the tables collect, download and playlist when the
+// file does not exist yet; an existing file is left alone.
+void createuserdb();
+
+bool iscollected(const QString &url);
+bool addcollect(int dir, int cat, const QString &name, int point, const QString &time,
+                const QString &url, const QString &pic);
+// Deletes every favourite row with this url.
+bool removecollect(const QString &url);
+// Every favourite in stored order; `path` is empty.
+QList<ContentItem> listcollect();
+
+bool isdownloaded(const QString &url);
+// The first download row for this url with its local path, or the record
+// {0, 0, "error", 0, "", "", "", ""} when there is none.
+ContentItem finddownload(const QString &url);
+bool adddownload(int dir, int cat, const QString &name, int point, const QString &time,
+                 const QString &url, const QString &pic, const QString &path);
+// Deletes every download row with this url (the file on disk is the caller's).
+bool removedownload(const QString &url);
+// Every finished download in stored order, with its path.
+QList<ContentItem> listdownloads();
+
+// The saved Flash playlist travels as the same (name, key) entries as the
+// category play lists: `first` is the row's display text, `second` its key,
+// the item's url or a local file path for a file opened from the shell.
+//
+// Replaces the saved playlist with `rows`, first to last. Either the whole new
+// list is stored or the previous one stays as it was.
+void saveplaylists(const QList<playlistentry> &rows);
+// The saved playlist in row order; empty when there is none.
+QList<playlistentry> loadplaylist();
+
+} // namespace userlibrary

@@ -1,0 +1,435 @@
+#include "catalogue/catalogue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+char *toString(const ContentItem &item)
+{
+    return QTest::toString(QStringLiteral("{%1, %2, %3, %4, %5, %6, %7, %8}")
+                               .arg(item.dir)
+                               .arg(item.cat)
+                               .arg(item.name)
+                               .arg(item.point)
+                               .arg(item.time, item.url, item.pic, item.path));
+}
+
+namespace {
+
+// A NULL kind is written as kindnull.
+constexpr int kindnull = -100;
+
+struct row
+{
+    int dir;
+    int cat;
+    QString name;
+    int point;
+    QString time;
+    QString url;
+    QString pic;
+    QString path;
+};
+
+QVariant kind(int cat)
+{
+    return cat == kindnull ? QVariant(QMetaType::fromType<int>()) : QVariant(cat);
+}
+
+ContentItem item(const row &r, bool withpath)
+{
+    return ContentItem{r.dir, r.cat == kindnull ? 0 : r.cat, r.name, r.point, r.time, r.url, r.pic,
+                       withpath ? r.path : QString()};
+}
+
+const QString albumurl = QStringLiteral("/album.html?idlist='101,103'&from=1");
+
+const QList<row> songs = {
+    {5, 1, "Song A", 1, "2020-01-01", "/swf/songa.swf", "/pic/songa.png", "download/song/a.swf"},
+    {5, 1, "Song B", 2, "2021-06-01", "/swf/songb.swf", "/pic/songb.png", ""},
+    {5, 1, "Song C", 3, "2019-03-03", "/swf/songc.swf", "/pic/songc.png", ""},
+};
+const row wolf = {9, 2, "Wolf's tale", 4, "2020-05-05", "/swf/wolf's.swf", "/pic/wolf.png", "download/story/wolf's.swf"};
+const row sharedstory = {9, 2, "Shared story", 5, "2018-01-01", "/swf/shared.swf", "/pic/shared.png", ""};
+const row sharedgame = {12, 3, "Shared story", 5, "2018-01-01", "/swf/shared.swf", "/pic/shared.png", ""};
+const row ghost = {12, kindnull, "Ghost game", 6, "2016-01-01", "/swf/ghost.swf", "/pic/ghost.png", ""};
+const row album = {232, 4, "Moon album", 100, "2022-01-01", albumurl, "/pic/moon.png", ""};
+const QList<row> tracks = {
+    {233, 0, "Moon track 1", 101, "2022-02-01", "/mp3/moon1.mp3", "/pic/moon1.png", ""},
+    {233, 0, "Moon track 2", 102, "2022-02-02", "/mp3/moon2.mp3", "/pic/moon2.png", ""},
+    {233, 0, "Moon track 3", 103, "2022-02-03", "/mp3/moon3.mp3", "/pic/moon3.png", ""},
+};
+
+// Category 20 holds 45 items for paging, "Page item 1" the oldest.
+constexpr int pageddir = 20;
+constexpr int pageditems = 45;
+
+QList<row> fixturerows()
+{
+    QList<row> rows = songs;
+    rows << wolf << sharedstory << sharedgame << ghost << album << tracks;
+    for (int i = 1; i <= 9; ++i)
+        rows.append({12, 3, QStringLiteral("Star %1").arg(i), 10 + i, QStringLiteral("2017-01-0%1").arg(i),
+                     QStringLiteral("/swf/star%1.swf").arg(i), QStringLiteral("/pic/star%1.png").arg(i), ""});
+    for (int i = 1; i <= pageditems; ++i)
+        rows.append({pageddir, 1, QStringLiteral("Page item %1").arg(i), 200 + i,
+                     QStringLiteral("2015-p%1").arg(i, 2, 10, QLatin1Char('0')),
+                     QStringLiteral("/swf/page%1.swf").arg(i), QStringLiteral("/pic/page%1.png").arg(i), ""});
+    return rows;
+}
+
+bool makecatalogue(const QString &file)
+{
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+        db.setDatabaseName(file);
+        ok = db.open();
+        QSqlQuery q(db);
+        ok = ok && q.exec("create table data(dir integer, cat integer, name text, point integer, time text, url text, pic text, path text)");
+        ok = ok && q.exec("create table directory(dir integer, cat integer, name text, page text)");
+        ok = ok && db.transaction();
+        ok = ok && q.prepare("insert into data values(?,?,?,?,?,?,?,?)");
+        const QList<row> rows = fixturerows();
+        for (const row &r : rows) {
+            for (const QVariant &v : {QVariant(r.dir), kind(r.cat), QVariant(r.name), QVariant(r.point),
+                                      QVariant(r.time), QVariant(r.url), QVariant(r.pic), QVariant(r.path)})
+                q.addBindValue(v);
+            ok = ok && q.exec();
+        }
+        // Kinds out of order, one of kind 5 and one without a kind.
+        ok = ok && q.prepare("insert into directory values(?,?,?,?)");
+        const QList<QVariantList> directory = {
+            {12, 3, "games", "youxihead"},
+            {5, 1, "songs", "yinyuehead"},
+            {7, 5, "list", "listhead"},
+            {232, 4, "albums", "audiohead"},
+            {8, kind(kindnull), "none", "nullhead"},
+            {9, 2, "stories", "gushihead"},
+        };
+        for (const QVariantList &values : directory) {
+            for (const QVariant &v : values)
+                q.addBindValue(v);
+            ok = ok && q.exec();
+        }
+        ok = ok && db.commit();
+        q.clear();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+    return ok;
+}
+
+QStringList names(const QList<ContentItem> &items)
+{
+    QStringList out;
+    for (const ContentItem &i : items)
+        out.append(i.name);
+    return out;
+}
+
+QStringList sortedurls(const QList<ContentItem> &items)
+{
+    QStringList out;
+    for (const ContentItem &i : items)
+        out.append(i.url);
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+class tst_catalogue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void loaddirectorybuildspages();
+    void querypagepages_data();
+    void querypagepages();
+    void finditemlooksup_data();
+    void finditemlooksup();
+    void findcatlooksup_data();
+    void findcatlooksup();
+    void suggestnamesmatch_data();
+    void suggestnamesmatch();
+    void suggestnameslimited();
+    void searchitemsmatch_data();
+    void searchitemsmatch();
+    void albumidlistcut_data();
+    void albumidlistcut();
+    void albumitemsbyidlist_data();
+    void albumitemsbyidlist();
+    void findalbumbypic();
+    void missingcatalogue();
+
+private:
+    QTemporaryDir fixture;
+    QTemporaryDir empty;
+    QString startdir;
+};
+
+void tst_catalogue::initTestCase()
+{
+    QVERIFY(fixture.isValid());
+    QVERIFY(empty.isValid());
+    QVERIFY(makecatalogue(fixture.filePath(QStringLiteral("Data.db"))));
+    startdir = QDir::currentPath();
+}
+
+void tst_catalogue::init()
+{
+    // Catches a connection removed while its database or query still lives.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    QVERIFY(QDir::setCurrent(fixture.path()));
+}
+
+void tst_catalogue::cleanup()
+{
+    QCOMPARE(QSqlDatabase::connectionNames(), QStringList());
+}
+
+void tst_catalogue::cleanupTestCase()
+{
+    QDir::setCurrent(startdir);
+}
+
+void tst_catalogue::loaddirectorybuildspages()
+{
+    cataloguestate state;
+    catalogue::loaddirectory(state);
+
+    const QMap<QString, int> expectedmap = {
+        {"yinyuehead", 0}, {"gushihead", 1}, {"youxihead", 2}, {"audiohead", 3}};
+    QCOMPARE(state.pagemap, expectedmap);
+
+    QCOMPARE(state.pages.size(), 4);
+    const QStringList dirs = {"5", "9", "12", "232"};
+    for (int i = 0; i < state.pages.size(); ++i) {
+        QCOMPARE(state.pages.at(i).index, i);
+        QCOMPARE(state.pages.at(i).dir, dirs.at(i));
+    }
+
+    // Newest first; the eighth column is not read into pages.
+    const QList<ContentItem> songpage = {item(songs[1], false), item(songs[0], false), item(songs[2], false)};
+    QCOMPARE(state.pages.at(0).rows, songpage);
+    QCOMPARE(names(state.pages.at(1).rows), QStringList({"Wolf's tale", "Shared story"}));
+    // The shared item shows on both of its category pages; the kind-less row too.
+    QCOMPARE(state.pages.at(2).rows.size(), 11);
+    QVERIFY(names(state.pages.at(2).rows).contains("Shared story"));
+    QCOMPARE(state.pages.at(2).rows.last(), item(ghost, false));
+
+    // Play lists only for the listed categories: 5 and 9 here, not 12 or 232.
+    QCOMPARE(state.playlists.keys(), QList<int>({5, 9}));
+    const QList<playlistentry> songlist = {
+        {"Song B", "/swf/songb.swf"}, {"Song A", "/swf/songa.swf"}, {"Song C", "/swf/songc.swf"}};
+    QCOMPARE(state.playlists.value(5), songlist);
+    const QList<playlistentry> storylist = {{"Wolf's tale", "/swf/wolf's.swf"}, {"Shared story", "/swf/shared.swf"}};
+    QCOMPARE(state.playlists.value(9), storylist);
+}
+
+void tst_catalogue::querypagepages_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("newest"); // number of the page's first item
+    QTest::addColumn<int>("count");
+    QTest::newRow("first page") << 1 << 45 << 20;
+    QTest::newRow("middle page") << 2 << 25 << 20;
+    QTest::newRow("last page, short") << 3 << 5 << 5;
+    QTest::newRow("past the end") << 4 << 0 << 0;
+}
+
+void tst_catalogue::querypagepages()
+{
+    QFETCH(int, page);
+    QFETCH(int, newest);
+    QFETCH(int, count);
+    QStringList expected;
+    for (int i = 0; i < count; ++i)
+        expected.append(QStringLiteral("Page item %1").arg(newest - i));
+
+    const QList<ContentItem> items = catalogue::querypage(pageddir, page, 20);
+    QCOMPARE(names(items), expected);
+    for (const ContentItem &i : items) {
+        QCOMPARE(i.dir, pageddir);
+        QVERIFY(i.path.isEmpty());
+    }
+}
+
+void tst_catalogue::finditemlooksup_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<ContentItem>("expected");
+    QTest::newRow("found, url with apostrophe") << wolf.url << item(wolf, true);
+    QTest::newRow("found, eighth column") << songs[0].url << item(songs[0], true);
+    QTest::newRow("missing") << "/swf/none.swf" << ContentItem{0, 0, "error", 0, "", "", "", ""};
+}
+
+void tst_catalogue::finditemlooksup()
+{
+    QFETCH(QString, url);
+    QFETCH(ContentItem, expected);
+    QCOMPARE(catalogue::finditem(url), expected);
+}
+
+void tst_catalogue::findcatlooksup_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("song") << songs[0].url << 1;
+    QTest::newRow("url with apostrophe") << wolf.url << 2;
+    QTest::newRow("audio track") << tracks[0].url << 0;
+    QTest::newRow("NULL kind") << ghost.url << 0;
+    QTest::newRow("missing") << "/swf/none.swf" << -1;
+    QTest::newRow("quote injection") << "x' or '1'='1" << -1;
+}
+
+void tst_catalogue::findcatlooksup()
+{
+    QFETCH(QString, url);
+    QFETCH(int, expected);
+    QCOMPARE(catalogue::findcat(url), expected);
+}
+
+void tst_catalogue::suggestnamesmatch_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("two categories, one url") << "Shared" << QStringList{"Shared story"};
+    QTest::newRow("apostrophe") << "Wolf's" << QStringList{"Wolf's tale"};
+    QTest::newRow("NULL kind skipped") << "Ghost" << QStringList{};
+    QTest::newRow("like ignores latin case") << "song b" << QStringList{"Song B"};
+    QTest::newRow("no match") << "Zebra" << QStringList{};
+}
+
+void tst_catalogue::suggestnamesmatch()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    QCOMPARE(catalogue::suggestnames(text), expected);
+}
+
+void tst_catalogue::suggestnameslimited()
+{
+    const QStringList names = catalogue::suggestnames(QStringLiteral("Star"));
+    QCOMPARE(names.size(), 7);
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 7);
+    for (const QString &name : names)
+        QVERIFY2(name.startsWith(QLatin1String("Star ")), qPrintable(name));
+}
+
+void tst_catalogue::searchitemsmatch_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected"); // urls, sorted
+    QTest::newRow("two categories, listed once") << "Shared" << QStringList{"/swf/shared.swf"};
+    QTest::newRow("album left out, tracks kept")
+        << "Moon" << QStringList{"/mp3/moon1.mp3", "/mp3/moon2.mp3", "/mp3/moon3.mp3"};
+    QTest::newRow("apostrophe") << "Wolf's" << QStringList{"/swf/wolf's.swf"};
+    QTest::newRow("quote injection") << "' or name like '" << QStringList{};
+    QTest::newRow("no match") << "Zebra" << QStringList{};
+}
+
+void tst_catalogue::searchitemsmatch()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    const std::optional<QList<ContentItem>> items = catalogue::searchitems(text);
+    QVERIFY(items.has_value());
+    QCOMPARE(sortedurls(*items), expected);
+    for (const ContentItem &i : *items)
+        QVERIFY(i.path.isEmpty());
+}
+
+void tst_catalogue::albumidlistcut_data()
+{
+    QTest::addColumn<QString>("itemstext");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("album url") << albumurl << "101,103";
+    QTest::newRow("at the start") << "idlist='7'" << "7";
+    QTest::newRow("first closing quote") << "idlist='1,2' x='3'" << "1,2";
+    QTest::newRow("no idlist") << "/album.html?ids='1,2'" << "";
+    QTest::newRow("case-sensitive") << "IDLIST='1,2'" << "";
+    QTest::newRow("no closing quote") << "idlist='1,2" << "";
+}
+
+void tst_catalogue::albumidlistcut()
+{
+    QFETCH(QString, itemstext);
+    QFETCH(QString, expected);
+    QCOMPARE(catalogue::albumidlist(itemstext), expected);
+}
+
+void tst_catalogue::albumitemsbyidlist_data()
+{
+    QTest::addColumn<QString>("itemstext");
+    QTest::addColumn<QList<int>>("points"); // newest first
+    QTest::newRow("album url") << albumurl << QList<int>{103, 101};
+    QTest::newRow("spaces") << "idlist='101, 102'" << QList<int>{102, 101};
+    QTest::newRow("unknown id") << "idlist='102,999'" << QList<int>{102};
+    QTest::newRow("empty list") << "idlist=''" << QList<int>{};
+    QTest::newRow("not numeric") << "idlist='101,x'" << QList<int>{};
+    QTest::newRow("empty part") << "idlist='101,,102'" << QList<int>{};
+    QTest::newRow("statement text") << "idlist='1) or (1=1'" << QList<int>{};
+    QTest::newRow("no idlist") << "/album.html" << QList<int>{};
+}
+
+void tst_catalogue::albumitemsbyidlist()
+{
+    QFETCH(QString, itemstext);
+    QFETCH(QList<int>, points);
+    const std::optional<QList<ContentItem>> items = catalogue::albumitems(catalogue::albumidlist(itemstext));
+    QVERIFY(items.has_value());
+    QList<int> got;
+    for (const ContentItem &i : *items)
+        got.append(i.point);
+    QCOMPARE(got, points);
+    if (!items->isEmpty())
+        QCOMPARE(items->first(), item(tracks[points.first() - 101], false));
+}
+
+void tst_catalogue::findalbumbypic()
+{
+    const albuminfo found = catalogue::findalbum(album.pic);
+    QCOMPARE(found.dir, 232);
+    QCOMPARE(found.name, album.name);
+    const albuminfo missing = catalogue::findalbum(QStringLiteral("/pic/none.png"));
+    QCOMPARE(missing.dir, 0);
+    QCOMPARE(missing.name, QString());
+}
+
+void tst_catalogue::missingcatalogue()
+{
+    QVERIFY(QDir::setCurrent(empty.path()));
+
+    cataloguestate state;
+    catalogue::loaddirectory(state);
+    catalogue::buildpage(state, QStringLiteral("5"), 0);
+    QVERIFY(state.pagemap.isEmpty());
+    QVERIFY(state.pages.isEmpty());
+    QVERIFY(state.playlists.isEmpty());
+
+    QVERIFY(catalogue::querypage(5, 1, 20).isEmpty());
+    QCOMPARE(catalogue::finditem(songs[0].url), ContentItem::errorrecord());
+    QCOMPARE(catalogue::findcat(songs[0].url), -1);
+    QVERIFY(catalogue::suggestnames(QStringLiteral("Song")).isEmpty());
+    QVERIFY(!catalogue::searchitems(QStringLiteral("Song")).has_value());
+    QVERIFY(!catalogue::albumitems(QStringLiteral("101,103")).has_value());
+    QCOMPARE(catalogue::findalbum(album.pic).dir, 0);
+
+    // Nothing is created in its place.
+    QCOMPARE(QDir(empty.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+QTEST_GUILESS_MAIN(tst_catalogue)
+#include "tst_catalogue.moc"

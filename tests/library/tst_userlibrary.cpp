@@ -1,0 +1,381 @@
+#include "library/userlibrary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace userlibrary;
+
+namespace {
+
+const QString createcollect = QStringLiteral(
+    "CREATE TABLE collect(dir INT,cat INT,name VARCHAR,point INT DEFAULT ( 0 ),time VARCHAR,url VARCHAR,pic VARCHAR)");
+const QString createdownload = QStringLiteral(
+    "CREATE TABLE download(dir INT,cat INT,name VARCHAR,point INT DEFAULT ( 0 ),time VARCHAR,url VARCHAR,pic VARCHAR,path VARCHAR)");
+const QString createplaylist = QStringLiteral("CREATE TABLE playlist(name VARCHAR,url VARCHAR)");
+// SQLite keeps a table's statement without the trailing semicolon.
+const QString recreatedplaylist = QStringLiteral("CREATE TABLE playlist ( name VARCHAR,url VARCHAR )");
+const QString createmp3playlist = QStringLiteral(
+    "CREATE TABLE mp3playlist(dir INT,cat INT,name VARCHAR,point INT DEFAULT ( 0 ),time VARCHAR,url VARCHAR,pic VARCHAR)");
+
+// Plain SQL against userinfo.db on a connection of the test's own.
+QList<QStringList> rawsql(const QStringList &statements)
+{
+    const QString name = QStringLiteral("fixture");
+    QList<QStringList> rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QStringLiteral("userinfo.db"));
+        if (!db.open())
+            qFatal("fixture cannot open userinfo.db");
+        QSqlQuery query(db);
+        for (const QString &sql : statements) {
+            if (!query.exec(sql))
+                qFatal("fixture statement failed: %s", qPrintable(query.lastError().text()));
+        }
+        while (query.next()) {
+            QStringList row;
+            for (int i = 0; i < query.record().count(); ++i)
+                row << query.value(i).toString();
+            rows << row;
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+QMap<QString, QString> schema()
+{
+    QMap<QString, QString> tables;
+    for (const QStringList &row : rawsql({QStringLiteral("select name, sql from sqlite_master where type='table'")}))
+        tables.insert(row.at(0), row.at(1));
+    return tables;
+}
+
+QStringList fields(const ContentItem &c)
+{
+    return {QString::number(c.dir), QString::number(c.cat), c.name, QString::number(c.point),
+            c.time, c.url, c.pic, c.path};
+}
+
+QList<QStringList> fields(const QList<ContentItem> &items)
+{
+    QList<QStringList> out;
+    for (const ContentItem &c : items)
+        out << fields(c);
+    return out;
+}
+
+QStringList flat(const QList<playlistentry> &rows)
+{
+    QStringList out;
+    for (const playlistentry &r : rows)
+        out << r.first + QLatin1Char('|') + r.second;
+    return out;
+}
+
+const QStringList missingdownload = {"0", "0", "error", "0", "", "", "", ""};
+
+} // namespace
+
+class tst_userlibrary : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void createuserdbmakesthetables();
+    void createuserdbkeepsanexistingfile();
+    void originalfilereadsunchanged();
+    void texts_data();
+    void favouriteroundtrip_data() { texts_data(); }
+    void favouriteroundtrip();
+    void favouriteskeeporderandremoveduplicates();
+    void downloadroundtrip_data() { texts_data(); }
+    void downloadroundtrip();
+    void playlistroundtrip();
+    void savecreatesmissingplaylisttables_data();
+    void savecreatesmissingplaylisttables();
+    void failedsavekeepspreviousplaylist_data();
+    void failedsavekeepspreviousplaylist();
+    void unusablefilefailsquietly_data();
+    void unusablefilefailsquietly();
+    void everyoperationreleasesitsconnection();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    QString previousdir;
+};
+
+void tst_userlibrary::init()
+{
+    // Catches connections removed while still in use and duplicate connection names.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    previousdir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir->path()));
+}
+
+void tst_userlibrary::cleanup()
+{
+    QCOMPARE(QSqlDatabase::connectionNames(), QStringList());
+    QDir::setCurrent(previousdir);
+    dir.reset();
+}
+
+void tst_userlibrary::createuserdbmakesthetables()
+{
+    QVERIFY(!QFile::exists(QStringLiteral("userinfo.db")));
+    createuserdb();
+    const QMap<QString, QString> expected{{"collect", createcollect},
+                                          {"download", createdownload},
+                                          {"playlist", createplaylist}};
+    QCOMPARE(schema(), expected);
+}
+
+void tst_userlibrary::createuserdbkeepsanexistingfile()
+{
+    createuserdb();
+    QVERIFY(addcollect(5, 1, "a", 1, "t", "/a.swf", "/a.jpg"));
+    createuserdb();
+    QCOMPARE(listcollect().size(), 1);
+    QCOMPARE(schema().size(), 3);
+}
+
+void tst_userlibrary::originalfilereadsunchanged()
+{
+    rawsql({createcollect, createdownload, recreatedplaylist + ';', createmp3playlist,
+            "insert into collect(dir,cat,name,point,time,url,pic) "
+            "values(5,1,'小星星',1201,'2011-03-02 10:00:00','/swf/xxx.swf','/pic/xxx.jpg')",
+            "insert into collect(dir,cat,name,point,time,url,pic) values(9,2,'三只小猪',0,'2010-01-01','/swf/pig.swf','/pic/pig.jpg')",
+            "insert into download(dir,cat,name,point,time,url,pic,path) "
+            "values(9,2,'三只小猪',0,'2010-01-01','/swf/pig.swf','/pic/pig.jpg','/home/u/sunnyleaf/download/故事/pig.swf')",
+            "insert into playlist(name,url)values('三只小猪','/swf/pig.swf')",
+            "insert into playlist(name,url)values('local','/home/u/film.swf')"});
+
+    QCOMPARE(fields(listcollect()),
+             (QList<QStringList>{{"5", "1", "小星星", "1201", "2011-03-02 10:00:00", "/swf/xxx.swf", "/pic/xxx.jpg", ""},
+                                 {"9", "2", "三只小猪", "0", "2010-01-01", "/swf/pig.swf", "/pic/pig.jpg", ""}}));
+    const QStringList pig{"9", "2", "三只小猪", "0", "2010-01-01", "/swf/pig.swf", "/pic/pig.jpg",
+                          "/home/u/sunnyleaf/download/故事/pig.swf"};
+    QCOMPARE(fields(listdownloads()), QList<QStringList>{pig});
+    QCOMPARE(fields(finddownload("/swf/pig.swf")), pig);
+    QVERIFY(iscollected("/swf/xxx.swf"));
+    QVERIFY(isdownloaded("/swf/pig.swf"));
+    QVERIFY(!isdownloaded("/swf/xxx.swf"));
+    QCOMPARE(flat(loadplaylist()), (QStringList{"三只小猪|/swf/pig.swf", "local|/home/u/film.swf"}));
+}
+
+void tst_userlibrary::texts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("plain") << "song" << "/swf/song.swf" << "/d/song.swf";
+    QTest::newRow("apostrophe in name") << "Tom's song" << "/swf/tom.swf" << "/d/tom.swf";
+    QTest::newRow("apostrophes in url and path") << "x" << "/swf/it's.swf" << "/d/it's.swf";
+    QTest::newRow("chinese") << "两只老虎" << "/swf/两只老虎.swf" << "/d/儿歌/两只老虎.swf";
+    QTest::newRow("empty texts") << QString() << QString() << QString();
+}
+
+void tst_userlibrary::favouriteroundtrip()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, url);
+    createuserdb();
+
+    QVERIFY(addcollect(7, 2, name, 42, "2012-05-01", url, "/pic/p.jpg"));
+    QVERIFY(iscollected(url));
+    QVERIFY(!iscollected(url + "x"));
+    QCOMPARE(fields(listcollect()),
+             (QList<QStringList>{{"7", "2", name, "42", "2012-05-01", url, "/pic/p.jpg", ""}}));
+
+    QVERIFY(removecollect(url));
+    QVERIFY(!iscollected(url));
+    QVERIFY(listcollect().isEmpty());
+}
+
+void tst_userlibrary::favouriteskeeporderandremoveduplicates()
+{
+    createuserdb();
+    for (const char *u : {"/c.swf", "/a.swf", "/b.swf", "/a.swf"})
+        QVERIFY(addcollect(1, 1, "n", 0, "t", u, "p"));
+
+    auto urls = [] {
+        QStringList out;
+        for (const ContentItem &c : listcollect())
+            out << c.url;
+        return out;
+    };
+    QCOMPARE(urls(), (QStringList{"/c.swf", "/a.swf", "/b.swf", "/a.swf"}));
+    QVERIFY(removecollect("/a.swf"));
+    QCOMPARE(urls(), (QStringList{"/c.swf", "/b.swf"}));
+    QVERIFY(removecollect("/nothing.swf"));
+    QCOMPARE(urls().size(), 2);
+}
+
+void tst_userlibrary::downloadroundtrip()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, url);
+    QFETCH(QString, path);
+    createuserdb();
+    QCOMPARE(fields(finddownload(url)), missingdownload);
+
+    QVERIFY(adddownload(10, 3, name, 8, "2013-01-01", url, "/pic/g.jpg", path));
+    QVERIFY(adddownload(10, 3, "other", 9, "2013-01-02", "/swf/other.swf", "/pic/o.jpg", "/d/other.swf"));
+    const QStringList item{"10", "3", name, "8", "2013-01-01", url, "/pic/g.jpg", path};
+    QVERIFY(isdownloaded(url));
+    QCOMPARE(fields(finddownload(url)), item);
+    QCOMPARE(fields(listdownloads()).value(0), item);
+    QCOMPARE(listdownloads().size(), 2);
+
+    QVERIFY(removedownload(url));
+    QVERIFY(!isdownloaded(url));
+    QCOMPARE(fields(finddownload(url)), missingdownload);
+    QCOMPARE(listdownloads().size(), 1);
+}
+
+void tst_userlibrary::playlistroundtrip()
+{
+    createuserdb();
+    QCOMPARE(loadplaylist().size(), 0);
+
+    const QList<playlistentry> first{{"小兔子乖乖", "/swf/rabbit.swf"},
+                                   {"Tom's story", "/swf/tom's.swf"},
+                                   {"local", "/home/u/my film.swf"},
+                                   {"小兔子乖乖", "/swf/rabbit.swf"}};
+    saveplaylists(first);
+    QCOMPARE(flat(loadplaylist()), flat(first));
+
+    const QList<playlistentry> second{{"b", "/b.swf"}, {"a", "/a.swf"}};
+    saveplaylists(second);
+    QCOMPARE(flat(loadplaylist()), flat(second));
+
+    saveplaylists({});
+    QCOMPARE(loadplaylist().size(), 0);
+    QVERIFY(schema().contains("playlist"));
+}
+
+void tst_userlibrary::savecreatesmissingplaylisttables_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("playlistsql");
+    QTest::newRow("first start") << QStringList{createcollect, createdownload, createplaylist} << createplaylist;
+    QTest::newRow("no playlist tables") << QStringList{createcollect, createdownload} << recreatedplaylist;
+}
+
+void tst_userlibrary::savecreatesmissingplaylisttables()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QString, playlistsql);
+    rawsql(setup);
+
+    saveplaylists({{"a", "/a.swf"}});
+    const QMap<QString, QString> expected{{"collect", createcollect},
+                                          {"download", createdownload},
+                                          {"playlist", playlistsql},
+                                          {"mp3playlist", createmp3playlist}};
+    QCOMPARE(schema(), expected);
+    QCOMPARE(flat(loadplaylist()), QStringList{"a|/a.swf"});
+}
+
+void tst_userlibrary::failedsavekeepspreviousplaylist_data()
+{
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QString>("raise");
+    QTest::newRow("first row") << 0 << "ABORT";
+    QTest::newRow("last row") << 3 << "ABORT";
+    QTest::newRow("middle row, statement fails") << 1 << "FAIL";
+    QTest::newRow("middle row, engine rolls back") << 2 << "ROLLBACK";
+}
+
+void tst_userlibrary::failedsavekeepspreviousplaylist()
+{
+    QFETCH(int, at);
+    QFETCH(QString, raise);
+    createuserdb();
+    const QList<playlistentry> previous{{"老", "/old1.swf"}, {"old's", "/old2.swf"}};
+    saveplaylists(previous);
+    rawsql({"CREATE TRIGGER refuse BEFORE INSERT ON playlist WHEN NEW.name = 'boom' "
+            "BEGIN SELECT RAISE(" + raise + ", 'refused'); END"});
+
+    QList<playlistentry> next{{"一", "/1.swf"}, {"二", "/2.swf"}, {"三", "/3.swf"}};
+    next.insert(at, {"boom", "/boom.swf"});
+    saveplaylists(next);
+    QCOMPARE(flat(loadplaylist()), flat(previous));
+
+    // Nothing is left locked or half-open: the next save goes through.
+    next.removeAt(at);
+    saveplaylists(next);
+    QCOMPARE(flat(loadplaylist()), flat(next));
+}
+
+void tst_userlibrary::unusablefilefailsquietly_data()
+{
+    QTest::addColumn<bool>("directory");
+    QTest::newRow("file without tables") << false;
+    QTest::newRow("directory in the way") << true;
+}
+
+void tst_userlibrary::unusablefilefailsquietly()
+{
+    QFETCH(bool, directory);
+    if (directory)
+        QVERIFY(QDir().mkdir("userinfo.db"));
+    else
+        QVERIFY(QFile("userinfo.db").open(QIODevice::WriteOnly));
+
+    createuserdb(); // an existing file is never touched
+    QVERIFY(!addcollect(1, 1, "a", 0, "t", "/a.swf", "p"));
+    QVERIFY(!iscollected("/a.swf"));
+    QVERIFY(listcollect().isEmpty());
+    QVERIFY(!adddownload(1, 1, "a", 0, "t", "/a.swf", "p", "/d/a.swf"));
+    QVERIFY(!isdownloaded("/a.swf"));
+    QCOMPARE(fields(finddownload("/a.swf")), missingdownload);
+    QVERIFY(listdownloads().isEmpty());
+    QVERIFY(!removecollect("/a.swf"));
+    QVERIFY(!removedownload("/a.swf"));
+    QVERIFY(loadplaylist().isEmpty());
+    if (directory) {
+        saveplaylists({{"a", "/a.swf"}});
+        QVERIFY(loadplaylist().isEmpty());
+    }
+}
+
+void tst_userlibrary::everyoperationreleasesitsconnection()
+{
+    const QList<std::pair<const char *, std::function<void()>>> operations{
+        {"createuserdb", [] { createuserdb(); }},
+        {"addcollect", [] { addcollect(1, 1, "a", 0, "t", "/a.swf", "p"); }},
+        {"iscollected", [] { iscollected("/a.swf"); }},
+        {"listcollect", [] { listcollect(); }},
+        {"removecollect", [] { removecollect("/a.swf"); }},
+        {"adddownload", [] { adddownload(1, 1, "a", 0, "t", "/a.swf", "p", "/d/a.swf"); }},
+        {"isdownloaded", [] { isdownloaded("/a.swf"); }},
+        {"finddownload", [] { finddownload("/a.swf"); }},
+        {"listdownloads", [] { listdownloads(); }},
+        {"removedownload", [] { removedownload("/a.swf"); }},
+        {"saveplaylists", [] { saveplaylists({{"a", "/a.swf"}}); }},
+        {"loadplaylist", [] { loadplaylist(); }},
+    };
+    for (const auto &[name, run] : operations) {
+        run();
+        QVERIFY2(QSqlDatabase::connectionNames().isEmpty(), name);
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_userlibrary)
+#include "tst_userlibrary.moc"
