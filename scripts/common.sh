@@ -22,7 +22,7 @@ PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6svg6 qt6-svg-dev
     qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin qt6-webchannel-dev
-    qt6-multimedia-dev qt6-tools-dev qt6-l10n-tools libgl-dev
+    qt6-multimedia-dev qt6-tools-dev qt6-l10n-tools libgl-dev libxkbcommon-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     xvfb xauth xdotool openbox trayer imagemagick
     lame espeak-ng sox sqlite3 fonts-noto-cjk
