@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+
+#include <optional>
+
+// One injected fault: "HOST:PATH=KIND", e.g. "resource:/mp3/*=truncate:100".
+struct faultrule {
+    enum class kind { status, delay, truncate, reset };
+
+    QString host;        // portal, resource, image, update or "*"
+    QString path;        // the exact path, or the prefix when prefix is set
+    bool prefix = false;
+    kind what = kind::status;
+    int value = 0;       // status code, delay in ms, bytes to send (-1: half the body)
+    QString text;        // the rule as given, for the log
+
+    static std::optional<faultrule> parse(const QString &rule, QString *error = nullptr);
+    bool matches(const QString &hostname, const QString &requestpath) const;
+};
+
+// The rules in force. Tests change them from their own thread while the hosts
+// read them from theirs, hence the lock.
+class faultlist {
+public:
+    void add(const faultrule &rule);
+    void clear();
+    // The first rule that hits any of the given spellings of the request's path.
+    std::optional<faultrule> match(const QString &hostname, const QStringList &paths) const;
+
+private:
+    mutable QMutex mutex;
+    QList<faultrule> rules;
+};
