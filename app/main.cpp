@@ -1,11 +1,16 @@
 #include "app/widget.h"
+#include "library/threadmanager.h"
+#include "platform/executable.h"
+#include "platform/instances.h"
+#include "playback/threadslider.h"
 #include "report/installmarker.h"
 #include "res/resources.h"
-#include "platform/executable.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cstring>
 
@@ -17,8 +22,18 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    // Nothing in this process starts other programs: the hosted views refuse
+    // to open windows, external schemes and movie links on their own.
+
     QApplication app(argc, argv);
-    sunnyleaf_initresources();
+
+    // A later launch hands its argument to the running instance and leaves.
+    const QByteArray ownname = QFile::encodeName(QFileInfo(ownexecutable()).fileName());
+    if (countinstances(ownname) > 1) {
+        if (argc >= 2 && argv[1][0] != '\0')
+            handtoinstance(QByteArray(argv[1]));
+        return 0;
+    }
 
     // Every data file and folder is relative to the program's own folder.
     QString home = qEnvironmentVariable("SUNNYLEAF_HOME");
@@ -26,7 +41,26 @@ int main(int argc, char **argv)
         home = QFileInfo(ownexecutable()).absolutePath();
     QDir::setCurrent(home);
 
+    sunnyleaf_initresources();
+
     Widget w;
+    w.sliderthread = new threadslider(&w);
+    w.sliderthread->start(QThread::InheritPriority);
+    w.managerthread = new threadmanager(&w);
+    w.managerthread->start(QThread::InheritPriority);
     w.show();
+
+    instanceserver server;
+    QObject::connect(&server, &instanceserver::received, &w, &Widget::receivehandoff);
+    if (server.publish())
+        qInfo("listening for later launches");
+
+    if (argc >= 2) {
+        const QString path = QString::fromLocal8Bit(argv[1]);
+        if (!path.isEmpty())
+            w.playlocalfile(path);
+    }
+
+    QTimer::singleShot(2000, &w, &Widget::startupupdate);
     return app.exec();
 }

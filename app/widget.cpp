@@ -1,9 +1,12 @@
 #include "app/widget.h"
 #include "ui_widget.h"
 
+#include "library/userlibrary.h"
+#include "platform/processwide.h"
 #include "report/trailer.h"
 
 #include <QBitmap>
+#include <QDebug>
 #include <QFont>
 #include <QIcon>
 #include <QPainter>
@@ -26,6 +29,8 @@ const char *const toolpictures[][2] = {
 
 } // namespace
 
+Widget *mainwindow = nullptr;
+
 Widget::Widget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::Widget)
@@ -44,6 +49,8 @@ Widget::Widget(QWidget *parent)
         const QRect desktop = screen->virtualGeometry();
         move((desktop.width() - width()) / 2, (desktop.height() - height()) / 2);
     }
+
+    mainwindow = this;
 
     categorymap = {
         {"jinpin", ui->jinpinhead},
@@ -101,11 +108,38 @@ Widget::Widget(QWidget *parent)
         ui->version->setText(tr("软件版本：") + QString::fromLocal8Bit(trailertext(version)));
     else
         ui->version->clear();
+
+    userlibrary::createuserdb();
+    catalogue::loaddirectory(catalogue);
 }
 
 Widget::~Widget()
 {
+    if (mainwindow == this)
+        mainwindow = nullptr;
     delete ui;
+}
+
+void Widget::playlocalfile(const QString &path)
+{
+    qInfo().noquote() << "playing local file" << path;
+    emit localfilerequested(path);
+    // The progress thread follows the movie from here.
+    movieloadedevent.set();
+}
+
+void Widget::receivehandoff(const QByteArray &argument)
+{
+    // Out of the tray or the task bar and in front of everything, once.
+    showMaximized();
+    showNormal();
+    raise();
+    activateWindow();
+    playlocalfile(QString::fromLocal8Bit(argument));
+}
+
+void Widget::startupupdate()
+{
 }
 
 QString Widget::toolstyle(const QString &toolkey, bool selected)

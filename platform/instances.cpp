@@ -1,11 +1,14 @@
 #include "platform/instances.h"
 
+#include "platform/executable.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
 
 #include <memory>
 
@@ -18,6 +21,7 @@ namespace {
 constexpr char handledbyte = '\1';
 // A path is short; anything longer is not a hand-off.
 constexpr qsizetype maxargument = 1 << 20;
+constexpr int retryms = 100;
 
 QByteArray executablename(const QString &procdir, bool longname)
 {
@@ -62,7 +66,8 @@ int countinstances(const QByteArray &name)
 
 QString instanceservername()
 {
-    return QStringLiteral("sunnyleaf-instance-%1").arg(::getuid());
+    // Launches find each other by program name, as they are counted.
+    return QStringLiteral("sunnyleaf-instance-%1-%2").arg(::getuid()).arg(QFileInfo(ownexecutable()).fileName());
 }
 
 instanceserver::instanceserver(QObject *parent)
@@ -107,13 +112,19 @@ void instanceserver::acceptconnection()
 
 bool handtoinstance(const QByteArray &argument, int timeoutms)
 {
-    QLocalSocket socket;
-    socket.connectToServer(instanceservername());
-    if (!socket.waitForConnected(timeoutms))
-        return false;
-    socket.write(argument + '\0');
     QElapsedTimer clock;
     clock.start();
+    // The first instance may still be starting up: keep trying for a while.
+    QLocalSocket socket;
+    for (;;) {
+        socket.connectToServer(instanceservername());
+        if (socket.waitForConnected(int(qMax<qint64>(1, timeoutms - clock.elapsed()))))
+            break;
+        if (clock.elapsed() + retryms >= timeoutms)
+            return false;
+        QThread::msleep(retryms);
+    }
+    socket.write(argument + '\0');
     while (socket.bytesToWrite() > 0) {
         if (!socket.waitForBytesWritten(int(qMax<qint64>(1, timeoutms - clock.elapsed()))))
             return false;

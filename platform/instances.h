@@ -32,7 +32,7 @@ private:
     QLocalServer *server;
 };
 
-// The per-user name the first instance listens under.
+// The name the first instance listens under: per user and program name.
 QString instanceservername();
 
 // Hands bytes (plus a zero byte) to the first instance and waits until it has

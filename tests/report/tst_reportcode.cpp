@@ -3,11 +3,14 @@
 #include "report/reportcode.h"
 #include "report/trailer.h"
 
+#include "devhost.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,6 +32,7 @@ private slots:
     void bodyparses_data();
     void bodyparses();
     void markergatesthereport();
+    void reportreachestheportalanddecodes();
 
 private:
     QTemporaryDir settingsdir;
@@ -151,6 +155,39 @@ void tst_reportcode::markergatesthereport()
     QVERIFY(markermatches(exe));
     QCOMPARE(QSettings(QStringLiteral("vizarar"), QStringLiteral("app")).value(QStringLiteral("property")).toByteArray(),
              rc4(markerkey, installcode));
+}
+
+void tst_reportcode::reportreachestheportalanddecodes()
+{
+    QTemporaryDir root;
+    devhost host;
+    QVERIFY2(host.start(root.path()), qPrintable(host.errorstring()));
+    qputenv("SUNNYLEAF_PORTAL_HOST", host.baseurl(devhost::portal).toUtf8());
+
+    QTemporaryDir dir;
+    const QString exe = dir.filePath(QStringLiteral("program"));
+    QFile f(exe);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(64, '\x7f') + maketrailer("chan0001", "2.0.0.1", installcode));
+    f.close();
+    registerinstall(exe);
+
+    // Two clicks: two reports, two codes, one install code.
+    QSignalSpy recorded(&host, &devhost::statsrecorded);
+    QNetworkAccessManager nam;
+    QVERIFY(sendinstallreport(&nam, exe));
+    QVERIFY(sendinstallreport(&nam, exe));
+    QTRY_COMPARE(recorded.count(), 2);
+    const QByteArray a = recorded.at(0).at(0).toByteArray();
+    const QByteArray b = recorded.at(1).at(0).toByteArray();
+    QVERIFY(a != b);
+    for (const QByteArray &body : {a, b}) {
+        QVERIFY(body.startsWith("tid=chan0001&version=2.0.0.1&code="));
+        const decodedreport r = decodereportbody(body);
+        QVERIFY(r.ok);
+        QCOMPARE(r.installcode, installcode);
+    }
+    qunsetenv("SUNNYLEAF_PORTAL_HOST");
 }
 
 QTEST_GUILESS_MAIN(tst_reportcode)

@@ -1,0 +1,5 @@
+#include "platform/processwide.h"
+
+autoresetevent downloadwakeevent;
+autoresetevent movieloadedevent;
+QSemaphore downloadslots(10);
