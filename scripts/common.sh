@@ -25,7 +25,7 @@ PACKAGES=(
     qt6-multimedia-dev qt6-tools-dev qt6-l10n-tools libgl-dev libxkbcommon-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     xvfb xauth xdotool openbox trayer imagemagick
-    lame espeak-ng sox sqlite3 fonts-noto-cjk
+    lame espeak-ng sox sqlite3 libsqlite3-dev fonts-noto-cjk
 )
 
 install_packages() {

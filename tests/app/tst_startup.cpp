@@ -28,11 +28,13 @@ private slots:
 
 private:
     QProcessEnvironment environment() const;
-    QProcess *launch(const QStringList &args, const QString &program = QStringLiteral(SUNNYLEAF_EXE));
+    QProcess *launch(const QStringList &args, const QString &program = QString());
     int runtoend(const QStringList &args);
     QString firstoutput();
 
     QTemporaryDir home;
+    QTemporaryDir bindir;
+    QString program;
     QProcess *first = nullptr;
     QString seen;
 };
@@ -53,7 +55,7 @@ QProcess *tst_startup::launch(const QStringList &args, const QString &program)
     auto *p = new QProcess(this);
     p->setProcessEnvironment(environment());
     p->setProcessChannelMode(QProcess::MergedChannels);
-    p->start(program, args);
+    p->start(program.isEmpty() ? this->program : program, args);
     return p;
 }
 
@@ -76,6 +78,10 @@ QString tst_startup::firstoutput()
 void tst_startup::initTestCase()
 {
     QVERIFY(home.isValid());
+    // Launches are counted by program name: a copy under a name of its own
+    // keeps other runs of the program (other tests, a demo) out of the count.
+    program = bindir.filePath(QStringLiteral("slstartuptest"));
+    QVERIFY(QFile::copy(QStringLiteral(SUNNYLEAF_EXE), program));
 }
 
 void tst_startup::init()
@@ -138,7 +144,7 @@ void tst_startup::threeprocessesstillhandover()
     // Another process under the program's name (as a launch stuck in its own
     // hand-off would be) makes three: the new launch still hands over.
     QTemporaryDir dir;
-    const QString other = dir.filePath(QFileInfo(QStringLiteral(SUNNYLEAF_EXE)).fileName());
+    const QString other = dir.filePath(QFileInfo(program).fileName());
     QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), other));
     QProcess *sleeper = launch({QStringLiteral("60")}, other);
     QVERIFY(sleeper->waitForStarted());
