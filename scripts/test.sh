@@ -14,5 +14,7 @@ export QT_LOGGING_RULES="qt.webenginecontext.info=false"
 # Tests must not touch the user's own settings.
 export XDG_CONFIG_HOME="$BUILD/test-home/config"
 export XDG_DATA_HOME="$BUILD/test-home/data"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+export XDG_RUNTIME_DIR="$BUILD/test-home/runtime"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 exec xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j"$(nproc)" "$@"
