@@ -261,9 +261,12 @@ QImage draw(const demoitem &item, quint64 seed)
         break;
     }
 
-    const double bandheight = item.cat == demoitem::game ? h * 0.26 : h * 0.28;
-    drawname(p, QRectF(0, h - bandheight - 2, w, bandheight), item.name,
-             bright(hue + 20, 200, 120));
+    // Album tiles lay their caption over the bottom of the picture themselves.
+    if (item.cat != demoitem::album) {
+        const double bandheight = item.cat == demoitem::game ? h * 0.26 : h * 0.28;
+        drawname(p, QRectF(0, h - bandheight - 2, w, bandheight), item.name,
+                 bright(hue + 20, 200, 120));
+    }
     p.end();
     return image.convertToFormat(QImage::Format_RGB32);
 }
