@@ -1,0 +1,131 @@
+#pragma once
+
+// Test movies, written with the content generator's SWF writer and finished
+// by hand where a test needs tags the writer does not make.
+
+#include "swfwriter.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QtEndian>
+
+namespace moviefixtures {
+
+// A box crossing the stage, one step per frame, at 15 frames per second.
+inline QByteArray plain(int frames, int version = 10)
+{
+    swfwriter w(swfwriter::header{version, QSizeF(320, 240), 15.0, version >= 8});
+    w.setbackground(QColor(40, 130, 210));
+    const quint16 box = w.defineshape(swfshape::rectangle(QRectF(-24, -24, 48, 48), QColor(255, 214, 0), 8));
+    for (int f = 0; f < frames; ++f) {
+        const swfmatrix at = swfmatrix::at(QPointF(30 + f * 260.0 / std::max(1, frames - 1), 120));
+        if (f == 0)
+            w.place(box, 1, at);
+        else
+            w.move(1, at);
+        w.showframe();
+    }
+    return w.finish();
+}
+
+inline quint32 u32(const QByteArray &b, int at)
+{
+    return qFromLittleEndian<quint32>(b.constData() + at);
+}
+
+inline void setlength(QByteArray &movie)
+{
+    qToLittleEndian<quint32>(quint32(movie.size()), movie.data() + 4);
+}
+
+// Offset of the first tag of an uncompressed movie.
+inline int firsttag(const QByteArray &movie)
+{
+    const int bits = quint8(movie.at(8)) >> 3;
+    return 8 + (5 + 4 * bits + 7) / 8 + 4;
+}
+
+// Puts TAG in front of the first ShowFrame.
+inline QByteArray intoframe1(QByteArray movie, const QByteArray &tag)
+{
+    int at = firsttag(movie);
+    while (at + 2 <= movie.size()) {
+        const quint16 head = qFromLittleEndian<quint16>(movie.constData() + at);
+        int length = head & 0x3f, body = at + 2;
+        if (length == 0x3f) {
+            length = int(u32(movie, at + 2));
+            body = at + 6;
+        }
+        if ((head >> 6) == 1 || (head >> 6) == 0)
+            break;
+        at = body + length;
+    }
+    movie.insert(at, tag);
+    setlength(movie);
+    return movie;
+}
+
+// A DoAction with the given actions (End is added).
+inline QByteArray doaction(const QByteArray &actions)
+{
+    return swfwriter::tag(12, actions + QByteArray(1, '\0'));
+}
+
+// ActionGetURL with a URL and a window target.
+inline QByteArray geturl(const QByteArray &url, const QByteArray &target)
+{
+    QByteArray body = url + '\0' + target + '\0';
+    QByteArray a(1, char(0x83));
+    a.append(char(body.size() & 0xff)).append(char(body.size() >> 8));
+    return a + body;
+}
+
+// x = 1, so the movie carries a script of its own.
+inline QByteArray setvariable()
+{
+    QByteArray a;
+    a += QByteArray::fromHex("96030000" "7800");       // push "x"
+    a += QByteArray::fromHex("96050007" "01000000");   // push 1
+    a += QByteArray::fromHex("1d");                    // SetVariable
+    return a;
+}
+
+// Sets the ActionScript 3 flag of the FileAttributes tag the writer puts first.
+inline QByteArray as3(QByteArray movie)
+{
+    const int at = firsttag(movie);
+    Q_ASSERT((qFromLittleEndian<quint16>(movie.constData() + at) >> 6) == 69);
+    movie[at + 2] = char(quint8(movie.at(at + 2)) | 0x08);
+    return movie;
+}
+
+inline QByteArray zlib(const QByteArray &movie)
+{
+    QByteArray out = "CWS" + movie.mid(3, 5);
+    out += qCompress(movie.mid(8), 9).mid(4); // drop Qt's size prefix
+    return out;
+}
+
+// LZMA through the xz tool; empty when it is not installed.
+inline QByteArray lzma(const QByteArray &movie)
+{
+    QProcess xz;
+    xz.start(QStringLiteral("xz"), {QStringLiteral("--format=lzma"), QStringLiteral("-6"),
+                                    QStringLiteral("--stdout")});
+    if (!xz.waitForStarted(10000))
+        return {};
+    xz.write(movie.mid(8));
+    xz.closeWriteChannel();
+    if (!xz.waitForFinished(30000) || xz.exitCode() != 0)
+        return {};
+    const QByteArray alone = xz.readAllStandardOutput();
+    // .lzma: properties (5), size (8), data. ZWS: compressed size (4), properties (5), data.
+    const QByteArray data = alone.mid(13);
+    QByteArray out = "ZWS" + movie.mid(3, 5);
+    QByteArray size(4, '\0');
+    qToLittleEndian<quint32>(quint32(data.size()), size.data());
+    out += size + alone.left(5) + data;
+    return out;
+}
+
+} // namespace moviefixtures

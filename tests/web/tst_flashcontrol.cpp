@@ -1,0 +1,584 @@
+#include "moviefixtures.h"
+#include "webtestmain.h"
+
+#include "devhost.h"
+#include "web/flashcontrol.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+using namespace moviefixtures;
+
+namespace {
+
+// Long enough for a fresh page to compile the player on a busy machine.
+constexpr int loadtimeout = 30000;
+constexpr int frametimeout = 15000;
+
+// Sends one redirect to TARGET for every connection.
+class redirector : public QTcpServer
+{
+public:
+    explicit redirector(const QString &target) : location(target.toUtf8())
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    if (!s->readAll().contains("\r\n\r\n"))
+                        return;
+                    s->write("HTTP/1.1 302 Found\r\nLocation: " + location
+                             + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    s->disconnectFromHost();
+                });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+
+private:
+    QByteArray location;
+};
+
+} // namespace
+
+class tst_flashcontrol : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void locatesplayer_data();
+    void locatesplayer();
+    void missingplayer();
+
+    void playstotheend_data();
+    void playstotheend();
+    void stopholdsandplayresumes();
+    void gotoframe_data();
+    void gotoframe();
+    void derivedseek();
+    void loopchanges();
+    void geturlopensnothing_data();
+    void geturlopensnothing();
+    void failsclean_data();
+    void failsclean();
+    void localfiles_data();
+    void localfiles();
+    void followsredirect();
+    void volume();
+    void commandsfromanotherthread();
+    void hiddenplays();
+    void survivesrenderercrash();
+
+private:
+    QString put(const QString &name, const QByteArray &bytes);
+    bool load(const QString &movie, bool loop = false);
+    QVariant pagevalue(const QString &expression);
+
+    QTemporaryDir root;
+    devhost hosts;
+    QStringList hostlog;
+    flashcontrol *flash = nullptr;
+    QString startdir;
+};
+
+QString tst_flashcontrol::put(const QString &name, const QByteArray &bytes)
+{
+    QFile f(root.filePath(QStringLiteral("resource/swf/") + name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return {};
+    return hosts.baseurl(devhost::resource) + QStringLiteral("/swf/") + name;
+}
+
+// Sets the movie as the player page does and waits for the ready event.
+bool tst_flashcontrol::load(const QString &movie, bool loop)
+{
+    QSignalSpy ready(flash, &flashcontrol::OnReadyStateChange);
+    flash->setMovie(movie);
+    flash->setLoop(loop);
+    return ready.wait(loadtimeout) && ready.size() == 1;
+}
+
+// Evaluates a script in the player page.
+QVariant tst_flashcontrol::pagevalue(const QString &expression)
+{
+    auto *view = flash->findChild<QWebEngineView *>();
+    if (!view)
+        return {};
+    QVariant result;
+    bool done = false;
+    view->page()->runJavaScript(expression, [&](const QVariant &v) {
+        result = v;
+        done = true;
+    });
+    if (!webtest::waitfor([&] { return done; }, 10000))
+        return QStringLiteral("no answer from the page");
+    return result;
+}
+
+void tst_flashcontrol::initTestCase()
+{
+    startdir = QDir::currentPath();
+    qputenv("SUNNYLEAF_RUFFLE_DIR", SUNNYLEAF_TEST_RUFFLE_DIR);
+    QVERIFY2(!flashcontrol::ruffledirectory().isEmpty(), "run npm ci first: Ruffle is missing");
+    QVERIFY(root.isValid());
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("resource/swf")));
+    connect(&hosts, &devhost::logged, this, [this](const QString &line) { hostlog << line; });
+    QVERIFY2(hosts.start(root.path()), qPrintable(hosts.errorstring()));
+
+    flash = new flashcontrol;
+    QVERIFY(flash->iscreated());
+    flash->resize(320, 240);
+    flash->show();
+    QVERIFY(QTest::qWaitForWindowExposed(flash));
+}
+
+void tst_flashcontrol::cleanupTestCase()
+{
+    delete flash;
+    hosts.stop();
+    QDir::setCurrent(startdir);
+}
+
+void tst_flashcontrol::locatesplayer_data()
+{
+    QTest::addColumn<bool>("override");
+    QTest::addColumn<bool>("incurrent");
+    QTest::addColumn<bool>("found");
+
+    QTest::newRow("override") << true << false << true;
+    QTest::newRow("working folder") << false << true << true;
+    QTest::newRow("nowhere") << false << false << false;
+}
+
+void tst_flashcontrol::locatesplayer()
+{
+    QFETCH(bool, override);
+    QFETCH(bool, incurrent);
+    QFETCH(bool, found);
+
+    QTemporaryDir dir;
+    if (incurrent)
+        QVERIFY(QFile::link(QStringLiteral(SUNNYLEAF_TEST_RUFFLE_DIR), dir.filePath(QStringLiteral("ruffle"))));
+    QDir::setCurrent(dir.path());
+    if (!override)
+        qunsetenv("SUNNYLEAF_RUFFLE_DIR");
+    const QString where = flashcontrol::ruffledirectory();
+    qputenv("SUNNYLEAF_RUFFLE_DIR", SUNNYLEAF_TEST_RUFFLE_DIR);
+    QDir::setCurrent(startdir);
+
+    QCOMPARE(!where.isEmpty(), found);
+    if (incurrent)
+        QCOMPARE(where, dir.filePath(QStringLiteral("ruffle")));
+}
+
+void tst_flashcontrol::missingplayer()
+{
+    QTemporaryDir empty;
+    qputenv("SUNNYLEAF_RUFFLE_DIR", empty.path().toUtf8());
+    flashcontrol broken;
+    qputenv("SUNNYLEAF_RUFFLE_DIR", SUNNYLEAF_TEST_RUFFLE_DIR);
+    QVERIFY(!broken.iscreated());
+
+    QSignalSpy ready(&broken, &flashcontrol::OnReadyStateChange);
+    QSignalSpy failed(&broken, &flashcontrol::moviefailed);
+    broken.setMovie(put(QStringLiteral("unplayed.swf"), plain(10)));
+    broken.setLoop(true);
+    broken.play();
+    broken.gotoframe(3);
+    broken.setvolumelevel(1000);
+    broken.stop();
+    QCoreApplication::processEvents();
+    QCOMPARE(broken.movie(), QString());
+    QCOMPARE(broken.loop(), false);
+    QCOMPARE(broken.PercentLoaded(), 0);
+    QCOMPARE(broken.totalframes(), 0);
+    QCOMPARE(broken.currentframe(), 0);
+    QCOMPARE(broken.isplaying(), false);
+    QCOMPARE(broken.volumelevel(), 0);
+    QCOMPARE(ready.size(), 0);
+    QCOMPARE(failed.size(), 0);
+    QVERIFY(!hostlog.join(u'\n').contains(QLatin1String("/swf/unplayed.swf")));
+}
+
+void tst_flashcontrol::playstotheend_data()
+{
+    QTest::addColumn<QByteArray>("movie");
+    QTest::addColumn<bool>("realframes");
+
+    const QByteArray twenty = plain(20);
+    QTest::newRow("uncompressed") << twenty << true;
+    QTest::newRow("zlib") << zlib(twenty) << true;
+    QTest::newRow("lzma") << lzma(twenty) << true;
+    QTest::newRow("version 6 without scripts") << plain(20, 6) << true;
+    QTest::newRow("version 6 with a script") << intoframe1(plain(20, 6), doaction(setvariable())) << true;
+    QTest::newRow("actionscript 3") << as3(twenty) << false;
+}
+
+void tst_flashcontrol::playstotheend()
+{
+    QFETCH(QByteArray, movie);
+    QFETCH(bool, realframes);
+    if (movie.isEmpty())
+        QSKIP("xz is not installed");
+
+    const QString url = put(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_') + ".swf", movie);
+    QVERIFY(load(url));
+    QCOMPARE(flash->movie(), url);
+    QCOMPARE(flash->PercentLoaded(), 100);
+    QCOMPARE(flash->totalframes(), 20);
+    QCOMPARE(flash->hasrealframes(), realframes);
+
+    // Frames advance while it plays, then it halts on the last one.
+    WAIT_VERIFY(flash->currentframe() >= 3 && flash->isplaying(), frametimeout);
+    WAIT_COMPARE(flash->currentframe(), 19, frametimeout);
+    WAIT_VERIFY(!flash->isplaying(), frametimeout);
+    // ... and the player itself is paused, so an ended movie costs nothing.
+    WAIT_COMPARE(pagevalue(QStringLiteral("document.querySelector('#stage > *').isPlaying")),
+                              QVariant(false), frametimeout);
+    QCOMPARE(flash->currentframe(), 19);
+}
+
+void tst_flashcontrol::stopholdsandplayresumes()
+{
+    QVERIFY(load(put(QStringLiteral("long.swf"), plain(300))));
+    WAIT_VERIFY(flash->currentframe() >= 5, frametimeout);
+
+    flash->stop();
+    WAIT_VERIFY(!flash->isplaying(), frametimeout);
+    const int held = flash->currentframe();
+    // Nothing to wait for here: the point is that time passes.
+    webtest::run(700);
+    QCOMPARE(flash->currentframe(), held);
+    QCOMPARE(flash->isplaying(), false);
+
+    flash->play();
+    WAIT_VERIFY(flash->isplaying() && flash->currentframe() > held, frametimeout);
+    // Resumed where it stood, not from the start.
+    QVERIFY2(flash->currentframe() < held + 15, qPrintable(QString::number(flash->currentframe())));
+}
+
+void tst_flashcontrol::gotoframe_data()
+{
+    QTest::addColumn<QByteArray>("movie");
+    QTest::addColumn<bool>("playing");
+
+    const QByteArray long6 = intoframe1(plain(300, 6), doaction(setvariable()));
+    QTest::newRow("playing") << plain(300) << true;
+    QTest::newRow("halted") << plain(300) << false;
+    QTest::newRow("wrapped old movie, playing") << long6 << true;
+    QTest::newRow("wrapped old movie, halted") << long6 << false;
+}
+
+void tst_flashcontrol::gotoframe()
+{
+    QFETCH(QByteArray, movie);
+    QFETCH(bool, playing);
+
+    QVERIFY(load(put(QStringLiteral("seek.swf"), movie)));
+    QVERIFY(flash->hasrealframes());
+    WAIT_VERIFY(flash->currentframe() >= 2, frametimeout);
+    if (!playing) {
+        flash->stop();
+        WAIT_VERIFY(!flash->isplaying(), frametimeout);
+    }
+
+    // Forward, then back: each lands on the frame asked for.
+    for (const int target : {200, 40}) {
+        flash->gotoframe(target);
+        if (playing) {
+            WAIT_VERIFY(flash->currentframe() >= target && flash->currentframe() < target + 15,
+                                     frametimeout);
+            QVERIFY(flash->isplaying());
+        } else {
+            WAIT_COMPARE(flash->currentframe(), target, frametimeout);
+            QCOMPARE(flash->isplaying(), false);
+        }
+    }
+    if (!playing) {
+        webtest::run(500);
+        QCOMPARE(flash->currentframe(), 40);
+        // Past the end is the last frame.
+        flash->gotoframe(5000);
+        WAIT_COMPARE(flash->currentframe(), 299, frametimeout);
+    }
+}
+
+void tst_flashcontrol::derivedseek()
+{
+    // An ActionScript 3 timeline cannot be moved; the start can be reached
+    // by loading the movie again, any other frame only by playing on.
+    QVERIFY(load(put(QStringLiteral("as3seek.swf"), as3(plain(300)))));
+    QVERIFY(!flash->hasrealframes());
+    WAIT_VERIFY(flash->currentframe() >= 20, frametimeout);
+
+    flash->gotoframe(3);
+    WAIT_VERIFY(flash->currentframe() < 15, frametimeout);
+    QVERIFY(flash->isplaying());
+
+    const int before = flash->currentframe();
+    flash->gotoframe(250);
+    webtest::run(300);
+    QVERIFY(flash->currentframe() < before + 20);
+
+    flash->stop();
+    WAIT_VERIFY(!flash->isplaying(), frametimeout);
+    const int held = flash->currentframe();
+    webtest::run(500);
+    QCOMPARE(flash->currentframe(), held);
+    flash->play();
+    WAIT_VERIFY(flash->currentframe() > held, frametimeout);
+}
+
+void tst_flashcontrol::loopchanges()
+{
+    QVERIFY(load(put(QStringLiteral("loop.swf"), plain(12)), true));
+    QVERIFY(flash->loop());
+    // Looping: it passes the last frame and starts again, still playing.
+    WAIT_VERIFY(flash->currentframe() >= 8, frametimeout);
+    WAIT_VERIFY(flash->currentframe() < 4, frametimeout);
+    QVERIFY(flash->isplaying());
+
+    // Loop off while it runs: the next end is final.
+    flash->setLoop(false);
+    QVERIFY(!flash->loop());
+    WAIT_COMPARE(flash->currentframe(), 11, frametimeout);
+    WAIT_VERIFY(!flash->isplaying(), frametimeout);
+
+    // Play on an ended movie starts it again.
+    flash->play();
+    WAIT_VERIFY(flash->isplaying() && flash->currentframe() < 11, frametimeout);
+}
+
+void tst_flashcontrol::geturlopensnothing_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<bool>("script");
+
+    QTest::newRow("new window") << QByteArray("_blank") << false;
+    QTest::newRow("same window") << QByteArray("_self") << false;
+    QTest::newRow("script address") << QByteArray("") << true;
+}
+
+void tst_flashcontrol::geturlopensnothing()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(bool, script);
+
+    const QByteArray page = (hosts.baseurl(devhost::portal) + QStringLiteral("/opened-%1.html")
+                                 .arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')))
+                                .toUtf8();
+    const QByteArray url = script ? "javascript:window.open('" + page + "');location.href='" + page + "';" : page;
+    const int windows = int(QApplication::topLevelWidgets().size());
+    hostlog.clear();
+
+    QVERIFY(load(put(QStringLiteral("link.swf"), intoframe1(plain(30), doaction(geturl(url, target))))));
+    // The link runs in frame 1; let the movie get well past it.
+    WAIT_VERIFY(flash->currentframe() >= 10, frametimeout);
+    QCOMPARE(flash->movie().section(u'/', -1), QStringLiteral("link.swf"));
+    QVERIFY(flash->isplaying());
+    QCOMPARE(int(QApplication::topLevelWidgets().size()), windows);
+    for (const QString &line : std::as_const(hostlog))
+        QVERIFY2(!line.contains(QLatin1String("/opened-")), qPrintable(line));
+    QCOMPARE(pagevalue(QStringLiteral("location.pathname")).toString(), QStringLiteral("/player.html"));
+}
+
+void tst_flashcontrol::failsclean_data()
+{
+    QTest::addColumn<QString>("movie");
+    QTest::addColumn<QString>("fault");
+
+    QTest::newRow("not on the host") << QStringLiteral("@resource/swf/nothere.swf") << QString();
+    QTest::newRow("connection reset") << QStringLiteral("@resource/swf/reset.swf")
+                                      << QStringLiteral("resource:/swf/reset.swf=reset");
+    QTest::newRow("server error") << QStringLiteral("@resource/swf/broken.swf")
+                                  << QStringLiteral("resource:/swf/broken.swf=500");
+    QTest::newRow("nobody listening") << QStringLiteral("http://127.0.0.1:@closed/swf/a.swf") << QString();
+    QTest::newRow("missing local file") << QStringLiteral("/nonexistent/folder/movie.swf") << QString();
+    QTest::newRow("not a movie") << QStringLiteral("@resource/swf/garbage.swf") << QString();
+}
+
+void tst_flashcontrol::failsclean()
+{
+    QFETCH(QString, movie);
+    QFETCH(QString, fault);
+
+    put(QStringLiteral("reset.swf"), plain(10));
+    put(QStringLiteral("broken.swf"), plain(10));
+    put(QStringLiteral("garbage.swf"), QByteArray("FWS\x0a") + QByteArray(400, '\x7f'));
+    if (!fault.isEmpty())
+        QVERIFY(hosts.addfault(fault));
+    if (movie.contains(QLatin1String("@closed"))) {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        movie.replace(QLatin1String("@closed"), QString::number(port));
+    }
+    movie.replace(QLatin1String("@resource"), hosts.baseurl(devhost::resource));
+
+    // A good movie first, so the failure has something to replace.
+    QVERIFY(load(put(QStringLiteral("before.swf"), plain(300))));
+    QSignalSpy ready(flash, &flashcontrol::OnReadyStateChange);
+    QSignalSpy failed(flash, &flashcontrol::moviefailed);
+    flash->setMovie(movie);
+    flash->setLoop(false);
+    QVERIFY(failed.wait(loadtimeout));
+    hosts.clearfaults();
+
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().first().toString(), movie);
+    QCOMPARE(ready.size(), 0);
+    QCOMPARE(flash->movie(), movie);
+    QCOMPARE(flash->PercentLoaded(), 0);
+    QCOMPARE(flash->totalframes(), 0);
+    QCOMPARE(flash->currentframe(), 0);
+    QCOMPARE(flash->isplaying(), false);
+    flash->play();
+    flash->gotoframe(4);
+    webtest::run(300);
+    QCOMPARE(flash->PercentLoaded(), 0);
+    QCOMPARE(flash->isplaying(), false);
+    // The player's own error panel is not left on screen.
+    QCOMPARE(pagevalue(QStringLiteral("document.querySelector('#stage > *') === null")), QVariant(true));
+
+    // The control stays usable.
+    QVERIFY(load(put(QStringLiteral("after.swf"), plain(30))));
+    WAIT_VERIFY(flash->currentframe() >= 2, frametimeout);
+}
+
+void tst_flashcontrol::localfiles_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::newRow("relative to the working folder") << QStringLiteral("waitlogo.swf");
+    QTest::newRow("absolute path") << QStringLiteral("@dir/waitlogo.swf");
+    QTest::newRow("file address") << QStringLiteral("file://@dir/waitlogo.swf");
+}
+
+void tst_flashcontrol::localfiles()
+{
+    QFETCH(QString, form);
+
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("waitlogo.swf")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(zlib(plain(30)));
+    f.close();
+    QDir::setCurrent(dir.path());
+    const bool loaded = load(form.replace(QLatin1String("@dir"), dir.path()));
+    QDir::setCurrent(startdir);
+    QVERIFY(loaded);
+    QCOMPARE(flash->totalframes(), 30);
+    WAIT_VERIFY(flash->currentframe() >= 2, frametimeout);
+}
+
+void tst_flashcontrol::followsredirect()
+{
+    const QString real = put(QStringLiteral("moved.swf"), plain(30));
+    redirector old(real);
+    QVERIFY(old.listen(QHostAddress::LocalHost));
+    QVERIFY(load(QStringLiteral("http://127.0.0.1:%1/old.swf").arg(old.serverPort())));
+    QCOMPARE(flash->totalframes(), 30);
+}
+
+void tst_flashcontrol::volume()
+{
+    const QString url = put(QStringLiteral("quiet.swf"), plain(300));
+    const QString volume = QStringLiteral("document.querySelector('#stage > *').volume");
+
+    // Set before the movie: the load resets the player, the level comes back.
+    flash->setvolumelevel(32750);
+    QVERIFY(load(url));
+    QCOMPARE(flash->volumelevel(), 32750);
+    WAIT_COMPARE(pagevalue(volume).toDouble(), 0.5, 5000);
+
+    // And while it plays.
+    flash->setvolumelevel(0);
+    WAIT_COMPARE(pagevalue(volume).toDouble(), 0.0, 5000);
+    flash->setvolumelevel(70000);
+    QCOMPARE(flash->volumelevel(), 65500);
+    WAIT_COMPARE(pagevalue(volume).toDouble(), 1.0, 5000);
+}
+
+void tst_flashcontrol::commandsfromanotherthread()
+{
+    // The progress thread polls the getters and may stop the movie itself.
+    QVERIFY(load(put(QStringLiteral("threaded.swf"), plain(300))));
+    WAIT_VERIFY(flash->currentframe() >= 2, frametimeout);
+
+    int seen = -1;
+    QThread *poller = QThread::create([this, &seen] {
+        for (int i = 0; i < 1000; ++i)
+            seen = std::max(seen, flash->currentframe() + flash->totalframes() + flash->PercentLoaded()
+                                      + int(flash->isplaying()));
+        flash->stop();
+    });
+    poller->start();
+    WAIT_VERIFY(poller->isFinished(), 10000);
+    delete poller;
+    QVERIFY(seen >= 400);
+    WAIT_VERIFY(!flash->isplaying(), frametimeout);
+
+    QThread *seeker = QThread::create([this] {
+        flash->gotoframe(150);
+        flash->play();
+    });
+    seeker->start();
+    WAIT_VERIFY(seeker->isFinished(), 10000);
+    delete seeker;
+    WAIT_VERIFY(flash->isplaying() && flash->currentframe() >= 150, frametimeout);
+}
+
+void tst_flashcontrol::hiddenplays()
+{
+    // The player page is hidden whenever another page of the main window is
+    // shown; the movie plays on meanwhile.
+    QVERIFY(load(put(QStringLiteral("hidden.swf"), plain(300))));
+    WAIT_VERIFY(flash->currentframe() >= 2, frametimeout);
+    QVERIFY(pagevalue(QStringLiteral("window.beats = 0; window.beat = setInterval(function () { "
+                                     "window.beats++; }, 50); true"))
+                .toBool());
+    flash->hide();
+    const int before = flash->currentframe();
+    webtest::run(2000);
+    const int beats = pagevalue(QStringLiteral("clearInterval(window.beat); window.beats")).toInt();
+    const int after = flash->currentframe();
+    flash->show();
+    QVERIFY(QTest::qWaitForWindowExposed(flash));
+    // A throttled page gets about one beat a second.
+    QVERIFY2(beats >= 15, qPrintable(QString::number(beats)));
+    QVERIFY2(after >= before + 10, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+    QVERIFY(flash->isplaying());
+}
+
+void tst_flashcontrol::survivesrenderercrash()
+{
+    QVERIFY(load(put(QStringLiteral("crash.swf"), plain(300))));
+    WAIT_VERIFY(flash->currentframe() >= 2, frametimeout);
+    auto *view = flash->findChild<QWebEngineView *>();
+    QVERIFY(view);
+    const qint64 pid = view->page()->renderProcessPid();
+    QVERIFY(pid > 0);
+
+    QSignalSpy ready(flash, &flashcontrol::OnReadyStateChange);
+    QCOMPARE(QProcess::execute(QStringLiteral("kill"), {QStringLiteral("-9"), QString::number(pid)}), 0);
+    // The movie comes back on a new page and plays from the start.
+    QVERIFY(ready.wait(loadtimeout));
+    QVERIFY(view->page()->renderProcessPid() != pid);
+    WAIT_VERIFY(flash->isplaying() && flash->currentframe() >= 2, frametimeout);
+    QCOMPARE(flash->totalframes(), 300);
+}
+
+SUNNYLEAF_WEBTEST_MAIN(tst_flashcontrol)
+
+#include "tst_flashcontrol.moc"

@@ -1,0 +1,308 @@
+#include "web/browserview.h"
+
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWebChannel>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+// The featured page's window.external. The names and their effects are the
+// ones the page's scripts were written for.
+class clientcall : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit clientcall(browserview *owner) : QObject(owner), view(owner) { }
+
+public slots:
+    void test()
+    {
+        // The old host showed a rude leftover here; a children's program
+        // gets a plain notice with the same buttons.
+        auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("提示"),
+                                    QStringLiteral("这是一条来自页面的提示。"),
+                                    QMessageBox::Ok | QMessageBox::Cancel);
+        box->setObjectName(QStringLiteral("externaltestbox"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::ApplicationModal);
+        box->show();
+        emit view->externalcalled(QStringLiteral("test"), {});
+    }
+
+    void test2(const QString &first, const QString &second)
+    {
+        // Read and dropped: the page only reports what it shows.
+        emit view->externalcalled(QStringLiteral("test2"), {first, second});
+    }
+
+private:
+    browserview *view;
+};
+
+namespace {
+
+bool sameaddress(const QUrl &a, const QUrl &b)
+{
+    return a.adjusted(QUrl::StripTrailingSlash) == b.adjusted(QUrl::StripTrailingSlash);
+}
+
+} // namespace
+
+class browserpage : public QWebEnginePage
+{
+    Q_OBJECT
+
+public:
+    browserpage(QWebEngineProfile *profile, browserview *owner) : QWebEnginePage(profile, owner), view(owner) { }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        const QString scheme = url.scheme();
+        const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+        if (!isMainFrame)
+            return web || scheme == QLatin1String("about") || scheme == QLatin1String("data");
+        if (view->errorpage && scheme == QLatin1String("data")) {
+            view->errorpage = false;
+            return true;
+        }
+        if (!web && url != QUrl(QStringLiteral("about:blank")))
+            return false;
+        if (view->pending && (type == NavigationTypeTyped || type == NavigationTypeReload)
+            && sameaddress(url, view->requested)) {
+            view->pending = false;
+            view->inprogress = true;
+            return true;
+        }
+        switch (type) {
+        case NavigationTypeReload:
+        case NavigationTypeBackForward:
+            return true;
+        case NavigationTypeRedirect:
+        case NavigationTypeOther:
+            return view->inprogress;
+        default:
+            // Links and forms lead away from the page the program showed.
+            return false;
+        }
+    }
+
+    QWebEnginePage *createWindow(WebWindowType) override
+    {
+        return nullptr;
+    }
+
+private:
+    browserview *view;
+};
+
+namespace {
+
+const char errorhtml[] = R"html(<!DOCTYPE html>
+<html lang="zh-CN"><head><meta charset="utf-8">
+<title>Internet Explorer 无法显示该网页</title>
+<style>
+html,body{margin:0;padding:0;width:100%;height:100%;overflow:hidden;}
+body{display:flex;align-items:center;justify-content:center;
+font-family:"Noto Sans CJK SC","Microsoft YaHei",sans-serif;color:#5a6b7d;
+background:linear-gradient(180deg,#eaf6ff 0%,#fffaf0 100%);}
+.box{text-align:center;padding:4vmin;}
+.cloud{width:22vmin;height:11vmin;margin:0 auto 3vmin;background:#fff;border-radius:11vmin;
+position:relative;box-shadow:0 1vmin 0 #d6e9f8;}
+.cloud:before,.cloud:after{content:"";position:absolute;background:#fff;border-radius:50%;}
+.cloud:before{width:10vmin;height:10vmin;left:3vmin;top:-5vmin;}
+.cloud:after{width:12vmin;height:12vmin;right:3vmin;top:-7vmin;}
+h1{margin:0 0 1.5vmin;font-size:max(13px,5vmin);color:#4a90c8;}
+p{margin:0;font-size:max(11px,3.2vmin);line-height:1.5;}
+</style></head>
+<body><div class="box"><div class="cloud"></div>
+<h1>网页暂时打不开</h1>
+<p>请检查网络连接，稍后再来看看吧。</p></div></body></html>
+)html";
+
+// Connects window.external to the host object before any page script runs;
+// names it does not know fail as an unknown name does.
+const char externaljs[] = R"js(
+(function () {
+  'use strict';
+  var target = null, waiting = [];
+  function forward(name, args) {
+    if (target)
+      target[name].apply(target, args);
+    else
+      waiting.push([name, args]);
+  }
+  function text(v) { return v === undefined || v === null ? '' : String(v); }
+  var known = {
+    test: function () { forward('test', []); },
+    test2: function (a, b) { forward('test2', [text(a), text(b)]); }
+  };
+  var external = new Proxy(known, {
+    get: function (t, name) {
+      if (typeof name === 'symbol' || name in t)
+        return t[name];
+      throw new TypeError("Object doesn't support property or method '" + String(name) + "'");
+    },
+    set: function () { return false; }
+  });
+  Object.defineProperty(window, 'external', {value: external, writable: false, configurable: false});
+  function connect() {
+    if (!window.qt || !qt.webChannelTransport) {
+      setTimeout(connect, 10);
+      return;
+    }
+    new QWebChannel(qt.webChannelTransport, function (channel) {
+      target = channel.objects.external;
+      waiting.forEach(function (call) { target[call[0]].apply(target, call[1]); });
+      waiting = [];
+    });
+  }
+  connect();
+})();
+)js";
+
+QWebEngineScript script(const QString &name, const QString &source)
+{
+    QWebEngineScript s;
+    s.setName(name);
+    s.setSourceCode(source);
+    s.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    s.setWorldId(QWebEngineScript::MainWorld);
+    s.setRunsOnSubFrames(false);
+    return s;
+}
+
+} // namespace
+
+browserview::browserview(QWidget *parent) : QWebEngineView(parent)
+{
+    webpage = new browserpage(QWebEngineProfile::defaultProfile(), this);
+    QWebEngineSettings *s = webpage->settings();
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    s->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    setPage(webpage);
+
+    watchdog = new QTimer(this);
+    watchdog->setSingleShot(true);
+    connect(watchdog, &QTimer::timeout, this, [this] {
+        if (!inprogress && !pending)
+            return;
+        pending = inprogress = false;
+        webpage->triggerAction(QWebEnginePage::Stop);
+        showunreachable();
+    });
+    connect(this, &QWebEngineView::titleChanged, this, [this](const QString &title) {
+        titled = true;
+        emit TitleChange(title);
+    });
+    connect(webpage, &QWebEnginePage::loadingChanged, this, &browserview::loadingchanged);
+}
+
+browserview::~browserview()
+{
+    // The page uses the profile; it goes first and explicitly.
+    setPage(nullptr);
+    delete webpage;
+}
+
+QString browserview::unreachabletitle()
+{
+    return QStringLiteral("Internet Explorer 无法显示该网页");
+}
+
+void browserview::navigate(const QString &url)
+{
+    requested = QUrl::fromUserInput(url);
+    pending = true;
+    inprogress = false;
+    // The page asked for reports its title when it loads, even unchanged.
+    titled = false;
+    watchdog->start(timeoutms);
+    load(requested);
+}
+
+void browserview::setnavigationtimeout(int ms)
+{
+    timeoutms = ms;
+}
+
+void browserview::setupfeaturedhost()
+{
+    if (featured)
+        return;
+    featured = true;
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    external = new clientcall(this);
+    auto *channel = new QWebChannel(webpage);
+    channel->registerObject(QStringLiteral("external"), external);
+    webpage->setWebChannel(channel, QWebEngineScript::MainWorld);
+
+    QFile channeljs(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    channeljs.open(QIODevice::ReadOnly);
+    webpage->scripts().insert(script(QStringLiteral("qwebchannel"), QString::fromUtf8(channeljs.readAll())));
+    webpage->scripts().insert(script(QStringLiteral("external"), QString::fromUtf8(externaljs)));
+}
+
+void browserview::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (featured) {
+        event->accept();
+        return;
+    }
+    QWebEngineView::contextMenuEvent(event);
+}
+
+void browserview::loadingchanged(const QWebEngineLoadingInfo &info)
+{
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        titled = false;
+        return;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        // Every page that loads reports its title, even an unchanged one.
+        if (!titled) {
+            titled = true;
+            emit TitleChange(title());
+        }
+        if (!pending || sameaddress(info.url(), requested)) {
+            pending = inprogress = false;
+            watchdog->stop();
+        }
+        return;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        if (!pending) {
+            inprogress = false;
+            watchdog->stop();
+        }
+        return;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        break;
+    }
+    // A load given up for another one (ours or the page's) is no failure.
+    constexpr int aborted = -3;
+    if (info.errorCode() == aborted && info.errorDomain() == QWebEngineLoadingInfo::InternalErrorDomain)
+        return;
+    if (pending)
+        return;
+    const bool ours = inprogress;
+    inprogress = false;
+    watchdog->stop();
+    if (ours || info.url() == url())
+        showunreachable();
+}
+
+void browserview::showunreachable()
+{
+    errorpage = true;
+    setHtml(QString::fromUtf8(errorhtml));
+}
+
+#include "browserview.moc"

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QWebEngineView>
+
+class QTimer;
+class QWebEngineLoadingInfo;
+class browserpage;
+class clientcall;
+
+// A web view for the portal and update host pages. It opens nothing outside
+// the client: new windows, external schemes and navigations the program did
+// not ask for are refused.
+class browserview : public QWebEngineView
+{
+    Q_OBJECT
+
+public:
+    explicit browserview(QWidget *parent = nullptr);
+    ~browserview() override;
+
+    // Loads URL in this view ("about:blank" included).
+    void navigate(const QString &url);
+
+    // The featured page's host: no context menu, no border, and a
+    // window.external with "test" and "test2" for the page's scripts.
+    // Stays in force for every later page of this view.
+    void setupfeaturedhost();
+    bool isfeaturedhost() const { return featured; }
+
+    // A page that has not loaded within this time counts as unreachable.
+    void setnavigationtimeout(int ms);
+    int navigationtimeout() const { return timeoutms; }
+
+    // The title given to a page that cannot be reached.
+    static QString unreachabletitle();
+
+signals:
+    void TitleChange(const QString &title);
+    // A call of window.external from the featured page, after it was handled.
+    void externalcalled(const QString &name, const QStringList &arguments);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    friend class browserpage;
+    friend class clientcall;
+    void loadingchanged(const QWebEngineLoadingInfo &info);
+    void showunreachable();
+
+    browserpage *webpage = nullptr;
+    clientcall *external = nullptr;
+    QTimer *watchdog = nullptr;
+    QUrl requested;
+    bool featured = false;
+    // A navigate() whose request has not come through yet, and one that has
+    // but is still loading (its redirects are the program's too).
+    bool pending = false;
+    bool inprogress = false;
+    bool errorpage = false;
+    bool titled = false;
+    int timeoutms = 30000;
+};
