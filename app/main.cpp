@@ -5,6 +5,7 @@
 #include "playback/threadslider.h"
 #include "report/installmarker.h"
 #include "res/resources.h"
+#include "web/flashcontrol.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,6 +26,8 @@ int main(int argc, char **argv)
     // Nothing in this process starts other programs: the hosted views refuse
     // to open windows, external schemes and movie links on their own.
 
+    // The player's movie scheme must be known before the application exists.
+    registerflashscheme();
     QApplication app(argc, argv);
 
     // A later launch hands its argument to the running instance and leaves.

@@ -1,18 +1,35 @@
 #include "app/widget.h"
 #include "ui_widget.h"
 
+#include "app/hittest.h"
+#include "catalogue/griditem.h"
+#include "catalogue/griditemarea.h"
 #include "library/userlibrary.h"
+#include "platform/endpoints.h"
 #include "platform/processwide.h"
+#include "playback/uivideo.h"
 #include "report/trailer.h"
+#include "web/browserview.h"
+#include "web/flashcontrol.h"
 
+#include <QApplication>
 #include <QBitmap>
 #include <QDebug>
 #include <QFont>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QIcon>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <QStyleOption>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -27,6 +44,21 @@ const char *const toolpictures[][2] = {
     {"toolxiazai", "xiazai"},
 };
 
+const QString markedstyle = QStringLiteral("background:#d4dde4");
+
+// A page showing one picture in the middle, for an empty list.
+QWidget *picturepage(const QString &picture)
+{
+    auto *frame = new QFrame;
+    frame->setStyleSheet(QStringLiteral("QFrame{background:#f5fbfb;}"));
+    auto *layout = new QHBoxLayout(frame);
+    auto *label = new QLabel;
+    label->setPixmap(QPixmap(picture));
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label, 0, Qt::AlignCenter);
+    return frame;
+}
+
 } // namespace
 
 Widget *mainwindow = nullptr;
@@ -37,6 +69,7 @@ Widget::Widget(QWidget *parent)
 {
     ui->setupUi(this);
 
+    filled = false;
     setWindowTitle(tr("阳光叶儿歌播放器"));
     setWindowFlags(Qt::FramelessWindowHint);
     setMinimumSize(930, 700);
@@ -51,6 +84,7 @@ Widget::Widget(QWidget *parent)
     }
 
     mainwindow = this;
+    tilehost::setcurrent(this);
 
     categorymap = {
         {"jinpin", ui->jinpinhead},
@@ -110,19 +144,336 @@ Widget::Widget(QWidget *parent)
         ui->version->clear();
 
     userlibrary::createuserdb();
-    catalogue::loaddirectory(catalogue);
+
+    categorystack = new QStackedWidget;
+    mainstack = ui->stackedWidget;
+    foot = ui->foot;
+
+    adtimerclock = new QTimer(this);
+    connect(adtimerclock, &QTimer::timeout, this, &Widget::adtimer);
+
+    const QString collectstyle = QStringLiteral("#collectarea{background:#ffffff;} QLabel{color:#1f358a;}\n");
+    const QString downstyle = QStringLiteral("#uidown {background:#ffffff;}\n");
+    const QString searchstyle = QStringLiteral("#searcharea{background:#ffffff;} QLabel{color:#1f358a;}\n");
+    collectarea = makescrollarea(QStringLiteral("collectarea"), collectstyle, &collectcontent);
+    downarea = makescrollarea(QString(), downstyle, &downcontent);
+    searcharea = makescrollarea(QStringLiteral("searcharea"), searchstyle, &searchcontent);
+
+    adwid = new browserview;
+    connect(adwid, &browserview::TitleChange, this, &Widget::adtitlechange);
+    adwid->navigate(endpoints::portalhost() + QStringLiteral("/desk/adm/listad.html"));
+    adwid->setFixedSize(180, 150);
+    adwid->setObjectName(QStringLiteral("adwid"));
+    adwid->setStyleSheet(QStringLiteral("#adwid { \nborder-right-color:#a3b3c3;\nbackground-color:#f2f7fb;\n"
+                                        "border-right-width:1px;\nborder-right-style:solid;\n }"));
+    ui->contentleft->addWidget(adwid);
+    softview = new browserview;
+    softview->setObjectName(QStringLiteral("softview"));
+    softview->navigate(QStringLiteral("about:blank"));
+    softview->setupfeaturedhost();
+    softview->navigate(endpoints::updatehost() + QStringLiteral("/soft.html"));
+
+    video = new uivideo;
+    QWidget *nocollect = picturepage(QStringLiteral(":res/listicon/shouchang.jpg"));
+    QWidget *nodown = picturepage(QStringLiteral(":res/listicon/xiazai.jpg"));
+    auto *audio = new QWidget;
+    audio->setObjectName(QStringLiteral("uiaudio"));
+    audio->setStyleSheet(QStringLiteral("#uiaudio{background:#ffffff;}"));
+    audiocontent = audio;
+
+    for (QWidget *page : {static_cast<QWidget *>(categorystack), static_cast<QWidget *>(collectarea),
+                          static_cast<QWidget *>(downarea), static_cast<QWidget *>(searcharea),
+                          static_cast<QWidget *>(softview), static_cast<QWidget *>(video), nocollect, nodown,
+                          audio})
+        mainstack->addWidget(page);
+
+    catalogue::loaddirectory(*this);
+
+    // The album page starts out with the newest album of the first album
+    // category, as if the user had opened it.
+    const int albums = pagemap.value(QStringLiteral("daquanhead"), -1);
+    if (albums >= 0 && albums < pagelist.size() && !pagelist.at(albums)->tiles.isEmpty()) {
+        griditem *last = pagelist.at(albums)->tiles.constLast();
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(0, 0), last->mapToGlobal(QPointF(0, 0)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(last, &press);
+    }
+
+    on_jinpinbutton_clicked();
+
+    mainstack->installEventFilter(this);
+    video->flash->installEventFilter(this);
+
+    const QList<playlistentry> saved = userlibrary::loadplaylist();
+    for (const playlistentry &row : saved) {
+        auto *item = new QListWidgetItem(row.first);
+        item->setWhatsThis(row.second);
+        video->playlistwidget()->addItem(item);
+    }
 }
 
 Widget::~Widget()
 {
     if (mainwindow == this)
         mainwindow = nullptr;
+    if (tilehost::current() == this)
+        tilehost::setcurrent(nullptr);
+    qApp->removeEventFilter(this);
     delete ui;
+}
+
+QScrollArea *Widget::makescrollarea(const QString &name, const QString &style, QWidget **content)
+{
+    auto *area = new QScrollArea;
+    area->setObjectName(name);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setStyleSheet(style + griditemarea::scrollbarstyle);
+    // White until the page's own contents arrive.
+    *content = new QWidget;
+    (*content)->setObjectName(name.isEmpty() ? QStringLiteral("uidown") : name + QStringLiteral("content"));
+    (*content)->setStyleSheet(QLatin1Char('#') + (*content)->objectName() + QStringLiteral("{background:#ffffff;}"));
+    area->setWidget(*content);
+    return area;
+}
+
+void Widget::addpagekey(const QString &key, int index)
+{
+    pagemap.insert(key, index);
+}
+
+void Widget::appendplaylist(int dir, const QList<playlistentry> &entries)
+{
+    playlists[dir] += entries;
+}
+
+void Widget::addcategorypage(int, const QString &dir, const QList<ContentItem> &rows)
+{
+    auto *page = new griditemarea(dir, rows, this);
+    page->pageindex = int(pagelist.size());
+    pagelist.append(page);
+    categorystack->addWidget(page);
+}
+
+QListWidget *Widget::playlist()
+{
+    return video->playlistwidget();
+}
+
+int Widget::mainpageindex() const
+{
+    return mainstack->currentIndex();
+}
+
+void Widget::setmainpageindex(int index)
+{
+    mainstack->setCurrentIndex(index);
+}
+
+QList<playlistentry> Widget::categoryplaylist(int dir) const
+{
+    return playlists.value(dir);
+}
+
+QList<griditemarea *> Widget::categorypages() const
+{
+    return pagelist;
+}
+
+griditemarea *Widget::currentcategorypage() const
+{
+    return qobject_cast<griditemarea *>(categorystack->currentWidget());
+}
+
+int Widget::pageindexof(const QString &key) const
+{
+    return pagemap.value(key, -1);
+}
+
+void Widget::showpage(int index)
+{
+    switchpage(index, 0);
+}
+
+void Widget::closeplaylistpanel()
+{
+    if (video->playlistframe()->width() > 0)
+        video->on_playlistbutton_clicked();
+}
+
+downloadqueue *Widget::downloads()
+{
+    return downloadtasks;
+}
+
+void Widget::switchpage(int index, int mode)
+{
+    switch (mode) {
+    case 0:
+    case 6:
+        // Mode 6 is for album pages: fresh pictures, nothing to mark.
+        mainstack->setCurrentIndex(categorystackpage);
+        if (index != 888)
+            categorystack->setCurrentIndex(index);
+        if (griditemarea *page = currentcategorypage())
+            page->refreshtiles(mode == 0);
+        break;
+    case 1:
+        mainstack->setCurrentIndex(userlibrary::listcollect().isEmpty() ? nocollectpage : collectpage);
+        break;
+    case 2:
+        // The downloads page holds its layout and header before any row.
+        mainstack->setCurrentIndex(downcontent->children().size() > 2 ? downpage : nodownpage);
+        break;
+    case 3:
+    case 4:
+    case 5:
+        mainstack->setCurrentIndex(mode);
+        break;
+    default:
+        break;
+    }
+}
+
+void Widget::refreshpage()
+{
+    if (mainstack->currentIndex() == categorystackpage)
+        switchpage(categorystack->currentIndex(), 0);
+    else if (mainstack->currentIndex() == collectpage)
+        switchpage(0, 1);
+}
+
+void Widget::navigate(const QString &tool, QWidget *group, const QString &key, int index, int mode)
+{
+    clearcategorymarks();
+    if (!tool.isEmpty()) {
+        resettoolbuttons();
+        toolmap.value(tool)->setStyleSheet(toolstyle(tool, true));
+    }
+    if (group && group->isHidden())
+        group->show();
+    categorymap.value(key)->setStyleSheet(markedstyle);
+    switchpage(index, mode);
+}
+
+void Widget::opencategory(const QString &tool, QWidget *group, const QString &key, int mode)
+{
+    // A page key the catalogue does not have shows the first category page.
+    const QString pagekey = key + QStringLiteral("head");
+    if (!pagemap.contains(pagekey))
+        pagemap.insert(pagekey, 0);
+    navigate(tool, group, key, pagemap.value(pagekey), mode);
+}
+
+void Widget::on_jinpinbutton_clicked() { navigate(QStringLiteral("toolpage"), nullptr, QStringLiteral("jinpin"), 0, 4); }
+void Widget::on_shoucangbutton_clicked() { navigate(QString(), nullptr, QStringLiteral("shoucang"), 0, 1); }
+void Widget::on_xiazaibutton_clicked() { navigate(QStringLiteral("toolxiazai"), nullptr, QStringLiteral("xiazai"), 0, 2); }
+
+void Widget::on_sunnyleafbutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("sunnyleaf"), 0); }
+void Widget::on_tongyaobutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("tongyao"), 0); }
+void Widget::on_yingwenbutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("yingwen"), 0); }
+void Widget::on_dongmanbutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("dongman"), 0); }
+void Widget::on_liuxinbutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("liuxin"), 0); }
+void Widget::on_hanguobutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("hanguo"), 0); }
+void Widget::on_tonghuabutton_clicked() { opencategory(QStringLiteral("toolgushi"), ui->gushigroup, QStringLiteral("tonghua"), 0); }
+void Widget::on_yuyanbutton_clicked() { opencategory(QStringLiteral("toolgushi"), ui->gushigroup, QStringLiteral("yuyan"), 0); }
+void Widget::on_shuiqianbutton_clicked() { opencategory(QStringLiteral("toolgushi"), ui->gushigroup, QStringLiteral("shuiqian"), 0); }
+void Widget::on_chengyubutton_clicked() { opencategory(QStringLiteral("toolgushi"), ui->gushigroup, QStringLiteral("chengyu"), 0); }
+void Widget::on_yizhibutton_clicked() { opencategory(QStringLiteral("toolyouxi"), ui->youxigroup, QStringLiteral("yizhi"), 0); }
+void Widget::on_huanzhuangbutton_clicked() { opencategory(QStringLiteral("toolyouxi"), ui->youxigroup, QStringLiteral("huanzhuang"), 0); }
+void Widget::on_tiansebutton_clicked() { opencategory(QStringLiteral("toolyouxi"), ui->youxigroup, QStringLiteral("tianse"), 0); }
+void Widget::on_shizibutton_clicked() { opencategory(QStringLiteral("toolyouxi"), ui->youxigroup, QStringLiteral("shizi"), 0); }
+void Widget::on_zhaochabutton_clicked() { opencategory(QStringLiteral("toolyouxi"), ui->youxigroup, QStringLiteral("zhaocha"), 0); }
+void Widget::on_daquanbutton_clicked() { opencategory(QStringLiteral("toolzhishi"), ui->audiogroup, QStringLiteral("daquan"), 6); }
+void Widget::on_eryuebutton_clicked() { opencategory(QStringLiteral("toolzhishi"), ui->audiogroup, QStringLiteral("eryue"), 6); }
+void Widget::on_ershibutton_clicked() { opencategory(QStringLiteral("toolzhishi"), ui->audiogroup, QStringLiteral("ershi"), 6); }
+
+void Widget::on_toolplay_clicked()
+{
+    resettoolbuttons();
+    ui->toolplay->setStyleSheet(toolstyle(QStringLiteral("toolplay"), true));
+    switchpage(0, 5);
+}
+
+void Widget::on_toolpage_clicked()
+{
+    on_jinpinbutton_clicked();
+}
+
+void Widget::on_toolyinyue_clicked()
+{
+    on_yinyue_clicked();
+    on_sunnyleafbutton_clicked();
+}
+
+void Widget::on_toolgushi_clicked()
+{
+    on_gushi_clicked();
+    on_tonghuabutton_clicked();
+}
+
+void Widget::on_toolyouxi_clicked()
+{
+    on_youxi_clicked();
+    on_yizhibutton_clicked();
+}
+
+void Widget::on_toolzhishi_clicked()
+{
+    clearcategorymarks();
+    resettoolbuttons();
+    ui->toolzhishi->setStyleSheet(toolstyle(QStringLiteral("toolzhishi"), true));
+    mainstack->setCurrentIndex(audiopage);
+}
+
+void Widget::on_toolxiazai_clicked()
+{
+    on_xiazaibutton_clicked();
+}
+
+void Widget::gotoaudiolayer(const QString &items, const QString &image)
+{
+    // The album page rebuilds itself from these when it has its tiles.
+    audioitems = items;
+    audioimage = image;
+    mainstack->setCurrentIndex(audiopage);
+}
+
+void Widget::play(int)
+{
+    // Starting the row belongs to the player; the page comes first.
+    mainstack->setCurrentIndex(videopage);
+}
+
+void Widget::adplay(int row)
+{
+    // Without advertisements a request starts at once.
+    play(row);
+}
+
+void Widget::adtimer()
+{
+}
+
+void Widget::adtitlechange(const QString &)
+{
 }
 
 void Widget::playlocalfile(const QString &path)
 {
     qInfo().noquote() << "playing local file" << path;
+    switchpage(0, videopage);
+    if (video) {
+        if (video->flash) {
+            video->flash->setMovie(path);
+            video->flash->setLoop(false);
+        }
+        QListWidget *list = video->playlistwidget();
+        list->clear();
+        auto *row = new QListWidgetItem(path, list);
+        row->setWhatsThis(path);
+        list->setCurrentRow(0);
+    }
     emit localfilerequested(path);
     // The progress thread follows the movie from here.
     movieloadedevent.set();
@@ -136,6 +487,129 @@ void Widget::receivehandoff(const QByteArray &argument)
     raise();
     activateWindow();
     playlocalfile(QString::fromLocal8Bit(argument));
+}
+
+bool Widget::isfullscreenmode() const
+{
+    return foot->isHidden();
+}
+
+void Widget::on_normal_clicked()
+{
+    if (filled) {
+        setGeometry(restoregeometry);
+        filled = false;
+        return;
+    }
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    if (QRect(0, 0, width(), height()) != available)
+        restoregeometry = geometry();
+    setGeometry(available);
+    filled = true;
+}
+
+void Widget::switchfullscreen()
+{
+    if (!ui->tool->isHidden()) {
+        ui->title->hide();
+        ui->tool->hide();
+        foot->hide();
+        ui->scrollArea->hide();
+        video->controlpanel()->hide();
+        adwid->hide();
+        // The panel comes back when the pointer reaches the bottom edge,
+        // wherever in the window it moves.
+        qApp->installEventFilter(this);
+        showMaximized();
+    } else {
+        qApp->removeEventFilter(this);
+        ui->title->show();
+        ui->tool->show();
+        foot->show();
+        ui->scrollArea->show();
+        if (adwid->whatsThis() != QLatin1String("netbroke"))
+            adwid->show();
+        video->controlpanel()->show();
+        showNormal();
+    }
+}
+
+bool Widget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && watched == mainstack) {
+        if (mainstack->currentIndex() == videopage && video->playlistwidget()->count() != 1)
+            video->setFocus(Qt::OtherFocusReason);
+    } else if (event->type() == QEvent::MouseMove && isfullscreenmode()) {
+        const QPointF global = static_cast<QMouseEvent *>(event)->globalPosition();
+        if (hittest::inbottomband(size(), mapFromGlobal(global).toPoint()))
+            video->controlpanel()->show();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Widget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    video->nowplaying->setGeometry(0, 0, video->width() + 5, 39);
+}
+
+namespace {
+
+Qt::Edges edgesof(hittest::answer answer)
+{
+    switch (answer) {
+    case hittest::left:
+        return Qt::LeftEdge;
+    case hittest::right:
+        return Qt::RightEdge;
+    case hittest::bottom:
+        return Qt::BottomEdge;
+    case hittest::bottomleft:
+        return Qt::BottomEdge | Qt::LeftEdge;
+    case hittest::bottomright:
+        return Qt::BottomEdge | Qt::RightEdge;
+    default:
+        return {};
+    }
+}
+
+Qt::CursorShape cursorof(hittest::answer answer)
+{
+    switch (answer) {
+    case hittest::left:
+    case hittest::right:
+        return Qt::SizeHorCursor;
+    case hittest::bottom:
+        return Qt::SizeVerCursor;
+    case hittest::bottomleft:
+        return Qt::SizeBDiagCursor;
+    case hittest::bottomright:
+        return Qt::SizeFDiagCursor;
+    default:
+        return Qt::ArrowCursor;
+    }
+}
+
+} // namespace
+
+void Widget::mousePressEvent(QMouseEvent *event)
+{
+    const auto answer = hittest::borderhit(size(), event->position().toPoint(), isfullscreenmode(), filled);
+    const Qt::Edges edges = edgesof(answer);
+    if (event->button() == Qt::LeftButton && edges && windowHandle()) {
+        windowHandle()->startSystemResize(edges);
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void Widget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (event->buttons() == Qt::NoButton) {
+        const auto answer = hittest::borderhit(size(), event->position().toPoint(), isfullscreenmode(), filled);
+        setCursor(cursorof(answer));
+    }
+    QWidget::mouseMoveEvent(event);
 }
 
 void Widget::startupupdate()

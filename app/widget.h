@@ -1,22 +1,32 @@
 #pragma once
 
 #include "catalogue/catalogue.h"
+#include "catalogue/tilehost.h"
 
+#include <QList>
 #include <QMap>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
 class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QTimer;
+class browserview;
+class griditemarea;
 class threadmanager;
 class threadslider;
+class uivideo;
 
 QT_BEGIN_NAMESPACE
 namespace Ui { class Widget; }
 QT_END_NAMESPACE
 
 // The program's one main window: frameless, with its own title and tool bars,
-// the category list on the left and the page stack on the right.
-class Widget : public QWidget
+// the category list on the left and the page stack on the right. It builds the
+// category pages from the catalogue and is what the tiles talk to.
+class Widget : public QWidget, public cataloguesink, public tilehost
 {
     Q_OBJECT
 
@@ -24,24 +34,70 @@ public:
     explicit Widget(QWidget *parent = nullptr);
     ~Widget() override;
 
+    // Pages of the main page stack.
+    enum page {
+        categorystackpage = 0,
+        collectpage = 1,
+        downpage = 2,
+        searchpage = 3,
+        softpage = 4,
+        videopage = 5,
+        nocollectpage = 6,
+        nodownpage = 7,
+        audiopage = 8,
+    };
+
     Ui::Widget *ui;
+    QWidget *foot = nullptr;
+    QList<griditemarea *> pagelist;
 
     // Category key -> the list entry that carries the selection look: the
     // group-head buttons for the four groups, the head widgets otherwise.
     QMap<QString, QWidget *> categorymap;
     // Tool key -> tool button.
     QMap<QString, QPushButton *> toolmap;
-
-    // What the catalogue built at start-up: page keys, the category pages'
-    // rows and the category play lists, until the category pages hold them.
-    cataloguestate catalogue;
-    QMap<QString, int> &pagemap = catalogue.pagemap;
+    // Page key ("tongyaohead") -> position in the category page stack.
+    QMap<QString, int> pagemap;
+    // Category number -> its items (name, url), newest first.
+    QMap<int, QList<playlistentry>> playlists;
 
     threadslider *sliderthread = nullptr;
     threadmanager *managerthread = nullptr;
 
+    QStackedWidget *categorystack = nullptr;
+    QStackedWidget *mainstack = nullptr;
+    uivideo *video = nullptr;
+    browserview *softview = nullptr;
+    browserview *adwid = nullptr;
+    QScrollArea *collectarea = nullptr;
+    QScrollArea *downarea = nullptr;
+    QScrollArea *searcharea = nullptr;
+    // What the favourites, downloads, search and album pages show; their
+    // contents come with those pages.
+    QWidget *collectcontent = nullptr;
+    QWidget *downcontent = nullptr;
+    QWidget *searchcontent = nullptr;
+    QWidget *audiocontent = nullptr;
+    QString audioitems;
+    QString audioimage;
+    QTimer *adtimerclock = nullptr;
+
+    // The geometry the maximise toggle returns to, and whether it is filling
+    // the desktop now.
+    QRect restoregeometry;
+    bool filled = false;
+
+    // The download tasks tiles queue into; none until the downloads page has
+    // its tasks.
+    downloadqueue *downloadtasks = nullptr;
+
     void clearcategorymarks();
     void resettoolbuttons();
+
+    // Shows a page of the main page stack; see the modes in widget.cpp.
+    void switchpage(int index, int mode);
+    void switchfullscreen();
+    bool isfullscreenmode() const;
 
     // Plays a local SWF file as the only playlist entry (a file given on the
     // command line or handed over by a later launch).
@@ -49,25 +105,85 @@ public:
     // A later launch handed over its argument: come to the front and play it.
     void receivehandoff(const QByteArray &argument);
 
+    // cataloguesink
+    void addpagekey(const QString &key, int index) override;
+    void appendplaylist(int dir, const QList<playlistentry> &entries) override;
+    void addcategorypage(int index, const QString &dir, const QList<ContentItem> &rows) override;
+
+    // tilehost
+    QListWidget *playlist() override;
+    int mainpageindex() const override;
+    void setmainpageindex(int index) override;
+    QList<playlistentry> categoryplaylist(int dir) const override;
+    QList<griditemarea *> categorypages() const override;
+    griditemarea *currentcategorypage() const override;
+    int pageindexof(const QString &key) const override;
+    void showpage(int index) override;
+    void closeplaylistpanel() override;
+    downloadqueue *downloads() override;
+
 signals:
     // The player page takes a local file from here.
     void localfilerequested(const QString &path);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
 
 public slots:
     void on_yinyue_clicked();
     void on_gushi_clicked();
     void on_youxi_clicked();
+    void on_jinpinbutton_clicked();
+    void on_shoucangbutton_clicked();
+    void on_xiazaibutton_clicked();
+    void on_tongyaobutton_clicked();
+    void on_yingwenbutton_clicked();
+    void on_dongmanbutton_clicked();
+    void on_liuxinbutton_clicked();
+    void on_tonghuabutton_clicked();
+    void on_yuyanbutton_clicked();
+    void on_shuiqianbutton_clicked();
+    void on_chengyubutton_clicked();
+    void on_yizhibutton_clicked();
+    void on_huanzhuangbutton_clicked();
+    void on_tiansebutton_clicked();
+    void on_shizibutton_clicked();
+    void on_zhaochabutton_clicked();
+    void on_toolplay_clicked();
+    void on_toolpage_clicked();
+    void on_toolyinyue_clicked();
+    void on_toolgushi_clicked();
+    void on_toolzhishi_clicked();
+    void on_toolyouxi_clicked();
+    void on_toolxiazai_clicked();
     void on_min_clicked();
+    void on_normal_clicked();
     void on_max_clicked();
-    void on_yinpin_clicked();
+    void adtitlechange(const QString &title);
+    void gotoaudiolayer(const QString &items, const QString &image) override;
+    void play(int row) override;
+    void adplay(int row) override;
+    void adtimer();
     void startupupdate();
+    void on_sunnyleafbutton_clicked();
+    void on_hanguobutton_clicked();
+    void on_yinpin_clicked();
+    void on_daquanbutton_clicked();
+    void on_eryuebutton_clicked();
+    void on_ershibutton_clicked();
+    void refreshpage() override;
 
 private:
     static QString toolstyle(const QString &toolkey, bool selected);
     void opengroup(QWidget *group);
+    // The common recipe of the category list entries.
+    void navigate(const QString &tool, QWidget *group, const QString &key, int index, int mode);
+    void opencategory(const QString &tool, QWidget *group, const QString &key, int mode);
+    QScrollArea *makescrollarea(const QString &name, const QString &style, QWidget **content);
 
     QSize masksize;
 };

@@ -1,11 +1,25 @@
+#include "app/hittest.h"
 #include "app/promotetitle.h"
 #include "app/widget.h"
+#include "catalogue/griditem.h"
+#include "catalogue/griditemarea.h"
+#include "library/userlibrary.h"
+#include "playback/uivideo.h"
 #include "res/resources.h"
+#include "tests/catalogue/testcatalogue.h"
+#include "web/browserview.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 class tst_widget : public QObject
@@ -18,7 +32,21 @@ private slots:
     void window();
     void formobjects_data();
     void formobjects();
-    void toolstyles();
+    void firstpage();
+    void navigation_data();
+    void navigation();
+    void subcategorykeepsgroups();
+    void switchpagemodes_data();
+    void switchpagemodes();
+    void maximise_data();
+    void maximise();
+    void hittest_data();
+    void hittest();
+    void fullscreen();
+    void tileclick();
+    void playlocalfile();
+    void playerfocus_data();
+    void playerfocus();
     void accordion_data();
     void accordion();
     void titledrag_data();
@@ -43,17 +71,93 @@ void quietmasks(QtMsgType type, const QMessageLogContext &context, const QString
     defaulthandler(type, context, message);
 }
 
+
+QTemporaryDir *home = nullptr;
+
+// Directory rows as the start-up reads them, ordered by kind; "hanguohead" is
+// missing on purpose.
+const QList<directoryrow> directory = {
+    {5, 1, "sunnyleafhead"}, {9, 1, "tongyaohead"},   {10, 1, "yingwenhead"},   {11, 1, "dongmanhead"},
+    {34, 1, "liuxinhead"},   {6, 2, "tonghuahead"},   {7, 2, "yuyanhead"},      {8, 2, "shuiqianhead"},
+    {15, 2, "chengyuhead"},  {12, 3, "yizhihead"},    {13, 3, "huanzhuanghead"}, {32, 3, "tiansehead"},
+    {33, 3, "shizihead"},    {35, 3, "zhaochahead"},  {232, 4, "daquanhead"},   {233, 4, "eryuehead"},
+    {234, 4, "ershihead"},
+};
+
+QString toolpicture(const QString &tool)
+{
+    static const QMap<QString, QString> pictures = {
+        {"toolplay", "curplay"}, {"toolpage", "jinpin"}, {"toolyinyue", "yinyue"}, {"toolgushi", "gushi"},
+        {"toolzhishi", "zhishi"}, {"toolyouxi", "youxi"}, {"toolxiazai", "xiazai"},
+    };
+    return pictures.value(tool);
+}
+
+QString selectedtoolstyle(const QString &tool)
+{
+    return "QPushButton{\nbackground-image: url(:/res/toolbutton/" + toolpicture(tool)
+           + ".png);\nbackground-position:right;\nborder:none;\n}";
+}
+
+// The one tool button with the selected look, "" for none.
+QString selectedtool(const Widget &w)
+{
+    QString selected;
+    for (auto it = w.toolmap.cbegin(); it != w.toolmap.cend(); ++it) {
+        if (it.value()->styleSheet() == selectedtoolstyle(it.key()))
+            selected += it.key();
+    }
+    return selected;
+}
+
+// The one category key with the selection look, "" for none.
+QString markedkey(const Widget &w)
+{
+    QString marked;
+    for (auto it = w.categorymap.cbegin(); it != w.categorymap.cend(); ++it) {
+        if (it.value()->styleSheet() == "background:#d4dde4")
+            marked += it.key();
+        else if (!it.value()->styleSheet().isEmpty())
+            marked += "?" + it.key();
+    }
+    return marked;
+}
+
+QString opengroups(const Widget &w)
+{
+    QStringList open;
+    for (const char *name : {"yinyuegroup", "gushigroup", "youxigroup", "audiogroup"}) {
+        if (!w.findChild<QWidget *>(name)->isHidden())
+            open.append(name);
+    }
+    return open.join(',');
+}
+
 } // namespace
 
 void tst_widget::initTestCase()
 {
     // Chained in front of the test log's own handler, which is installed by now.
     defaulthandler = qInstallMessageHandler(quietmasks);
+    QStandardPaths::setTestModeEnabled(true);
+    // Hosts that refuse at once: the pages and thumbnails fail fast.
+    for (const char *name : {"SUNNYLEAF_PORTAL_HOST", "SUNNYLEAF_RESOURCE_HOST", "SUNNYLEAF_IMAGE_HOST",
+                             "SUNNYLEAF_UPDATE_HOST"})
+        qputenv(name, "http://127.0.0.1:9");
+    home = new QTemporaryDir;
+    QVERIFY(home->isValid());
+    QVERIFY(QDir::setCurrent(home->path()));
+    QList<ContentItem> items;
+    for (const directoryrow &row : directory)
+        items += makeitems(row.dir, row.cat == 4 ? 4 : row.cat, 3);
+    QVERIFY(writecatalogue(directory, items));
+    QVERIFY(QDir().mkdir("cache"));
 }
 
 void tst_widget::cleanupTestCase()
 {
     qInstallMessageHandler(defaulthandler);
+    delete home;
 }
 
 void tst_widget::window()
@@ -121,19 +225,282 @@ void tst_widget::formobjects()
         QCOMPARE(child->height(), size.height());
 }
 
-void tst_widget::toolstyles()
+void tst_widget::firstpage()
 {
-    // The form's tool-button styles and the ones the code rebuilds when it
-    // resets the tool bar must agree, or a reset would change the look.
     Widget w;
-    QMap<QString, QString> formstyles;
-    for (auto it = w.toolmap.cbegin(); it != w.toolmap.cend(); ++it)
-        formstyles[it.key()] = it.value()->styleSheet();
-    QCOMPARE(formstyles.size(), 7);
+    QCOMPARE(w.mainstack->currentIndex(), int(Widget::softpage));
+    QCOMPARE(w.mainstack->currentWidget(), static_cast<QWidget *>(w.softview));
+    QCOMPARE(selectedtool(w), QString("toolpage"));
+    QCOMPARE(markedkey(w), QString("jinpin"));
+    QCOMPARE(w.pagelist.size(), directory.size());
+    QCOMPARE(w.pagemap.value("ershihead"), 16);
+    // The album page was opened with the last tile of the first album
+    // category before the featured page came to the front.
+    griditemarea *albums = w.pagelist.at(w.pagemap.value("daquanhead"));
+    QCOMPARE(w.audioitems, albums->tiles.constLast()->url);
+    QCOMPARE(w.audioimage, albums->tiles.constLast()->pic);
+    QCOMPARE(w.findChild<QWidget *>("adwid")->parentWidget(), w.findChild<QWidget *>("scrollArea")->parentWidget());
+}
 
-    w.resettoolbuttons();
-    for (auto it = w.toolmap.cbegin(); it != w.toolmap.cend(); ++it)
-        QCOMPARE(it.value()->styleSheet(), formstyles.value(it.key()));
+void tst_widget::navigation_data()
+{
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("marked");
+    QTest::addColumn<int>("mainpage");
+    QTest::addColumn<int>("categorypage");
+
+    // -1: the category page stack is not looked at.
+    QTest::newRow("精品推荐") << "on_jinpinbutton_clicked" << "toolpage" << "" << "jinpin" << 4 << -1;
+    QTest::newRow("我的收藏, none: tools kept") << "on_shoucangbutton_clicked" << "toolpage" << "" << "shoucang" << 6 << -1;
+    QTest::newRow("下载管理, none") << "on_xiazaibutton_clicked" << "toolxiazai" << "" << "xiazai" << 7 << -1;
+    QTest::newRow("阳光叶儿歌") << "on_sunnyleafbutton_clicked" << "toolyinyue" << "yinyuegroup" << "sunnyleaf" << 0 << 0;
+    QTest::newRow("流行儿歌") << "on_liuxinbutton_clicked" << "toolyinyue" << "yinyuegroup" << "liuxin" << 0 << 4;
+    QTest::newRow("韩国儿歌, no page: first") << "on_hanguobutton_clicked" << "toolyinyue" << "yinyuegroup" << "hanguo" << 0 << 0;
+    QTest::newRow("童话故事") << "on_tonghuabutton_clicked" << "toolgushi" << "gushigroup" << "tonghua" << 0 << 5;
+    QTest::newRow("成语故事") << "on_chengyubutton_clicked" << "toolgushi" << "gushigroup" << "chengyu" << 0 << 8;
+    QTest::newRow("换装游戏") << "on_huanzhuangbutton_clicked" << "toolyouxi" << "youxigroup" << "huanzhuang" << 0 << 10;
+    QTest::newRow("找茬游戏") << "on_zhaochabutton_clicked" << "toolyouxi" << "youxigroup" << "zhaocha" << 0 << 13;
+    QTest::newRow("儿歌大全") << "on_daquanbutton_clicked" << "toolzhishi" << "audiogroup" << "daquan" << 0 << 14;
+    QTest::newRow("儿童故事") << "on_ershibutton_clicked" << "toolzhishi" << "audiogroup" << "ershi" << 0 << 16;
+    QTest::newRow("tool 播放: marks stay") << "on_toolplay_clicked" << "toolplay" << "" << "jinpin" << 5 << -1;
+    QTest::newRow("tool 精品") << "on_toolpage_clicked" << "toolpage" << "" << "jinpin" << 4 << -1;
+    QTest::newRow("tool 儿歌") << "on_toolyinyue_clicked" << "toolyinyue" << "yinyuegroup" << "sunnyleaf" << 0 << 0;
+    QTest::newRow("tool 故事") << "on_toolgushi_clicked" << "toolgushi" << "gushigroup" << "tonghua" << 0 << 5;
+    QTest::newRow("tool 游戏") << "on_toolyouxi_clicked" << "toolyouxi" << "youxigroup" << "yizhi" << 0 << 9;
+    QTest::newRow("tool 音频") << "on_toolzhishi_clicked" << "toolzhishi" << "" << "" << 8 << -1;
+    QTest::newRow("tool 下载") << "on_toolxiazai_clicked" << "toolxiazai" << "" << "xiazai" << 7 << -1;
+}
+
+void tst_widget::navigation()
+{
+    QFETCH(QString, slot);
+    QFETCH(QString, tool);
+    QFETCH(QString, group);
+    QFETCH(QString, marked);
+    QFETCH(int, mainpage);
+    QFETCH(int, categorypage);
+
+    Widget w;
+    const int categorybefore = w.categorystack->currentIndex();
+    QVERIFY(QMetaObject::invokeMethod(&w, qPrintable(slot)));
+    QCOMPARE(selectedtool(w), tool);
+    QCOMPARE(opengroups(w), group);
+    QCOMPARE(markedkey(w), marked);
+    QCOMPARE(w.mainstack->currentIndex(), mainpage);
+    QCOMPARE(w.categorystack->currentIndex(), categorypage >= 0 ? categorypage : categorybefore);
+    // Unselected tool buttons show their normal sprite.
+    for (auto it = w.toolmap.cbegin(); it != w.toolmap.cend(); ++it) {
+        if (it.key() != tool)
+            QVERIFY(it.value()->styleSheet().contains(":hover"));
+    }
+}
+
+void tst_widget::subcategorykeepsgroups()
+{
+    Widget w;
+    w.on_yinyue_clicked();
+    const QImage songpicture = iconimage(w.findChild<QPushButton *>("yinyue")->icon());
+    w.on_tonghuabutton_clicked();
+    QCOMPARE(opengroups(w), QString("yinyuegroup,gushigroup"));
+    QVERIFY(iconimage(w.findChild<QPushButton *>("yinyue")->icon()) == songpicture);
+    QVERIFY(iconimage(w.findChild<QPushButton *>("gushi")->icon()) == iconimage(QIcon(":/res/listicon/1.51.png")));
+}
+
+void tst_widget::switchpagemodes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("rows");
+    QTest::addColumn<int>("page");
+
+    QTest::newRow("favourites, none") << 1 << false << 6;
+    QTest::newRow("favourites, one") << 1 << true << 1;
+    QTest::newRow("downloads, none") << 2 << false << 7;
+    QTest::newRow("downloads, one row") << 2 << true << 2;
+    QTest::newRow("search") << 3 << false << 3;
+    QTest::newRow("player") << 5 << false << 5;
+    QTest::newRow("unknown mode: nothing") << 9 << false << 4;
+}
+
+void tst_widget::switchpagemodes()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, rows);
+    QFETCH(int, page);
+
+    Widget w;
+    if (rows && mode == 1)
+        QVERIFY(userlibrary::addcollect(5, 1, "Song", 1, "t", "/swf/fav.swf", "/pic/fav.png"));
+    if (rows && mode == 2) {
+        // Layout, header, then the rows.
+        auto *layout = new QVBoxLayout(w.downcontent);
+        layout->addWidget(new QWidget);
+        layout->addWidget(new QWidget);
+    }
+    w.switchpage(0, mode);
+    QCOMPARE(w.mainstack->currentIndex(), page);
+    userlibrary::removecollect("/swf/fav.swf");
+}
+
+void tst_widget::maximise_data()
+{
+    QTest::addColumn<bool>("fillsalready");
+    QTest::newRow("normal window") << false;
+    QTest::newRow("already the available area") << true;
+}
+
+void tst_widget::maximise()
+{
+    QFETCH(bool, fillsalready);
+
+    Widget w;
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    if (fillsalready)
+        w.setGeometry(available);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QRect start = w.geometry();
+
+    QTest::mouseClick(w.findChild<QPushButton *>("normal"), Qt::LeftButton);
+    QVERIFY(w.filled);
+    QCOMPARE(w.restoregeometry, fillsalready ? QRect() : start);
+
+    QTest::mouseClick(w.findChild<QPushButton *>("normal"), Qt::LeftButton);
+    QVERIFY(!w.filled);
+    if (!fillsalready)
+        QTRY_COMPARE(w.geometry(), start);
+}
+
+void tst_widget::playlocalfile()
+{
+    // A file from the command line or a later launch replaces the playlist.
+    Widget w;
+    QListWidget *list = w.video->playlistwidget();
+    new QListWidgetItem(QStringLiteral("旧的一行"), list);
+    const QString path = QStringLiteral("/tmp/下载/儿歌/小星星.swf");
+    w.playlocalfile(path);
+    QCOMPARE(w.mainstack->currentIndex(), 5);
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), path);
+    QCOMPARE(list->item(0)->whatsThis(), path);
+    QCOMPARE(list->currentRow(), 0);
+}
+
+void tst_widget::hittest_data()
+{
+    QTest::addColumn<QPoint>("pos");
+    QTest::addColumn<bool>("fullscreen");
+    QTest::addColumn<bool>("filled");
+    QTest::addColumn<int>("answer");
+
+    // A window of 930 x 700: W = 929, H = 699.
+    QTest::newRow("inside") << QPoint(400, 300) << false << false << 1;
+    QTest::newRow("top edge is client") << QPoint(400, 0) << false << false << 1;
+    QTest::newRow("top left corner is left") << QPoint(0, 0) << false << false << 10;
+    QTest::newRow("left band inner edge") << QPoint(5, 300) << false << false << 10;
+    QTest::newRow("left band ends") << QPoint(6, 300) << false << false << 1;
+    QTest::newRow("right band") << QPoint(924, 300) << false << false << 11;
+    QTest::newRow("right edge") << QPoint(929, 693) << false << false << 11;
+    QTest::newRow("bottom band") << QPoint(400, 694) << false << false << 15;
+    QTest::newRow("bottom edge") << QPoint(6, 699) << false << false << 15;
+    QTest::newRow("bottom left corner") << QPoint(5, 694) << false << false << 16;
+    QTest::newRow("bottom right corner") << QPoint(929, 699) << false << false << 17;
+    QTest::newRow("outside") << QPoint(935, 300) << false << false << 0;
+    QTest::newRow("full screen") << QPoint(0, 300) << true << false << 0;
+    QTest::newRow("filled") << QPoint(929, 699) << false << true << 0;
+    QTest::newRow("filled inside") << QPoint(400, 300) << false << true << 0;
+}
+
+void tst_widget::hittest()
+{
+    QFETCH(QPoint, pos);
+    QFETCH(bool, fullscreen);
+    QFETCH(bool, filled);
+    QFETCH(int, answer);
+    QCOMPARE(int(hittest::borderhit(QSize(930, 700), pos, fullscreen, filled)), answer);
+    QCOMPARE(hittest::inbottomband(QSize(930, 700), pos), answer == 15 || (fullscreen && pos.y() >= 694 && pos.x() >= 6 && pos.x() <= 923));
+}
+
+void tst_widget::fullscreen()
+{
+    Widget w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.adwid->setWhatsThis("netbroke");
+    const QList<QWidget *> bars = {w.findChild<QWidget *>("title"), w.findChild<QWidget *>("tool"), w.foot, w.findChild<QWidget *>("scrollArea"), w.video->controlpanel()};
+
+    w.switchfullscreen();
+    QVERIFY(w.isfullscreenmode());
+    for (QWidget *bar : bars)
+        QVERIFY2(bar->isHidden(), qPrintable(bar->objectName()));
+    QVERIFY(w.adwid->isHidden());
+
+    // The pointer at the bottom edge brings the control panel back; leaving
+    // it hides it again.
+    QTRY_VERIFY(w.isMaximized());
+    QTest::mouseMove(&w, QPoint(w.width() / 2, w.height() / 2));
+    QVERIFY(w.video->controlpanel()->isHidden());
+    QTest::mouseMove(&w, QPoint(w.width() / 2, w.height() - 2));
+    QVERIFY(!w.video->controlpanel()->isHidden());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(w.video->controlpanel(), &leave);
+    QVERIFY(w.video->controlpanel()->isHidden());
+
+    w.switchfullscreen();
+    QVERIFY(!w.isfullscreenmode());
+    for (QWidget *bar : bars)
+        QVERIFY2(!bar->isHidden(), qPrintable(bar->objectName()));
+    // A side advertisement that could not load stays away.
+    QVERIFY(w.adwid->isHidden());
+}
+
+void tst_widget::tileclick()
+{
+    // A song on a category page queues its whole category, newest first.
+    Widget w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.on_tongyaobutton_clicked();
+    griditemarea *page = w.currentcategorypage();
+    QVERIFY(page && page->tiles.size() == 3);
+    QTest::mouseClick(page->tiles.at(1), Qt::LeftButton, {}, QPoint(20, 20));
+    QListWidget *list = w.video->playlistwidget();
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(list->item(0)->whatsThis(), page->tiles.at(0)->url);
+    QCOMPARE(list->currentRow(), 1);
+    QCOMPARE(w.mainstack->currentIndex(), int(Widget::videopage));
+}
+
+void tst_widget::playerfocus_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("focused");
+    QTest::newRow("empty playlist") << 0 << true;
+    QTest::newRow("one row") << 1 << false;
+    QTest::newRow("two rows") << 2 << true;
+}
+
+void tst_widget::playerfocus()
+{
+    // A click on the player page hands it the keys, unless the playlist
+    // holds a single row.
+    QFETCH(int, rows);
+    QFETCH(bool, focused);
+
+    Widget w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QListWidget *list = w.video->playlistwidget();
+    list->clear();
+    for (int i = 0; i < rows; ++i)
+        list->addItem(QString::number(i));
+    w.switchpage(0, 5);
+    auto *search = w.findChild<QWidget *>("searchedit");
+    search->setFocus();
+    QTRY_VERIFY(search->hasFocus());
+    QTest::mouseRelease(w.mainstack, Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(w.video->hasFocus(), focused);
 }
 
 void tst_widget::accordion_data()
@@ -223,7 +590,16 @@ int main(int argc, char **argv)
 {
     // Synthetic drags cannot drive a window manager's move, so the test keeps
     // away from any display server.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // One screen of 1280 x 800 without window frames, as under the test
+    // display.
+    QTemporaryDir config;
+    QFile screens(config.filePath("screens.json"));
+    if (!screens.open(QIODevice::WriteOnly))
+        return 1;
+    screens.write(R"({"windowFrameMargins": false, "screens": [{"name": "screen", "x": 0, "y": 0,
+        "width": 1280, "height": 800, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    screens.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
     QApplication app(argc, argv);
     sunnyleaf_initresources();
     tst_widget test;

@@ -1,0 +1,465 @@
+#include "catalogue/griditem.h"
+#include "ui_griditem.h"
+#include "ui_griditema.h"
+#include "ui_griditemf.h"
+#include "ui_mp3griditem.h"
+#include "ui_mp3item.h"
+
+#include "catalogue/griditemarea.h"
+#include "catalogue/mymenu.h"
+#include "catalogue/threadoneimgloader.h"
+#include "catalogue/tilehost.h"
+#include "library/userlibrary.h"
+#include "platform/processwide.h"
+#include "report/installmarker.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+
+#include <algorithm>
+#include <iterator>
+
+const QString griditem::unselectedstyle = QStringLiteral(
+    "griditem:hover{ border-radius:6px; border-width:1px;\nborder-style:solid;\nborder-color:#a4ccfc;\n"
+    "background-color:#e4f4fc;}");
+const QString griditem::selectedstyle = QStringLiteral(
+    "griditem {border-radius:6px; border-width:1px;\nborder-style:solid;\nborder-color:#a4ccfc;\n"
+    "background-color:#e4f4fc;}");
+
+namespace {
+
+// Categories whose whole play list a song or story click queues.
+constexpr int songlists[] = {5, 9, 10, 11, 34, 36};
+constexpr int storylists[] = {6, 7, 8, 15};
+
+template <typename List>
+bool contains(const List &list, int value)
+{
+    return std::find(std::begin(list), std::end(list), value) != std::end(list);
+}
+
+QListWidgetItem *playlistrow(const QString &name, const QString &key)
+{
+    auto *row = new QListWidgetItem(name);
+    row->setWhatsThis(key);
+    return row;
+}
+
+// Deselects every selected tile of the category pages at positions first..last.
+void deselectpages(tilehost *host, int first, int last)
+{
+    const auto pages = host->categorypages();
+    for (int i = first; i <= last && i < pages.size(); ++i) {
+        for (griditem *tile : std::as_const(pages.at(i)->tiles)) {
+            if (tile->isselected())
+                tile->setselected(false);
+        }
+    }
+}
+
+} // namespace
+
+griditem::griditem(int dir, int cat, const QString &name, int point, const QString &time, const QString &url,
+                   const QString &pic, QWidget *parent)
+    : QFrame(parent)
+    , dir(dir)
+    , cat(cat)
+    , name(name)
+    , point(point)
+    , time(time)
+    , url(url)
+    , pic(pic)
+{
+    buildform();
+}
+
+griditem::griditem(const ContentItem &item, QWidget *parent)
+    : griditem(item.dir, item.cat, item.name, item.point, item.time, item.url, item.pic, parent)
+{
+}
+
+griditem::~griditem()
+{
+    delete songform;
+    delete gameform;
+    delete albumform;
+    delete trackform;
+    delete rowform;
+    delete menu;
+}
+
+void griditem::buildform()
+{
+    switch (cat) {
+    case 1:
+    case 2:
+        songform = new Ui::griditem;
+        songform->setupUi(this);
+        selectbox = songform->checkBox;
+        downmark = songform->downimg;
+        collectmark = songform->collectimg;
+        caption = songform->caption;
+        picture = songform->frame;
+        caption->setText(caption->fontMetrics().elidedText(name, Qt::ElideRight, 140));
+        break;
+    case 3:
+        gameform = new Ui::griditemf;
+        gameform->setupUi(this);
+        selectbox = gameform->checkBox;
+        downmark = gameform->downimg;
+        collectmark = gameform->collectimg;
+        caption = gameform->caption;
+        picture = gameform->frame;
+        caption->setText(caption->fontMetrics().elidedText(name, Qt::ElideRight, 76));
+        break;
+    case 4:
+        albumform = new Ui::griditema;
+        albumform->setupUi(this);
+        caption = albumform->label;
+        caption->setText(name);
+        break;
+    case 0:
+        trackform = new Ui::mp3item;
+        trackform->setupUi(this);
+        caption = trackform->label;
+        caption->setText(name);
+        collectbutton = trackform->collect;
+        trackform->add->hide();
+        connect(trackform->collect, &QPushButton::clicked, this, &griditem::on_collect_clicked);
+        connect(trackform->add, &QPushButton::clicked, this, &griditem::on_add_clicked);
+        break;
+    case 5:
+        rowform = new Ui::mp3griditem;
+        rowform->setupUi(this);
+        caption = rowform->label;
+        caption->setText(name);
+        connect(rowform->pushButton, &QPushButton::clicked, this, &griditem::on_pushButton_clicked);
+        break;
+    default:
+        // No form for an unknown kind: the tile shows nothing.
+        break;
+    }
+    if (selectbox)
+        selectbox->hide();
+    if (downmark)
+        downmark->hide();
+    if (collectmark)
+        collectmark->hide();
+}
+
+ContentItem griditem::item() const
+{
+    return ContentItem{dir, cat, name, point, time, url, pic, path};
+}
+
+bool griditem::isselected() const
+{
+    return selectbox && selectbox->isChecked();
+}
+
+void griditem::setselected(bool selected)
+{
+    if (!selectbox)
+        return;
+    selectbox->setChecked(selected);
+    setStyleSheet(selected ? selectedstyle : unselectedstyle);
+}
+
+void griditem::applyframestyle()
+{
+    setStyleSheet(isselected() ? selectedstyle : unselectedstyle);
+}
+
+void griditem::setmarks(bool downloaded, bool collected)
+{
+    if (downmark)
+        downmark->setVisible(downloaded);
+    if (collectmark)
+        collectmark->setVisible(collected);
+}
+
+void griditem::showfallback()
+{
+    if (cat == 3 && picture)
+        picture->setStyleSheet(QStringLiteral("background-image: url(:res/toolbutton/gameorigin.png);"));
+    else if (picture)
+        picture->setStyleSheet(QStringLiteral("background-image: url(:res/toolbutton/origin.png);"));
+    else if (cat == 4)
+        setStyleSheet(QStringLiteral("#griditema{border-image: url(:res/toolbutton/origin.png);}"));
+}
+
+void griditem::setimg()
+{
+    if (cat < 1 || cat > 4)
+        return;
+    const QString file = cachefilename(pic);
+    if (!QFile::exists(QStringLiteral("cache/") + file)) {
+        showfallback();
+        return;
+    }
+    // Quoted: the cache names are full of '#'.
+    const QString source = QStringLiteral("url(\"cache/") + file + QStringLiteral("\")");
+    if (cat == 4)
+        setStyleSheet(QStringLiteral("#griditema{border-image: ") + source
+                      + QStringLiteral(";\nbackground-repeat:no-repeat;}"));
+    else
+        picture->setStyleSheet(QStringLiteral("background-image: ") + source
+                               + QStringLiteral(";\nbackground-repeat:no-repeat;"));
+}
+
+QList<griditem *> griditem::neighbours() const
+{
+    QList<griditem *> tiles;
+    if (!parentWidget())
+        return {const_cast<griditem *>(this)};
+    for (QObject *child : parentWidget()->children()) {
+        if (auto *tile = qobject_cast<griditem *>(child))
+            tiles.append(tile);
+    }
+    return tiles;
+}
+
+void griditem::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        leftclick();
+    else if (event->button() == Qt::RightButton)
+        rightclick(event->globalPosition().toPoint());
+}
+
+void griditem::queueneighbours(tilehost *host)
+{
+    QListWidget *list = host->playlist();
+    int current = -1;
+    for (griditem *tile : neighbours()) {
+        list->addItem(playlistrow(tile->name, tile->url));
+        if (tile->url == url)
+            current = list->count() - 1;
+    }
+    if (current >= 0)
+        list->setCurrentRow(current);
+}
+
+void griditem::report()
+{
+    if (!reportmanager)
+        reportmanager = new QNetworkAccessManager(this);
+    sendinstallreport(reportmanager);
+}
+
+void griditem::leftclick()
+{
+    tilehost *host = tilehost::current();
+    if (!host)
+        return;
+    QListWidget *list = host->playlist();
+
+    switch (cat) {
+    case 1:
+    case 2: {
+        deselectpages(host, 0, 5);
+        setselected(true);
+        list->clear();
+        if (host->mainpageindex() == tilehost::categorypage) {
+            // The whole category, newest first.
+            const bool haslist = cat == 1 ? contains(songlists, dir) : contains(storylists, dir);
+            int current = -1;
+            if (haslist) {
+                const auto entries = host->categoryplaylist(dir);
+                for (const playlistentry &entry : entries) {
+                    list->addItem(playlistrow(entry.first, entry.second));
+                    if (entry.second == url)
+                        current = list->count() - 1;
+                }
+            }
+            if (current >= 0)
+                list->setCurrentRow(current);
+        } else {
+            queueneighbours(host);
+        }
+        report();
+        emit playmessage(0);
+        break;
+    }
+    case 3:
+        host->closeplaylistpanel();
+        deselectpages(host, 10, 14);
+        setselected(true);
+        list->clear();
+        list->addItem(playlistrow(name, url));
+        list->setCurrentRow(0);
+        report();
+        emit playmessage(0);
+        break;
+    case 0:
+        list->clear();
+        queueneighbours(host);
+        report();
+        emit playmessage(0);
+        break;
+    case 4:
+        emit audiolayer(url, pic);
+        break;
+    default:
+        break;
+    }
+}
+
+void griditem::rightclick(const QPoint &globalpos)
+{
+    if (cat < 0 || cat > 3)
+        return;
+    tilehost *host = tilehost::current();
+
+    if ((cat == 1 || cat == 2) && !isselected()) {
+        for (griditem *tile : neighbours())
+            tile->setselected(false);
+        setselected(true);
+    } else if (cat == 3) {
+        for (griditem *tile : neighbours())
+            tile->setselected(false);
+        setselected(true);
+    }
+
+    delete menu;
+    menu = new mymenu(this);
+    const bool onfavourites = host && host->mainpageindex() == tilehost::favouritespage;
+    auto favouriteaction = [&] {
+        if (onfavourites)
+            menu->addAction(tr("取消收藏"), this, &griditem::statesetc);
+        else
+            menu->addAction(tr("收藏"), this, &griditem::stateseta);
+    };
+    switch (cat) {
+    case 1:
+    case 2:
+        menu->addAction(tr("播放"), this, &griditem::statesetf);
+        menu->addAction(tr("下载"), this, &griditem::statesetb);
+        menu->addAction(tr("删除下载文件"), this, &griditem::statesetd);
+        favouriteaction();
+        break;
+    case 3:
+        menu->addAction(tr("开始游戏"), this, &griditem::statesetf);
+        favouriteaction();
+        break;
+    case 0:
+        menu->addAction(tr("播放"), this, &griditem::statesetf);
+        menu->addAction(tr("取消收藏"), this, &griditem::statesetc);
+        break;
+    }
+    menu->popup(globalpos - QPoint(2, 2));
+}
+
+void griditem::statesetf()
+{
+    tilehost *host = tilehost::current();
+    if (!host)
+        return;
+    QListWidget *list = host->playlist();
+    list->clear();
+    list->addItem(playlistrow(name, url));
+    list->setCurrentRow(0);
+    emit playmessage(0);
+}
+
+void griditem::statesetb()
+{
+    tilehost *host = tilehost::current();
+    downloadqueue *queue = host ? host->downloads() : nullptr;
+    if (!queue)
+        return;
+    int created = 0;
+    for (griditem *tile : neighbours()) {
+        if (!tile->isselected() || userlibrary::isdownloaded(tile->url))
+            continue;
+        // A task that is already queued ends the whole request.
+        if (queue->hastask(tile->url))
+            return;
+        queue->queuetask(tile->item());
+        ++created;
+    }
+    if (created > 0) {
+        host->setmainpageindex(tilehost::downloadspage);
+        downloadwakeevent.set();
+    }
+}
+
+void griditem::statesetd()
+{
+    tilehost *host = tilehost::current();
+    if (!host)
+        return;
+    downloadqueue *queue = host->downloads();
+    for (griditem *tile : neighbours()) {
+        if (!tile->isselected())
+            continue;
+        if (tile->downmark)
+            tile->downmark->hide();
+        if (queue)
+            queue->droptasks(tile->url);
+    }
+    host->refreshpage();
+}
+
+void griditem::stateseta()
+{
+    tilehost *host = tilehost::current();
+    if (!host)
+        return;
+    if (host->mainpageindex() != tilehost::favouritespage && !userlibrary::iscollected(url))
+        userlibrary::addcollect(dir, cat, name, point, time, url, pic);
+    host->refreshpage();
+}
+
+void griditem::statesetc()
+{
+    tilehost *host = tilehost::current();
+    if (!host)
+        return;
+    if (host->mainpageindex() == tilehost::favouritespage)
+        userlibrary::removecollect(url);
+    host->refreshpage();
+}
+
+void griditem::statesete(bool)
+{
+}
+
+void griditem::statesetg()
+{
+}
+
+void griditem::on_collect_clicked()
+{
+    auto *button = qobject_cast<QPushButton *>(collectbutton);
+    if (userlibrary::iscollected(url)) {
+        userlibrary::removecollect(url);
+        if (button)
+            button->setIcon(QIcon(QStringLiteral(":res/panelbutton/mp3collect.png")));
+        tilehost *host = tilehost::current();
+        if (host && host->mainpageindex() == tilehost::favouritespage)
+            host->refreshpage();
+    } else {
+        userlibrary::addcollect(dir, cat, name, point, time, url, pic);
+        if (button)
+            button->setIcon(QIcon(QStringLiteral(":res/panelbutton/mp3collect2.png")));
+    }
+}
+
+void griditem::on_add_clicked()
+{
+    if (tilehost *host = tilehost::current())
+        host->playlist()->addItem(playlistrow(name, url));
+}
+
+void griditem::on_pushButton_clicked()
+{
+    emit deleteit(this);
+}

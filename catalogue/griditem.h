@@ -1,0 +1,117 @@
+#pragma once
+
+#include "catalogue/contentitem.h"
+
+#include <QFrame>
+#include <QList>
+#include <QString>
+
+class QCheckBox;
+class QLabel;
+class QNetworkAccessManager;
+class mymenu;
+class tilehost;
+
+namespace Ui {
+class griditem;
+class griditemf;
+class griditema;
+class mp3item;
+class mp3griditem;
+} // namespace Ui
+
+// One content item wherever content is listed: a picture tile with caption
+// for songs, stories and games, a picture with the caption laid over it for
+// audio albums, a one-line row for audio tracks and list rows. A left click
+// plays (or opens an album), a right click selects the tile and opens its
+// menu.
+class griditem : public QFrame
+{
+    Q_OBJECT
+
+public:
+    griditem(int dir, int cat, const QString &name, int point, const QString &time, const QString &url,
+             const QString &pic, QWidget *parent = nullptr);
+    explicit griditem(const ContentItem &item, QWidget *parent = nullptr);
+    ~griditem() override;
+
+    // The frame of songs, stories and games: drawn only under the pointer, or
+    // kept while the tile is selected.
+    static const QString unselectedstyle;
+    static const QString selectedstyle;
+
+    ContentItem item() const;
+
+    bool isselected() const;
+    // Ticks or unticks the selection box and sets the matching frame.
+    void setselected(bool selected);
+    // The frame for the selection box's state, which itself stays.
+    void applyframestyle();
+    // Marks for a finished download and a favourite.
+    void setmarks(bool downloaded, bool collected);
+    // The picture to show without a cached thumbnail.
+    void showfallback();
+
+    // The other tiles of the same grid, this one included, in child order.
+    QList<griditem *> neighbours() const;
+
+    // The item's fields.
+    qint32 dir = 0;
+    qint32 cat = 0;
+    QString name;
+    qint32 point = 0;
+    QString time;
+    QString url;
+    QString pic;
+    QString path;
+
+    mymenu *menu = nullptr;
+    QCheckBox *selectbox = nullptr;
+    QWidget *downmark = nullptr;
+    QWidget *collectmark = nullptr;
+    QLabel *caption = nullptr;
+    QWidget *picture = nullptr;
+    // The audio track's favourite button.
+    QWidget *collectbutton = nullptr;
+
+    // The buttons of the audio track and list row forms.
+    void on_add_clicked();
+    void on_collect_clicked();
+    void on_pushButton_clicked();
+
+signals:
+    void playmessage(int row);
+    void audiolayer(const QString &items, const QString &image);
+    void play(const QString &url);
+    void add(const QString &url);
+    void deleteit(griditem *tile);
+
+public slots:
+    void setimg();
+    void stateseta();
+    void statesetb();
+    void statesetc();
+    void statesetd();
+    void statesete(bool checked);
+    void statesetf();
+    void statesetg();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void buildform();
+    void leftclick();
+    void rightclick(const QPoint &globalpos);
+    // Clears the playlist and fills it from the tiles of this grid; the row of
+    // this tile's url becomes current.
+    void queueneighbours(tilehost *host);
+    void report();
+
+    Ui::griditem *songform = nullptr;
+    Ui::griditemf *gameform = nullptr;
+    Ui::griditema *albumform = nullptr;
+    Ui::mp3item *trackform = nullptr;
+    Ui::mp3griditem *rowform = nullptr;
+    QNetworkAccessManager *reportmanager = nullptr;
+};

@@ -1,0 +1,172 @@
+#include "catalogue/griditemarea.h"
+
+#include "catalogue/catalogue.h"
+#include "catalogue/griditem.h"
+#include "catalogue/paging.h"
+#include "catalogue/threadoneimgloader.h"
+#include "catalogue/tilehost.h"
+#include "library/userlibrary.h"
+#include "platform/endpoints.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+const QString griditemarea::scrollbarstyle = QStringLiteral(
+    "QScrollBar:vertical{\nwidth:11px;\nbackground:#ecf2f2;\nmargin:12px 0px 12px 0px;\n}\n"
+    "QScrollBar::handle:vertical{\nbackground:#e1eef4;\nborder:1px solid #b9d8eb;\nmin-height:100px;\n"
+    "border-radius:5px;\n}\n"
+    "QScrollBar::handle:vertical:hover{\nbackground:#b6d0e1;\n}\n"
+    "QScrollBar::add-line:vertical{\nheight:12px;\nbackground:#ecf2f2;\nsubcontrol-position:bottom;\n"
+    "subcontrol-origin:margin;\n}\n"
+    "QScrollBar::sub-line:vertical{\nheight:12px;\nbackground:#ecf2f2;\nsubcontrol-position:top;\n"
+    "subcontrol-origin:margin;\n}\n"
+    "QScrollBar::up-arrow:vertical{\nimage:url(:res/panelbutton/up.png);\n}\n"
+    "QScrollBar::down-arrow:vertical{\nimage:url(:res/panelbutton/down.png);\n}\n"
+    "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{\nbackground:none;\n}");
+const QString griditemarea::normalbuttonstyle = QStringLiteral("QPushButton{\nborder:1px solid gray;\ncolor:gray;\n}");
+const QString griditemarea::currentbuttonstyle =
+    QStringLiteral("QPushButton{\nbackground:#505050;\nborder:none;\ncolor:#ffffff;\n}\n");
+
+griditemarea::griditemarea(const QString &dir, const QList<ContentItem> &rows, QWidget *parent)
+    : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setStyleSheet(scrollbarstyle);
+
+    auto *target = new QWidget;
+    target->setObjectName(QStringLiteral("target"));
+    target->setStyleSheet(QStringLiteral("#target{background:#ffffff;}"));
+    auto *column = new QVBoxLayout(target);
+    gridwidget = new QWidget;
+    gridwidget->setFixedWidth(700);
+    gridlayout = new QGridLayout(gridwidget);
+    gridlayout->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    auto *bar = new QWidget;
+    buttonbar = new QHBoxLayout(bar);
+    column->addWidget(gridwidget, 0, Qt::AlignHCenter);
+    column->addWidget(bar, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    setWidget(target);
+
+    this->dir = dir.toInt();
+    itemcount = int(rows.size());
+    if (!rows.isEmpty()) {
+        this->dir = rows.constLast().dir;
+        cat = rows.constLast().cat;
+    }
+    for (int i = 0; i < rows.size() && i < pagesize; ++i)
+        addtile(rows.at(i), true);
+
+    if (paging::isalbumdir(this->dir))
+        return;
+
+    pagecount = paging::pagecount(itemcount, pagesize);
+    const int numbered = std::min(pagecount, paging::maxbuttons);
+    addbutton(tr("上一页"), 50, false);
+    for (int i = 1; i <= numbered; ++i)
+        addbutton(QString::number(i), 28, i == 1);
+    addbutton(tr("下一页"), 50, false);
+}
+
+griditemarea::~griditemarea() = default;
+
+QPushButton *griditemarea::addbutton(const QString &text, int width, bool current)
+{
+    auto *button = new QPushButton(text);
+    button->setFixedSize(width, 28);
+    button->setStyleSheet(current ? currentbuttonstyle : normalbuttonstyle);
+    connect(button, &QPushButton::clicked, this, [this, button] { changepage(button->text()); });
+    pagebuttons.append(button);
+    buttonbar->addWidget(button);
+    return button;
+}
+
+void griditemarea::addtile(const ContentItem &item, bool firstpage)
+{
+    auto *tile = new griditem(item, gridwidget);
+    if (tilehost *host = tilehost::current()) {
+        if (firstpage && paging::isalbumdir(dir)) {
+            connect(tile, &griditem::audiolayer, this,
+                    [host](const QString &items, const QString &image) { host->gotoaudiolayer(items, image); });
+        } else if (firstpage) {
+            connect(tile, &griditem::playmessage, this, [host](int row) { host->adplay(row); });
+        } else {
+            connect(tile, &griditem::playmessage, this, [host](int row) { host->play(row); });
+        }
+    }
+    const int perrow = paging::tilesperrow(firstpage, dir, cat);
+    const int n = int(tiles.size());
+    gridlayout->addWidget(tile, n / perrow, n % perrow);
+    tiles.append(tile);
+}
+
+void griditemarea::changepage(const QString &text)
+{
+    const int target = paging::pagetarget(text, currentpage, pagecount);
+    if (target == currentpage)
+        return;
+
+    QList<int> shown;
+    for (int i = 1; i + 1 < pagebuttons.size(); ++i)
+        shown.append(pagebuttons.at(i)->text().toInt());
+    const QList<int> numbers = paging::buttonnumbers(target, pagecount, shown);
+    for (int i = 0; i < numbers.size(); ++i)
+        pagebuttons.at(i + 1)->setText(QString::number(numbers.at(i)));
+    for (QPushButton *button : std::as_const(pagebuttons))
+        button->setStyleSheet(button->text() == QString::number(target) ? currentbuttonstyle : normalbuttonstyle);
+
+    for (griditem *tile : std::as_const(tiles)) {
+        gridlayout->removeWidget(tile);
+        delete tile;
+    }
+    tiles.clear();
+
+    currentpage = target;
+    const QList<ContentItem> items = catalogue::querypage(dir, target, pagesize);
+    for (const ContentItem &item : items)
+        addtile(item, false);
+
+    if (tilehost *host = tilehost::current())
+        host->showpage(888);
+    else
+        refreshtiles(true);
+}
+
+void griditemarea::refreshtiles(bool marks)
+{
+    const QString host = endpoints::imagehost();
+    for (griditem *tile : std::as_const(tiles)) {
+        threadoneimgloader::startloader(host + tile->pic, tile, &griditem::setimg);
+        // Album tiles carry their picture in their own style: no frame there.
+        if (marks && tile->selectbox)
+            tile->applyframestyle();
+    }
+    if (!marks)
+        return;
+    for (griditem *tile : std::as_const(tiles))
+        tile->setmarks(userlibrary::isdownloaded(tile->url), userlibrary::iscollected(tile->url));
+}
+
+void griditemarea::clearselectionlook()
+{
+    for (griditem *tile : std::as_const(tiles))
+        tile->setStyleSheet(griditem::unselectedstyle);
+}
+
+void griditemarea::mousePressEvent(QMouseEvent *)
+{
+    // Album pages have no selection to drop.
+    if (tilehost *host = tilehost::current()) {
+        const griditemarea *shown = host->currentcategorypage();
+        for (const char *key : {"daquanhead", "eryuehead", "ershihead"}) {
+            const int index = host->pageindexof(QLatin1String(key));
+            const auto pages = host->categorypages();
+            if (shown && index >= 0 && index < pages.size() && pages.at(index) == shown)
+                return;
+        }
+    }
+    clearselectionlook();
+}

@@ -1,0 +1,68 @@
+#include "catalogue/paging.h"
+
+#include <QObject>
+
+#include <algorithm>
+
+namespace paging {
+
+int pagecount(int itemcount, int size)
+{
+    if (itemcount <= 0 || size <= 0)
+        return 0;
+    return itemcount / size + (itemcount % size ? 1 : 0);
+}
+
+bool isalbumdir(int dir)
+{
+    return dir == 232 || dir == 233 || dir == 234;
+}
+
+int tilesperrow(bool firstpage, int dir, int cat)
+{
+    if (firstpage) {
+        switch (dir) {
+        case 12:
+        case 13:
+        case 32:
+        case 33:
+        case 35:
+            return 5;
+        default:
+            return 4;
+        }
+    }
+    return cat >= 3 ? 5 : 4;
+}
+
+int pagetarget(const QString &buttontext, int currentpage, int pagecount)
+{
+    const int last = std::max(pagecount, 1);
+    if (buttontext == QObject::tr("上一页"))
+        return std::max(currentpage - 1, 1);
+    if (buttontext == QObject::tr("下一页"))
+        return std::min(currentpage + 1, last);
+    bool ok = false;
+    const int number = buttontext.toInt(&ok);
+    if (!ok)
+        return currentpage;
+    return std::clamp(number, 1, last);
+}
+
+QList<int> buttonnumbers(int target, int pagecount, const QList<int> &shown)
+{
+    int first = 0;
+    if (target - 4 >= 1 && target + 4 <= pagecount)
+        first = target - 4;
+    else if (pagecount > maxbuttons)
+        first = target < 5 ? 1 : pagecount - (maxbuttons - 1);
+    else
+        return shown;
+
+    QList<int> numbers;
+    for (int i = 0; i < shown.size(); ++i)
+        numbers.append(first + i);
+    return numbers;
+}
+
+} // namespace paging

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "catalogue/catalogue.h"
+#include "catalogue/contentitem.h"
+
+#include <QList>
+#include <QString>
+
+class QListWidget;
+class griditemarea;
+
+// The download tasks that tiles queue and drop. The downloads page implements
+// it; until it exists tiles queue nothing.
+class downloadqueue
+{
+public:
+    virtual ~downloadqueue() = default;
+
+    // Whether a task for `url` is on the downloads page already.
+    virtual bool hastask(const QString &url) const = 0;
+    // A new task, not started yet, placed after the last row of the page.
+    virtual void queuetask(const ContentItem &item) = 0;
+    // Every task for `url` is marked not started and closed, which asks the
+    // user and deletes the file.
+    virtual void droptasks(const QString &url) = 0;
+};
+
+// What tiles and category pages need from the main window. The main window
+// implements it and registers itself while it exists; tests register their
+// own.
+class tilehost
+{
+public:
+    virtual ~tilehost() = default;
+
+    // Main page stack indices the tiles look at.
+    enum mainpage { categorypage = 0, favouritespage = 1, downloadspage = 2, playerpage = 5 };
+
+    // The player's playlist: row text the name, what's-this text the key.
+    virtual QListWidget *playlist() = 0;
+    // Index of the page the main page stack shows, and a switch to another.
+    virtual int mainpageindex() const = 0;
+    virtual void setmainpageindex(int index) = 0;
+
+    // The whole category `dir`, newest first; empty for a category without a
+    // play list.
+    virtual QList<playlistentry> categoryplaylist(int dir) const = 0;
+    // The category pages in creation order and the one shown.
+    virtual QList<griditemarea *> categorypages() const = 0;
+    virtual griditemarea *currentcategorypage() const = 0;
+    // Position of the page registered under `key` ("daquanhead"), -1 if none.
+    virtual int pageindexof(const QString &key) const = 0;
+
+    // Shows category page `index` (888 keeps the shown one) with fresh
+    // thumbnails and marks.
+    virtual void showpage(int index) = 0;
+    // Shows the current page again so marks and lists follow a change.
+    virtual void refreshpage() = 0;
+
+    // Play requests: through the advertisement countdown, or straight away.
+    virtual void adplay(int row) = 0;
+    virtual void play(int row) = 0;
+    // Opens the album page for an album tile.
+    virtual void gotoaudiolayer(const QString &items, const QString &image) = 0;
+    // A game fills the player: an open playlist panel is closed for it.
+    virtual void closeplaylistpanel() = 0;
+
+    // Null while there are no download tasks to queue into.
+    virtual downloadqueue *downloads() = 0;
+
+    static tilehost *current();
+    static void setcurrent(tilehost *host);
+};

@@ -1,0 +1,115 @@
+#include "app/panelframe.h"
+#include "app/popupdialog.h"
+#include "res/resources.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest>
+
+// The message dialog and the player panel's frame.
+class tst_chrome : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dialog_data();
+    void dialog();
+    void dialogshape();
+    void panelleave_data();
+    void panelleave();
+};
+
+void tst_chrome::dialog_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("style 1 confirms") << 1 << "yes" << int(QDialog::Accepted);
+    QTest::newRow("style 1 close rejects") << 1 << "close" << int(QDialog::Rejected);
+    QTest::newRow("style 2 confirms") << 2 << "yes" << int(QDialog::Accepted);
+    QTest::newRow("style 2 cancels") << 2 << "no" << int(QDialog::Rejected);
+    QTest::newRow("style 2 close rejects") << 2 << "close" << int(QDialog::Rejected);
+}
+
+void tst_chrome::dialog()
+{
+    QFETCH(int, style);
+    QFETCH(QString, button);
+    QFETCH(int, result);
+
+    popupdialog dialog(QStringLiteral("未安装flash插件，请安装后重试！"), style);
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.size(), QSize(350, 160));
+    QCOMPARE(dialog.findChild<QLabel *>("content")->text(), QStringLiteral("未安装flash插件，请安装后重试！"));
+    QCOMPARE(dialog.findChild<QPushButton *>("no")->isVisible(), style != 1);
+    QVERIFY(dialog.findChild<QPushButton *>("yes")->isVisible());
+
+    QTest::mouseClick(dialog.findChild<QPushButton *>(button), Qt::LeftButton);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toInt(), result);
+    QVERIFY(!dialog.isVisible());
+}
+
+void tst_chrome::dialogshape()
+{
+    popupdialog dialog(QStringLiteral("提示"), 1);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTRY_VERIFY(!dialog.mask().isEmpty());
+    QVERIFY(!dialog.mask().contains(QPoint(0, 0)));
+    QVERIFY(!dialog.mask().contains(QPoint(349, 159)));
+    QVERIFY(dialog.mask().contains(QPoint(175, 80)));
+    QVERIFY(dialog.mask().contains(QPoint(175, 0)));
+}
+
+void tst_chrome::panelleave_data()
+{
+    QTest::addColumn<bool>("fullscreen");
+    QTest::newRow("full screen: hides") << true;
+    QTest::newRow("normal: stays") << false;
+}
+
+void tst_chrome::panelleave()
+{
+    QFETCH(bool, fullscreen);
+
+    // A window with the foot bar the panel looks for.
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *page = new QWidget;
+    page->setFocusPolicy(Qt::StrongFocus);
+    auto *pagelayout = new QVBoxLayout(page);
+    auto *panel = new panelframe;
+    panel->setMinimumHeight(39);
+    pagelayout->addWidget(panel);
+    auto *foot = new QWidget;
+    foot->setObjectName("foot");
+    layout->addWidget(page);
+    layout->addWidget(foot);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    foot->setHidden(fullscreen);
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(panel, &leave);
+    QCOMPARE(panel->isHidden(), fullscreen);
+    if (fullscreen)
+        QVERIFY(page->hasFocus());
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    sunnyleaf_initresources();
+    tst_chrome test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_chrome.moc"

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "catalogue/griditemarea.h"
+#include "catalogue/tilehost.h"
+
+#include <QListWidget>
+#include <QMap>
+#include <QStringList>
+
+// Records what tiles ask of the main window.
+class fakequeue : public downloadqueue
+{
+public:
+    QStringList tasks;
+    QStringList dropped;
+
+    bool hastask(const QString &url) const override { return tasks.contains(url); }
+    void queuetask(const ContentItem &item) override { tasks.append(item.url); }
+    void droptasks(const QString &url) override { dropped.append(url); }
+};
+
+class fakehost : public tilehost
+{
+public:
+    fakehost() { setcurrent(this); }
+    ~fakehost() override { setcurrent(nullptr); }
+
+    QListWidget list;
+    int mainpage = categorypage;
+    QMap<int, QList<playlistentry>> playlists;
+    QList<griditemarea *> pages;
+    griditemarea *shown = nullptr;
+    QMap<QString, int> keys;
+    fakequeue queue;
+    bool withqueue = false;
+    QList<int> adplays;
+    QList<int> plays;
+    QStringList albums;
+    int refreshes = 0;
+    int showpages = 0;
+    int panelcloses = 0;
+
+    QListWidget *playlist() override { return &list; }
+    int mainpageindex() const override { return mainpage; }
+    void setmainpageindex(int index) override { mainpage = index; }
+    QList<playlistentry> categoryplaylist(int dir) const override { return playlists.value(dir); }
+    QList<griditemarea *> categorypages() const override { return pages; }
+    griditemarea *currentcategorypage() const override { return shown; }
+    int pageindexof(const QString &key) const override { return keys.value(key, -1); }
+    void showpage(int) override
+    {
+        ++showpages;
+        if (shown)
+            shown->refreshtiles(true);
+    }
+    void refreshpage() override { ++refreshes; }
+    void adplay(int row) override { adplays.append(row); }
+    void play(int row) override { plays.append(row); }
+    void gotoaudiolayer(const QString &items, const QString &image) override { albums << items << image; }
+    void closeplaylistpanel() override { ++panelcloses; }
+    downloadqueue *downloads() override { return withqueue ? &queue : nullptr; }
+};

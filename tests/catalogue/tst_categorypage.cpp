@@ -1,0 +1,315 @@
+#include "catalogue/griditem.h"
+#include "catalogue/griditemarea.h"
+#include "catalogue/catalogue.h"
+#include "fakehost.h"
+#include "library/userlibrary.h"
+#include "res/resources.h"
+#include "testcatalogue.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Category pages built from a small catalogue, turned through their buttons.
+class tst_categorypage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void firstpage_data();
+    void firstpage();
+    void turning();
+    void emptycategory();
+    void renumbering();
+    void tilesperrow_data();
+    void tilesperrow();
+    void wiring_data();
+    void wiring();
+    void marks();
+    void clickoutside_data();
+    void clickoutside();
+
+private:
+    griditemarea *makepage(int dir);
+    QStringList buttontexts(const griditemarea *page) const;
+    QPushButton *button(const griditemarea *page, const QString &text) const;
+
+    QTemporaryDir folder;
+    fakehost *host = nullptr;
+    QList<griditemarea *> made;
+};
+
+void tst_categorypage::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(folder.isValid());
+    QVERIFY(QDir::setCurrent(folder.path()));
+    QList<ContentItem> items;
+    items += makeitems(9, 1, 20);
+    items += makeitems(10, 1, 21);
+    items += makeitems(5, 1, 600);
+    items += makeitems(12, 3, 30);
+    items += makeitems(232, 4, 25);
+    items += makeitems(6, 2, 45);
+    QVERIFY(writecatalogue({}, items));
+    userlibrary::createuserdb();
+}
+
+void tst_categorypage::init()
+{
+    host = new fakehost;
+}
+
+void tst_categorypage::cleanup()
+{
+    qDeleteAll(made);
+    made.clear();
+    delete host;
+    host = nullptr;
+    userlibrary::removecollect(QStringLiteral("/swf/9/2.swf"));
+}
+
+griditemarea *tst_categorypage::makepage(int dir)
+{
+    // The rows a page is built from, as the start-up reads them.
+    QList<ContentItem> rows;
+    for (int page = 1;; ++page) {
+        const auto items = catalogue::querypage(dir, page, 20);
+        rows += items;
+        if (items.size() < 20)
+            break;
+    }
+    auto *page = new griditemarea(QString::number(dir), rows);
+    made.append(page);
+    host->pages.append(page);
+    host->shown = page;
+    page->resize(760, 600);
+    return page;
+}
+
+QStringList tst_categorypage::buttontexts(const griditemarea *page) const
+{
+    QStringList texts;
+    for (const QPushButton *b : page->pagebuttons)
+        texts.append(b->text());
+    return texts;
+}
+
+QPushButton *tst_categorypage::button(const griditemarea *page, const QString &text) const
+{
+    for (QPushButton *b : page->pagebuttons) {
+        if (b->text() == text)
+            return b;
+    }
+    return nullptr;
+}
+
+void tst_categorypage::firstpage_data()
+{
+    QTest::addColumn<int>("dir");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<int>("tiles");
+
+    QTest::newRow("20 items") << 9 << QStringList{"上一页", "1", "下一页"} << 20;
+    QTest::newRow("21 items") << 10 << QStringList{"上一页", "1", "2", "下一页"} << 20;
+    QTest::newRow("30 pages") << 5 << QStringList{"上一页", "1", "2", "3", "4", "5", "6", "7", "8", "9", "下一页"} << 20;
+    QTest::newRow("empty") << 11 << QStringList{"上一页", "下一页"} << 0;
+    QTest::newRow("albums") << 232 << QStringList() << 20;
+}
+
+void tst_categorypage::firstpage()
+{
+    QFETCH(int, dir);
+    QFETCH(QStringList, buttons);
+    QFETCH(int, tiles);
+
+    griditemarea *page = makepage(dir);
+    QCOMPARE(buttontexts(page), buttons);
+    QCOMPARE(page->tiles.size(), tiles);
+    QCOMPARE(page->gridwidget->findChildren<griditem *>().size(), tiles);
+    if (!buttons.isEmpty() && buttons.size() > 2)
+        QCOMPARE(button(page, "1")->styleSheet(), griditemarea::currentbuttonstyle);
+}
+
+void tst_categorypage::turning()
+{
+    griditemarea *page = makepage(10);
+
+    QTest::mouseClick(button(page, "2"), Qt::LeftButton);
+    QCOMPARE(page->currentpage, 2);
+    QCOMPARE(page->tiles.size(), 1);
+    QCOMPARE(page->tiles.first()->name, QString("Item 10-21"));
+    QCOMPARE(page->gridwidget->findChildren<griditem *>().size(), 1);
+    QCOMPARE(button(page, "2")->styleSheet(), griditemarea::currentbuttonstyle);
+    QCOMPARE(button(page, "1")->styleSheet(), griditemarea::normalbuttonstyle);
+    QCOMPARE(host->showpages, 1);
+
+    // Past the last page there is nothing.
+    QTest::mouseClick(button(page, "下一页"), Qt::LeftButton);
+    QCOMPARE(page->currentpage, 2);
+    QCOMPARE(host->showpages, 1);
+
+    QTest::mouseClick(button(page, "上一页"), Qt::LeftButton);
+    QCOMPARE(page->currentpage, 1);
+    QCOMPARE(page->tiles.size(), 20);
+    QCOMPARE(page->gridwidget->findChildren<griditem *>().size(), 20);
+    QTest::mouseClick(button(page, "上一页"), Qt::LeftButton);
+    QCOMPARE(page->currentpage, 1);
+    QCOMPARE(host->showpages, 2);
+}
+
+void tst_categorypage::emptycategory()
+{
+    griditemarea *page = makepage(11);
+    QTest::mouseClick(button(page, "下一页"), Qt::LeftButton);
+    QTest::mouseClick(button(page, "上一页"), Qt::LeftButton);
+    QCOMPARE(page->currentpage, 1);
+    QVERIFY(page->tiles.isEmpty());
+    QCOMPARE(host->showpages, 0);
+}
+
+void tst_categorypage::renumbering()
+{
+    griditemarea *page = makepage(5);
+    QTest::mouseClick(button(page, "9"), Qt::LeftButton);
+    QCOMPARE(buttontexts(page).mid(1, 9), QStringList({"5", "6", "7", "8", "9", "10", "11", "12", "13"}));
+    QTest::mouseClick(button(page, "12"), Qt::LeftButton);
+    QCOMPARE(page->currentpage, 12);
+    QCOMPARE(buttontexts(page).mid(1, 9), QStringList({"8", "9", "10", "11", "12", "13", "14", "15", "16"}));
+    for (QPushButton *b : std::as_const(page->pagebuttons))
+        QCOMPARE(b->styleSheet(), b->text() == "12" ? griditemarea::currentbuttonstyle : griditemarea::normalbuttonstyle);
+    QCOMPARE(page->tiles.first()->name, QString("Item 5-221"));
+
+    QTest::mouseClick(button(page, "8"), Qt::LeftButton);
+    QTest::mouseClick(button(page, "4"), Qt::LeftButton);
+    QCOMPARE(page->currentpage, 4);
+    QCOMPARE(buttontexts(page).mid(1, 9), QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+}
+
+void tst_categorypage::tilesperrow_data()
+{
+    QTest::addColumn<int>("dir");
+    QTest::addColumn<QString>("turnto");
+    QTest::addColumn<int>("perrow");
+
+    QTest::newRow("songs, first page") << 5 << "" << 4;
+    QTest::newRow("songs, later page") << 5 << "2" << 4;
+    QTest::newRow("games, first page") << 12 << "" << 5;
+    QTest::newRow("games, later page") << 12 << "2" << 5;
+    QTest::newRow("stories, later page") << 6 << "3" << 4;
+    QTest::newRow("albums") << 232 << "" << 4;
+}
+
+void tst_categorypage::tilesperrow()
+{
+    QFETCH(int, dir);
+    QFETCH(QString, turnto);
+    QFETCH(int, perrow);
+
+    griditemarea *page = makepage(dir);
+    if (!turnto.isEmpty())
+        QTest::mouseClick(button(page, turnto), Qt::LeftButton);
+    QVERIFY(page->tiles.size() > perrow);
+    for (int i = 0; i < page->tiles.size(); ++i) {
+        int row = 0, column = 0, rowspan = 0, columnspan = 0;
+        page->gridlayout->getItemPosition(page->gridlayout->indexOf(page->tiles.at(i)), &row, &column, &rowspan,
+                                          &columnspan);
+        QCOMPARE(row, i / perrow);
+        QCOMPARE(column, i % perrow);
+    }
+}
+
+void tst_categorypage::wiring_data()
+{
+    QTest::addColumn<int>("dir");
+    QTest::addColumn<QString>("turnto");
+    QTest::addColumn<int>("adplays");
+    QTest::addColumn<int>("plays");
+    QTest::addColumn<int>("albums");
+
+    QTest::newRow("first page asks through the countdown") << 6 << "" << 1 << 0 << 0;
+    QTest::newRow("later page plays at once") << 6 << "2" << 0 << 1 << 0;
+    QTest::newRow("album opens the album page") << 232 << "" << 0 << 0 << 1;
+}
+
+void tst_categorypage::wiring()
+{
+    QFETCH(int, dir);
+    QFETCH(QString, turnto);
+    QFETCH(int, adplays);
+    QFETCH(int, plays);
+    QFETCH(int, albums);
+
+    griditemarea *page = makepage(dir);
+    page->show();
+    if (!turnto.isEmpty())
+        QTest::mouseClick(button(page, turnto), Qt::LeftButton);
+    QTest::mouseClick(page->tiles.first(), Qt::LeftButton, {}, QPoint(20, 20));
+    QCOMPARE(host->adplays.size(), adplays);
+    QCOMPARE(host->plays.size(), plays);
+    QCOMPARE(host->albums.size() / 2, albums);
+    if (albums) {
+        QCOMPARE(host->albums.at(0), page->tiles.first()->url);
+        QCOMPARE(host->albums.at(1), page->tiles.first()->pic);
+    }
+}
+
+void tst_categorypage::marks()
+{
+    griditemarea *page = makepage(9);
+    QVERIFY(userlibrary::addcollect(9, 1, "Item 9-2", 9002, "t", "/swf/9/2.swf", "/pic/9/2.png"));
+    page->refreshtiles(true);
+    for (griditem *tile : std::as_const(page->tiles)) {
+        QCOMPARE(tile->collectmark->isVisibleTo(tile), tile->url == "/swf/9/2.swf");
+        QVERIFY(!tile->downmark->isVisibleTo(tile));
+    }
+    // Without marks the tiles keep theirs.
+    userlibrary::removecollect("/swf/9/2.swf");
+    page->refreshtiles(false);
+    QVERIFY(page->tiles.at(1)->collectmark->isVisibleTo(page->tiles.at(1)));
+}
+
+void tst_categorypage::clickoutside_data()
+{
+    QTest::addColumn<bool>("albumpage");
+    QTest::addColumn<QString>("style");
+
+    QTest::newRow("category page drops the look") << false << griditem::unselectedstyle;
+    QTest::newRow("album page shown: nothing") << true << griditem::selectedstyle;
+}
+
+void tst_categorypage::clickoutside()
+{
+    QFETCH(bool, albumpage);
+    QFETCH(QString, style);
+
+    griditemarea *page = makepage(9);
+    if (albumpage)
+        host->keys.insert("eryuehead", int(host->pages.indexOf(page)));
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    griditem *tile = page->tiles.at(3);
+    tile->setselected(true);
+    // Below the grid, beside the buttons.
+    QTest::mouseClick(page->viewport(), Qt::LeftButton, {}, QPoint(5, page->viewport()->height() - 5));
+    QCOMPARE(tile->styleSheet(), style);
+    QVERIFY(tile->selectbox->isChecked());
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    sunnyleaf_initresources();
+    tst_categorypage test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_categorypage.moc"

@@ -1,0 +1,440 @@
+#include "catalogue/griditem.h"
+#include "catalogue/griditemarea.h"
+#include "catalogue/mymenu.h"
+#include "catalogue/threadoneimgloader.h"
+#include "fakehost.h"
+#include "library/userlibrary.h"
+#include "platform/processwide.h"
+#include "res/resources.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Tiles: what a click puts into the playlist, the context menu by kind and
+// page, and the favourite and download actions.
+class tst_griditem : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void captions_data();
+    void captions();
+    void leftclick_data();
+    void leftclick();
+    void gameclick();
+    void rightclickselection_data();
+    void rightclickselection();
+    void menu_data();
+    void menu();
+    void favourites_data();
+    void favourites();
+    void trackfavourite();
+    void downloads_data();
+    void downloads();
+    void droppeddownloads();
+    void rowbutton();
+    void picture_data();
+    void picture();
+
+private:
+    // A grid of tiles of one kind, as a page shows them.
+    QList<griditem *> grid(int dir, int cat, int count);
+    QStringList menutexts(griditem *tile);
+
+    QTemporaryDir folder;
+    fakehost *host = nullptr;
+    QWidget *parent = nullptr;
+};
+
+void tst_griditem::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(folder.isValid());
+    QVERIFY(QDir::setCurrent(folder.path()));
+    QVERIFY(QDir().mkdir("cache"));
+    userlibrary::createuserdb();
+}
+
+void tst_griditem::init()
+{
+    host = new fakehost;
+    parent = new QWidget;
+    new QGridLayout(parent);
+}
+
+void tst_griditem::cleanup()
+{
+    delete parent;
+    delete host;
+    for (const ContentItem &item : userlibrary::listcollect())
+        userlibrary::removecollect(item.url);
+    for (const ContentItem &item : userlibrary::listdownloads())
+        userlibrary::removedownload(item.url);
+}
+
+QList<griditem *> tst_griditem::grid(int dir, int cat, int count)
+{
+    QList<griditem *> tiles;
+    auto *layout = static_cast<QGridLayout *>(parent->layout());
+    for (int i = 1; i <= count; ++i) {
+        auto *tile = new griditem(dir, cat, QStringLiteral("Tile %1").arg(i), i, "2020",
+                                  QStringLiteral("/swf/%1/%2.swf").arg(dir).arg(i),
+                                  QStringLiteral("/pic/%1/%2.png").arg(dir).arg(i), parent);
+        layout->addWidget(tile, 0, i);
+        tiles.append(tile);
+    }
+    parent->show();
+    return tiles;
+}
+
+QStringList tst_griditem::menutexts(griditem *tile)
+{
+    QTest::mouseClick(tile, Qt::RightButton, {}, QPoint(10, 10));
+    QStringList texts;
+    if (tile->menu) {
+        for (QAction *action : tile->menu->actions())
+            texts.append(action->text());
+    }
+    return texts;
+}
+
+void tst_griditem::captions_data()
+{
+    QTest::addColumn<int>("cat");
+    QTest::addColumn<int>("width");
+    QTest::newRow("song") << 1 << 140;
+    QTest::newRow("story") << 2 << 140;
+    QTest::newRow("game") << 3 << 76;
+    QTest::newRow("album") << 4 << -1;
+    QTest::newRow("track") << 0 << -1;
+    QTest::newRow("row") << 5 << -1;
+}
+
+void tst_griditem::captions()
+{
+    QFETCH(int, cat);
+    QFETCH(int, width);
+    const QString name = QStringLiteral("一个非常非常非常长的名字，长到放不下");
+    griditem tile(5, cat, name, 1, "t", "/u", "/p");
+    QVERIFY(tile.caption);
+    if (width < 0)
+        QCOMPARE(tile.caption->text(), name);
+    else
+        QCOMPARE(tile.caption->text(), tile.caption->fontMetrics().elidedText(name, Qt::ElideRight, width));
+    if (cat >= 1 && cat <= 3) {
+        QVERIFY(tile.selectbox && tile.selectbox->isHidden());
+        QVERIFY(tile.downmark->isHidden() && tile.collectmark->isHidden());
+    }
+}
+
+void tst_griditem::leftclick_data()
+{
+    QTest::addColumn<int>("dir");
+    QTest::addColumn<int>("cat");
+    QTest::addColumn<int>("mainpage");
+    QTest::addColumn<int>("clicked");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("current");
+
+    const QStringList neighbours{"/swf/77/1.swf", "/swf/77/2.swf", "/swf/77/3.swf"};
+    const QStringList category{"/swf/9/9.swf", "/swf/9/2.swf", "/swf/9/1.swf"};
+    QTest::newRow("song on a category page: whole category") << 9 << 1 << 0 << 2 << category << 1;
+    QTest::newRow("song not in its category list") << 9 << 1 << 0 << 3 << category << -1;
+    QTest::newRow("song without a category list") << 77 << 1 << 0 << 1 << QStringList() << -1;
+    QTest::newRow("story of a song list") << 9 << 2 << 0 << 1 << QStringList() << -1;
+    QTest::newRow("song in search results: neighbours") << 77 << 1 << 3 << 2 << neighbours << 1;
+    QTest::newRow("story on favourites: neighbours") << 77 << 2 << 1 << 3 << neighbours << 2;
+    QTest::newRow("audio track: neighbours") << 77 << 0 << 0 << 1 << neighbours << 0;
+}
+
+void tst_griditem::leftclick()
+{
+    QFETCH(int, dir);
+    QFETCH(int, cat);
+    QFETCH(int, mainpage);
+    QFETCH(int, clicked);
+    QFETCH(QStringList, rows);
+    QFETCH(int, current);
+
+    host->mainpage = mainpage;
+    host->playlists.insert(9, {{"Nine", "/swf/9/9.swf"}, {"Two", "/swf/9/2.swf"}, {"One", "/swf/9/1.swf"}});
+    host->list.addItem("left over");
+    const auto tiles = grid(dir, cat, 3);
+    QSignalSpy played(tiles.at(clicked - 1), &griditem::playmessage);
+
+    QTest::mouseClick(tiles.at(clicked - 1), Qt::LeftButton, {}, QPoint(10, 10));
+
+    QStringList keys;
+    for (int i = 0; i < host->list.count(); ++i)
+        keys.append(host->list.item(i)->whatsThis());
+    QCOMPARE(keys, rows);
+    QCOMPARE(host->list.currentRow(), current);
+    QCOMPARE(played.count(), 1);
+    QCOMPARE(played.first().first().toInt(), 0);
+    if (cat != 0) {
+        QVERIFY(tiles.at(clicked - 1)->isselected());
+        QCOMPARE(tiles.at(clicked - 1)->styleSheet(), griditem::selectedstyle);
+    }
+}
+
+void tst_griditem::gameclick()
+{
+    const auto tiles = grid(12, 3, 3);
+    host->list.addItem("left over");
+    QSignalSpy played(tiles.at(1), &griditem::playmessage);
+    QTest::mouseClick(tiles.at(1), Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(host->list.count(), 1);
+    QCOMPARE(host->list.item(0)->text(), QString("Tile 2"));
+    QCOMPARE(host->list.item(0)->whatsThis(), QString("/swf/12/2.swf"));
+    QCOMPARE(host->list.currentRow(), 0);
+    QCOMPARE(host->panelcloses, 1);
+    QCOMPARE(played.count(), 1);
+}
+
+void tst_griditem::rightclickselection_data()
+{
+    QTest::addColumn<int>("cat");
+    QTest::addColumn<bool>("clickedselected");
+    QTest::addColumn<QList<bool>>("after");
+
+    // Tiles 1 and 3 selected beforehand; tile 3 (or 2) clicked.
+    QTest::newRow("song, unselected tile") << 1 << false << QList<bool>{false, true, false};
+    QTest::newRow("song, selected tile keeps the rest") << 1 << true << QList<bool>{true, false, true};
+    QTest::newRow("game always alone") << 3 << true << QList<bool>{false, false, true};
+}
+
+void tst_griditem::rightclickselection()
+{
+    QFETCH(int, cat);
+    QFETCH(bool, clickedselected);
+    QFETCH(QList<bool>, after);
+
+    const auto tiles = grid(9, cat, 3);
+    tiles.at(0)->setselected(true);
+    tiles.at(2)->setselected(true);
+    griditem *clicked = clickedselected ? tiles.at(2) : tiles.at(1);
+    QTest::mouseClick(clicked, Qt::RightButton, {}, QPoint(10, 10));
+    QList<bool> selected;
+    for (griditem *tile : tiles)
+        selected.append(tile->isselected());
+    QCOMPARE(selected, after);
+    QVERIFY(clicked->menu);
+    QTRY_VERIFY(clicked->menu->isVisible());
+}
+
+void tst_griditem::menu_data()
+{
+    QTest::addColumn<int>("cat");
+    QTest::addColumn<int>("mainpage");
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("song") << 1 << 0 << QStringList{"播放", "下载", "删除下载文件", "收藏"};
+    QTest::newRow("story on favourites") << 2 << 1 << QStringList{"播放", "下载", "删除下载文件", "取消收藏"};
+    QTest::newRow("game") << 3 << 0 << QStringList{"开始游戏", "收藏"};
+    QTest::newRow("game on favourites") << 3 << 1 << QStringList{"开始游戏", "取消收藏"};
+    QTest::newRow("audio track") << 0 << 3 << QStringList{"播放", "取消收藏"};
+    QTest::newRow("album") << 4 << 0 << QStringList();
+    QTest::newRow("row") << 5 << 0 << QStringList();
+}
+
+void tst_griditem::menu()
+{
+    QFETCH(int, cat);
+    QFETCH(int, mainpage);
+    QFETCH(QStringList, texts);
+
+    host->mainpage = mainpage;
+    const auto tiles = grid(9, cat, 2);
+    QCOMPARE(menutexts(tiles.at(1)), texts);
+
+    // A second right click replaces the menu; "播放" queues the tile alone.
+    if (!texts.isEmpty()) {
+        QPointer<mymenu> first = tiles.at(1)->menu;
+        menutexts(tiles.at(1));
+        QVERIFY(first.isNull());
+        QSignalSpy played(tiles.at(1), &griditem::playmessage);
+        tiles.at(1)->menu->actions().first()->trigger();
+        QCOMPARE(host->list.count(), 1);
+        QCOMPARE(host->list.item(0)->whatsThis(), tiles.at(1)->url);
+        QCOMPARE(host->list.currentRow(), 0);
+        QCOMPARE(played.count(), 1);
+    }
+}
+
+void tst_griditem::favourites_data()
+{
+    QTest::addColumn<int>("mainpage");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("before");
+    QTest::addColumn<bool>("after");
+
+    QTest::newRow("add on a category page") << 0 << "收藏" << false << true;
+    QTest::newRow("add twice stores once") << 0 << "收藏" << true << true;
+    QTest::newRow("remove on favourites") << 1 << "取消收藏" << true << false;
+}
+
+void tst_griditem::favourites()
+{
+    QFETCH(int, mainpage);
+    QFETCH(QString, action);
+    QFETCH(bool, before);
+    QFETCH(bool, after);
+
+    host->mainpage = mainpage;
+    griditem *tile = grid(9, 1, 1).first();
+    if (before)
+        QVERIFY(userlibrary::addcollect(9, 1, tile->name, 1, "2020", tile->url, tile->pic));
+    QTest::mouseClick(tile, Qt::RightButton, {}, QPoint(10, 10));
+    QAction *chosen = nullptr;
+    for (QAction *a : tile->menu->actions()) {
+        if (a->text() == action)
+            chosen = a;
+    }
+    QVERIFY(chosen);
+    chosen->trigger();
+    QCOMPARE(userlibrary::iscollected(tile->url), after);
+    QCOMPARE(userlibrary::listcollect().size(), after ? 1 : 0);
+    QCOMPARE(host->refreshes, 1);
+    if (after) {
+        const ContentItem stored = userlibrary::listcollect().first();
+        QCOMPARE(stored.name, tile->name);
+        QCOMPARE(stored.pic, tile->pic);
+        QCOMPARE(stored.dir, 9);
+    }
+}
+
+void tst_griditem::trackfavourite()
+{
+    // The audio row's heart toggles the favourite; "取消收藏" in its menu acts
+    // only on the favourites page.
+    griditem *tile = grid(233, 0, 1).first();
+    auto *heart = qobject_cast<QPushButton *>(tile->collectbutton);
+    QVERIFY(heart);
+    QTest::mouseClick(heart, Qt::LeftButton);
+    QVERIFY(userlibrary::iscollected(tile->url));
+    QTest::mouseClick(tile, Qt::RightButton, {}, QPoint(5, 5));
+    tile->menu->actions().at(1)->trigger();
+    QVERIFY(userlibrary::iscollected(tile->url));
+    QTest::mouseClick(heart, Qt::LeftButton);
+    QVERIFY(!userlibrary::iscollected(tile->url));
+    QCOMPARE(host->refreshes, 1);
+}
+
+void tst_griditem::downloads_data()
+{
+    QTest::addColumn<QStringList>("queued");
+    QTest::addColumn<QStringList>("finished");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("mainpage");
+
+    // Tiles 1, 2 and 4 of four are selected; the menu opens on tile 2.
+    const QString one = "/swf/9/1.swf", two = "/swf/9/2.swf", four = "/swf/9/4.swf";
+    QTest::newRow("selected tiles queue") << QStringList() << QStringList() << QStringList{one, two, four} << 2;
+    QTest::newRow("finished ones are left out") << QStringList() << QStringList{two} << QStringList{one, four} << 2;
+    QTest::newRow("a queued one stops the rest, no switch") << QStringList{two} << QStringList() << QStringList{two, one} << 0;
+    QTest::newRow("nothing new: page stays") << QStringList{one} << QStringList() << QStringList{one} << 0;
+}
+
+void tst_griditem::downloads()
+{
+    QFETCH(QStringList, queued);
+    QFETCH(QStringList, finished);
+    QFETCH(QStringList, expected);
+    QFETCH(int, mainpage);
+
+    host->withqueue = true;
+    host->queue.tasks = queued;
+    for (const QString &url : finished)
+        userlibrary::adddownload(9, 1, "x", 0, "t", url, "/p", "download/x.swf");
+    const auto tiles = grid(9, 1, 4);
+    tiles.at(0)->setselected(true);
+    tiles.at(1)->setselected(true);
+    tiles.at(3)->setselected(true);
+    QTest::mouseClick(tiles.at(1), Qt::RightButton, {}, QPoint(10, 10));
+    tiles.at(1)->menu->actions().at(1)->trigger();
+    QCOMPARE(host->queue.tasks, expected);
+    QCOMPARE(host->mainpage, mainpage);
+}
+
+void tst_griditem::droppeddownloads()
+{
+    host->withqueue = true;
+    const auto tiles = grid(9, 1, 3);
+    for (griditem *tile : tiles)
+        tile->setmarks(true, false);
+    tiles.at(2)->setselected(true);
+    QTest::mouseClick(tiles.at(0), Qt::RightButton, {}, QPoint(10, 10));
+    tiles.at(0)->menu->actions().at(2)->trigger();
+    QCOMPARE(host->queue.dropped, QStringList{"/swf/9/1.swf"});
+    QVERIFY(tiles.at(0)->downmark->isHidden());
+    QVERIFY(!tiles.at(1)->downmark->isHidden());
+    QCOMPARE(host->refreshes, 1);
+}
+
+void tst_griditem::rowbutton()
+{
+    griditem *tile = grid(9, 5, 1).first();
+    QSignalSpy gone(tile, &griditem::deleteit);
+    QSignalSpy played(tile, &griditem::playmessage);
+    QTest::mouseClick(tile->findChild<QPushButton *>("pushButton"), Qt::LeftButton);
+    QCOMPARE(gone.count(), 1);
+    QCOMPARE(gone.first().first().value<griditem *>(), tile);
+    QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(played.count(), 0);
+    QCOMPARE(host->list.count(), 0);
+}
+
+void tst_griditem::picture_data()
+{
+    QTest::addColumn<int>("cat");
+    QTest::addColumn<bool>("cached");
+    QTest::addColumn<QString>("style");
+
+    QTest::newRow("song, cached") << 1 << true
+                                  << "background-image: url(\"cache/#pic#8#1.png\");\nbackground-repeat:no-repeat;";
+    QTest::newRow("song, fallback") << 1 << false << "background-image: url(:res/toolbutton/origin.png);";
+    QTest::newRow("game, fallback") << 3 << false << "background-image: url(:res/toolbutton/gameorigin.png);";
+    QTest::newRow("album, cached") << 4 << true
+                                   << "#griditema{border-image: url(\"cache/#pic#8#1.png\");\nbackground-repeat:no-repeat;}";
+    QTest::newRow("album, fallback") << 4 << false << "#griditema{border-image: url(:res/toolbutton/origin.png);}";
+}
+
+void tst_griditem::picture()
+{
+    QFETCH(int, cat);
+    QFETCH(bool, cached);
+    QFETCH(QString, style);
+
+    QFile::remove("cache/#pic#8#1.png");
+    if (cached) {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        QVERIFY(image.save("cache/#pic#8#1.png", "PNG"));
+    }
+    griditem tile(8, cat, "Pictured", 1, "t", "/swf/8/1.swf", "/pic/8/1.png");
+    tile.setimg();
+    QCOMPARE(cat == 4 ? tile.styleSheet() : tile.picture->styleSheet(), style);
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    sunnyleaf_initresources();
+    tst_griditem test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_griditem.moc"

@@ -1,0 +1,127 @@
+#include "catalogue/paging.h"
+
+#include <QTest>
+
+class tst_paging : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pagecount_data();
+    void pagecount();
+    void buttonnumbers_data();
+    void buttonnumbers();
+    void pagetarget_data();
+    void pagetarget();
+    void tilesperrow_data();
+    void tilesperrow();
+};
+
+void tst_paging::pagecount_data()
+{
+    QTest::addColumn<int>("items");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("empty") << 0 << 0;
+    QTest::newRow("one") << 1 << 1;
+    QTest::newRow("exactly one page") << 20 << 1;
+    QTest::newRow("one more") << 21 << 2;
+    QTest::newRow("thirty pages") << 600 << 30;
+}
+
+void tst_paging::pagecount()
+{
+    QFETCH(int, items);
+    QFETCH(int, pages);
+    QCOMPARE(paging::pagecount(items), pages);
+}
+
+namespace {
+QList<int> range(int first, int last)
+{
+    QList<int> numbers;
+    for (int i = first; i <= last; ++i)
+        numbers.append(i);
+    return numbers;
+}
+} // namespace
+
+void tst_paging::buttonnumbers_data()
+{
+    QTest::addColumn<int>("target");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QList<int>>("shown");
+    QTest::addColumn<QList<int>>("expected");
+
+    QTest::newRow("30 pages, to 12") << 12 << 30 << range(1, 9) << range(8, 16);
+    QTest::newRow("30 pages, next from 28") << 29 << 30 << range(20, 28) << range(22, 30);
+    QTest::newRow("30 pages, to 3") << 3 << 30 << range(8, 16) << range(1, 9);
+    QTest::newRow("30 pages, to 5") << 5 << 30 << range(1, 9) << range(1, 9);
+    QTest::newRow("12 pages, to 10") << 10 << 12 << range(1, 9) << range(4, 12);
+    QTest::newRow("9 pages keep") << 8 << 9 << range(1, 9) << range(1, 9);
+    QTest::newRow("3 pages keep") << 3 << 3 << range(1, 3) << range(1, 3);
+}
+
+void tst_paging::buttonnumbers()
+{
+    QFETCH(int, target);
+    QFETCH(int, pages);
+    QFETCH(QList<int>, shown);
+    QFETCH(QList<int>, expected);
+    QCOMPARE(paging::buttonnumbers(target, pages, shown), expected);
+}
+
+void tst_paging::pagetarget_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("target");
+
+    QTest::newRow("previous on first") << "上一页" << 1 << 5 << 1;
+    QTest::newRow("previous") << "上一页" << 3 << 5 << 2;
+    QTest::newRow("next") << "下一页" << 3 << 5 << 4;
+    QTest::newRow("next on last") << "下一页" << 5 << 5 << 5;
+    QTest::newRow("number") << "4" << 1 << 5 << 4;
+    QTest::newRow("empty category, next") << "下一页" << 1 << 0 << 1;
+    QTest::newRow("empty category, previous") << "上一页" << 1 << 0 << 1;
+}
+
+void tst_paging::pagetarget()
+{
+    QFETCH(QString, text);
+    QFETCH(int, current);
+    QFETCH(int, pages);
+    QFETCH(int, target);
+    QCOMPARE(paging::pagetarget(text, current, pages), target);
+}
+
+void tst_paging::tilesperrow_data()
+{
+    QTest::addColumn<bool>("firstpage");
+    QTest::addColumn<int>("dir");
+    QTest::addColumn<int>("cat");
+    QTest::addColumn<int>("perrow");
+
+    QTest::newRow("first page, songs") << true << 5 << 1 << 4;
+    QTest::newRow("first page, game category 12") << true << 12 << 3 << 5;
+    QTest::newRow("first page, game category 35") << true << 35 << 3 << 5;
+    QTest::newRow("first page, albums") << true << 232 << 4 << 4;
+    // The first page goes by number, so a game category without one of the
+    // five numbers gets four.
+    QTest::newRow("first page, other game category") << true << 40 << 3 << 4;
+    QTest::newRow("later page, stories") << false << 6 << 2 << 4;
+    QTest::newRow("later page, games") << false << 12 << 3 << 5;
+    QTest::newRow("later page, albums") << false << 232 << 4 << 5;
+}
+
+void tst_paging::tilesperrow()
+{
+    QFETCH(bool, firstpage);
+    QFETCH(int, dir);
+    QFETCH(int, cat);
+    QFETCH(int, perrow);
+    QCOMPARE(paging::tilesperrow(firstpage, dir, cat), perrow);
+}
+
+QTEST_APPLESS_MAIN(tst_paging)
+#include "tst_paging.moc"

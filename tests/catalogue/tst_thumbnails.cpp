@@ -1,0 +1,178 @@
+#include "catalogue/threadoneimgloader.h"
+#include "devhost.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The thumbnail loader against a real HTTP peer on loopback.
+class tst_thumbnails : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cachefilename_data();
+    void cachefilename();
+    void load_data();
+    void load();
+    void loadtwice();
+
+private:
+    // Whether the image host was asked for `path`; every earlier request has
+    // been logged once a later one has.
+    bool requested(const QString &path);
+    QByteArray cached(const QString &name) const;
+
+    QTemporaryDir work;
+    QTemporaryDir hosts;
+    devhost host;
+    QStringList log;
+    const QByteArray picture = QByteArray("\x89PNG fake picture bytes", 23);
+};
+
+void tst_thumbnails::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(work.isValid() && hosts.isValid());
+    QVERIFY(QDir(hosts.path()).mkpath("image/pic/7"));
+    for (const char *name : {"image/pic/7/1.png", "image/pic/7/2.png"}) {
+        QFile file(hosts.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(picture);
+    }
+    host.setlogfile(work.filePath("devhost.log"));
+    connect(&host, &devhost::logged, this, [this](const QString &line) { log.append(line); });
+    QVERIFY2(host.start(hosts.path()), qPrintable(host.errorstring()));
+    QVERIFY(QDir::setCurrent(work.path()));
+}
+
+void tst_thumbnails::init()
+{
+    QDir("cache").removeRecursively();
+    host.clearfaults();
+}
+
+bool tst_thumbnails::requested(const QString &path)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest probe(QUrl(host.baseurl(devhost::image) + "/probe"));
+    probe.setTransferTimeout(5000);
+    QNetworkReply *reply = manager.get(probe);
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    [&] { QVERIFY(done.wait(5000)); }();
+    delete reply;
+    [&] { QTRY_VERIFY(!log.isEmpty() && log.constLast().contains("/probe")); }();
+    for (const QString &line : std::as_const(log)) {
+        if (line.contains(path))
+            return true;
+    }
+    return false;
+}
+
+QByteArray tst_thumbnails::cached(const QString &name) const
+{
+    QFile file("cache/" + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void tst_thumbnails::cachefilename_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("item pic") << "/a/b.png" << "#a#b.png";
+    QTest::newRow("deeper") << "/pic/2013/a.jpg" << "#pic#2013#a.jpg";
+    QTest::newRow("full address") << "http://127.0.0.1:8080/pic/2013/a.jpg" << "#pic#2013#a.jpg";
+    QTest::newRow("query left out") << "http://127.0.0.1/pic/a.jpg?v=2" << "#pic#a.jpg";
+}
+
+void tst_thumbnails::cachefilename()
+{
+    QFETCH(QString, picture);
+    QFETCH(QString, name);
+    QCOMPARE(::cachefilename(picture), name);
+}
+
+void tst_thumbnails::load_data()
+{
+    QTest::addColumn<bool>("cachefolder");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("overs");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<bool>("fetched");
+
+    QTest::newRow("stored") << true << "" << QByteArray() << 1 << picture << true;
+    QTest::newRow("not found: no file") << true << "image:/pic/7/1.png=404" << QByteArray() << 1 << QByteArray() << true;
+    QTest::newRow("reset: no file") << true << "image:/pic/7/1.png=reset" << QByteArray() << 1 << QByteArray() << true;
+    QTest::newRow("cut short: no file") << true << "image:/pic/7/1.png=truncate:5" << QByteArray() << 1 << QByteArray()
+                                        << true;
+    QTest::newRow("no cache folder: silent") << false << "" << QByteArray() << 0 << QByteArray() << false;
+    QTest::newRow("cached copy stays, nothing fetched") << true << "" << QByteArray("older copy") << 1
+                                                        << QByteArray("older copy") << false;
+}
+
+void tst_thumbnails::load()
+{
+    QFETCH(bool, cachefolder);
+    QFETCH(QString, fault);
+    QFETCH(QByteArray, before);
+    QFETCH(int, overs);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, fetched);
+
+    if (cachefolder)
+        QVERIFY(QDir().mkdir("cache"));
+    if (!before.isEmpty()) {
+        QFile file("cache/#pic#7#1.png");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+    }
+    if (!fault.isEmpty()) {
+        QString error;
+        QVERIFY2(host.addfault(fault, &error), qPrintable(error));
+    }
+    log.clear();
+
+    threadoneimgloader loader(host.baseurl(devhost::image) + "/pic/7/1.png");
+    QSignalSpy over(&loader, &threadoneimgloader::over);
+    loader.start();
+    QVERIFY(loader.wait(30000));
+
+    QCOMPARE(over.count(), overs);
+    QCOMPARE(cached("#pic#7#1.png"), after);
+    QCOMPARE(requested("/pic/7/1.png"), fetched);
+    // Nothing half-written is left behind.
+    const QStringList left = QDir("cache").entryList(QDir::Files);
+    QCOMPARE(left, after.isEmpty() ? QStringList() : QStringList{"#pic#7#1.png"});
+}
+
+void tst_thumbnails::loadtwice()
+{
+    // A page shown twice: the second loader answers from the cache.
+    QVERIFY(QDir().mkdir("cache"));
+    QObject receiver;
+    int overs = 0;
+    for (int i = 0; i < 2; ++i) {
+        log.clear();
+        QPointer<threadoneimgloader> loader = threadoneimgloader::startloader(
+            host.baseurl(devhost::image) + "/pic/7/2.png", &receiver, [&overs] { ++overs; });
+        QTRY_COMPARE(overs, i + 1);
+        // It goes away by itself once its thread has ended.
+        QTRY_VERIFY(loader.isNull());
+        QCOMPARE(requested("/pic/7/2.png"), i == 0);
+    }
+    QCOMPARE(cached("#pic#7#2.png"), picture);
+}
+
+QTEST_GUILESS_MAIN(tst_thumbnails)
+#include "tst_thumbnails.moc"
