@@ -1,6 +1,7 @@
 #include "app/hittest.h"
 #include "app/promotetitle.h"
 #include "app/widget.h"
+#include "web/flashcontrol.h"
 #include "catalogue/griditem.h"
 #include "catalogue/griditemarea.h"
 #include "library/userlibrary.h"
@@ -600,6 +601,8 @@ int main(int argc, char **argv)
         "width": 1280, "height": 800, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
     screens.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
+    // As in the program: the movie scheme is known before the application exists.
+    registerflashscheme();
     QApplication app(argc, argv);
     sunnyleaf_initresources();
     tst_widget test;
