@@ -3,9 +3,17 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
-// Follows the Flash movie's progress: wakes on the movie-loaded event and
-// reports back to the player page through queued signals.
+class flashcontrol;
+class framesource;
+
+// Follows the Flash movie's progress: wakes on the movie-loaded event, polls
+// the movie's frames and reports back to the player page through signals
+// that are queued to the GUI thread (the receivers live there).
 class threadslider : public QThread
 {
     Q_OBJECT
@@ -14,16 +22,37 @@ public:
     explicit threadslider(QObject *parent = nullptr);
     ~threadslider() override;
 
+    // The movie to follow; may be called while the thread runs. Until one is
+    // set, a wake-up finds nothing loaded.
+    void setflash(flashcontrol *control);
+    void setsource(std::shared_ptr<framesource> source);
+
+    // Pause between two polls of a loaded movie (500 ms by default).
+    void setpollinterval(std::chrono::milliseconds interval);
+
     // Ends the loop and waits for the thread.
     void finish();
 
 signals:
+    // The movie has ended: the main window plays the next item.
     void click();
     void changeslider(int permille);
+    // "mm:ss/mm:ss" for the player's time label.
+    void changetime(const QString &text);
 
 protected:
     void run() override;
 
 private:
+    std::shared_ptr<framesource> currentsource() const;
+    // Sleeps, unless finish() is called meanwhile; false when finishing.
+    bool pause(std::chrono::milliseconds duration);
+    // One movie from its wake-up to its end; false when finishing.
+    bool follow();
+
     std::atomic<bool> stopping{false};
+    std::atomic<std::chrono::milliseconds::rep> pollinterval{500};
+    mutable std::mutex mutex;
+    std::condition_variable stopcondition;
+    std::shared_ptr<framesource> source;
 };

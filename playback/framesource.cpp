@@ -1,0 +1,23 @@
+#include "playback/framesource.h"
+
+#include "web/flashcontrol.h"
+
+flashframesource::flashframesource(flashcontrol *control)
+    : control(control)
+{
+}
+
+int flashframesource::percentloaded() const
+{
+    return control ? control->PercentLoaded() : 0;
+}
+
+int flashframesource::totalframes() const
+{
+    return control ? control->totalframes() : 0;
+}
+
+int flashframesource::currentframe() const
+{
+    return control ? control->currentframe() : 0;
+}
