@@ -3,6 +3,7 @@
 #include "platform/executable.h"
 #include "platform/instances.h"
 #include "playback/threadslider.h"
+#include "playback/uivideo.h"
 #include "report/installmarker.h"
 #include "res/resources.h"
 #include "web/flashcontrol.h"
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QSlider>
 #include <QTimer>
 
 #include <cstring>
@@ -48,6 +51,14 @@ int main(int argc, char **argv)
 
     Widget w;
     w.sliderthread = new threadslider(&w);
+    if (w.video) {
+        // The progress thread follows the player's movie and reports back queued.
+        w.sliderthread->setflash(w.video->flash);
+        if (auto *time = w.video->findChild<QLabel *>(QStringLiteral("time")))
+            QObject::connect(w.sliderthread, &threadslider::changetime, time, &QLabel::setText);
+        if (auto *slider = w.video->findChild<QSlider *>(QStringLiteral("slider")))
+            QObject::connect(w.sliderthread, &threadslider::changeslider, slider, &QSlider::setValue);
+    }
     w.sliderthread->start(QThread::InheritPriority);
     w.managerthread = new threadmanager(&w);
     w.managerthread->start(QThread::InheritPriority);

@@ -4,9 +4,11 @@
 #include "app/hittest.h"
 #include "catalogue/griditem.h"
 #include "catalogue/griditemarea.h"
+#include "library/threadmanager.h"
 #include "library/userlibrary.h"
 #include "platform/endpoints.h"
 #include "platform/processwide.h"
+#include "playback/threadslider.h"
 #include "playback/uivideo.h"
 #include "report/trailer.h"
 #include "web/browserview.h"
@@ -214,6 +216,11 @@ Widget::Widget(QWidget *parent)
 
 Widget::~Widget()
 {
+    // The threads read the pages' objects: end them before any page goes.
+    if (sliderthread)
+        sliderthread->finish();
+    if (managerthread)
+        managerthread->finish();
     if (mainwindow == this)
         mainwindow = nullptr;
     if (tilehost::current() == this)
