@@ -6,6 +6,7 @@
 #include "swfwriter.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QProcess>
 #include <QtEndian>
 
@@ -45,9 +46,17 @@ inline int firsttag(const QByteArray &movie)
     return 8 + (5 + 4 * bits + 7) / 8 + 4;
 }
 
-// Puts TAG in front of the first ShowFrame.
-inline QByteArray intoframe1(QByteArray movie, const QByteArray &tag)
+struct tagat
 {
+    int code;
+    int start;
+    QByteArray body;
+};
+
+// The root timeline's tags, read independently of the code under test.
+inline QList<tagat> tagsof(const QByteArray &movie)
+{
+    QList<tagat> tags;
     int at = firsttag(movie);
     while (at + 2 <= movie.size()) {
         const quint16 head = qFromLittleEndian<quint16>(movie.constData() + at);
@@ -56,9 +65,23 @@ inline QByteArray intoframe1(QByteArray movie, const QByteArray &tag)
             length = int(u32(movie, at + 2));
             body = at + 6;
         }
-        if ((head >> 6) == 1 || (head >> 6) == 0)
-            break;
+        tags.append({head >> 6, at, movie.mid(body, length)});
         at = body + length;
+        if ((head >> 6) == 0)
+            break;
+    }
+    return tags;
+}
+
+// Puts TAG in front of the first ShowFrame.
+inline QByteArray intoframe1(QByteArray movie, const QByteArray &tag)
+{
+    int at = int(movie.size());
+    for (const tagat &t : tagsof(movie)) {
+        if (t.code == 1 || t.code == 0) {
+            at = t.start;
+            break;
+        }
     }
     movie.insert(at, tag);
     setlength(movie);

@@ -10,33 +10,6 @@ using namespace moviefixtures;
 
 namespace {
 
-struct tagat
-{
-    int code;
-    int start;
-    QByteArray body;
-};
-
-// The root timeline's tags, read independently of the code under test.
-QList<tagat> tagsof(const QByteArray &movie)
-{
-    QList<tagat> tags;
-    int at = firsttag(movie);
-    while (at + 2 <= movie.size()) {
-        const quint16 head = qFromLittleEndian<quint16>(movie.constData() + at);
-        int length = head & 0x3f, body = at + 2;
-        if (length == 0x3f) {
-            length = int(u32(movie, at + 2));
-            body = at + 6;
-        }
-        tags.append({head >> 6, at, movie.mid(body, length)});
-        at = body + length;
-        if ((head >> 6) == 0)
-            break;
-    }
-    return tags;
-}
-
 int frameof(const QList<tagat> &tags, int index)
 {
     int frame = 1;
