@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QSlider>
 #include <QTimer>
 
 #include <cstring>
@@ -53,11 +52,14 @@ int main(int argc, char **argv)
     w.sliderthread = new threadslider(&w);
     if (w.video) {
         // The progress thread follows the player's movie and reports back queued.
-        w.sliderthread->setflash(w.video->flash);
-        if (auto *time = w.video->findChild<QLabel *>(QStringLiteral("time")))
+        uivideo *video = w.video;
+        w.sliderthread->setflash(video->flash);
+        w.sliderthread->setaudioprobe([video] { return video->audioplaying(); });
+        if (auto *time = video->findChild<QLabel *>(QStringLiteral("time")))
             QObject::connect(w.sliderthread, &threadslider::changetime, time, &QLabel::setText);
-        if (auto *slider = w.video->findChild<QSlider *>(QStringLiteral("slider")))
-            QObject::connect(w.sliderthread, &threadslider::changeslider, slider, &QSlider::setValue);
+        QObject::connect(w.sliderthread, &threadslider::changeslider, video, &uivideo::sliderchange);
+        // The end of a movie plays the next row by the play mode.
+        QObject::connect(w.sliderthread, &threadslider::click, &w, &Widget::playnext);
     }
     w.sliderthread->start(QThread::InheritPriority);
     w.managerthread = new threadmanager(&w);
@@ -76,5 +78,7 @@ int main(int argc, char **argv)
     }
 
     QTimer::singleShot(2000, &w, &Widget::startupupdate);
-    return app.exec();
+    const int result = app.exec();
+    w.saveplaylist();
+    return result;
 }

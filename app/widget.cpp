@@ -8,7 +8,10 @@
 #include "library/userlibrary.h"
 #include "platform/endpoints.h"
 #include "platform/processwide.h"
+#include "playback/adcountdown.h"
+#include "playback/playorder.h"
 #include "playback/threadslider.h"
+#include "playback/uiaudio.h"
 #include "playback/uivideo.h"
 #include "report/trailer.h"
 #include "web/browserview.h"
@@ -24,6 +27,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -151,8 +157,8 @@ Widget::Widget(QWidget *parent)
     mainstack = ui->stackedWidget;
     foot = ui->foot;
 
-    adtimerclock = new QTimer(this);
-    connect(adtimerclock, &QTimer::timeout, this, &Widget::adtimer);
+    countdowntimer = new QTimer(this);
+    connect(countdowntimer, &QTimer::timeout, this, &Widget::adtimer);
 
     const QString collectstyle = QStringLiteral("#collectarea{background:#ffffff;} QLabel{color:#1f358a;}\n");
     const QString downstyle = QStringLiteral("#uidown {background:#ffffff;}\n");
@@ -176,17 +182,20 @@ Widget::Widget(QWidget *parent)
     softview->navigate(endpoints::updatehost() + QStringLiteral("/soft.html"));
 
     video = new uivideo;
+    // Direct: the page's requests run inside its slots, as calls would.
+    connect(video, &uivideo::playrequested, this, &Widget::play);
+    connect(video, &uivideo::adplayrequested, this, &Widget::adplay);
+    connect(video, &uivideo::nextrequested, this, &Widget::playnext);
+    connect(video, &uivideo::fullscreenrequested, this, &Widget::switchfullscreen);
     QWidget *nocollect = picturepage(QStringLiteral(":res/listicon/shouchang.jpg"));
     QWidget *nodown = picturepage(QStringLiteral(":res/listicon/xiazai.jpg"));
-    auto *audio = new QWidget;
-    audio->setObjectName(QStringLiteral("uiaudio"));
-    audio->setStyleSheet(QStringLiteral("#uiaudio{background:#ffffff;}"));
-    audiocontent = audio;
+    audio = new uiaudio;
+    connect(audio, &uiaudio::playmessage, this, &Widget::adplay);
 
     for (QWidget *page : {static_cast<QWidget *>(categorystack), static_cast<QWidget *>(collectarea),
                           static_cast<QWidget *>(downarea), static_cast<QWidget *>(searcharea),
                           static_cast<QWidget *>(softview), static_cast<QWidget *>(video), nocollect, nodown,
-                          audio})
+                          static_cast<QWidget *>(audio)})
         mainstack->addWidget(page);
 
     catalogue::loaddirectory(*this);
@@ -440,30 +449,164 @@ void Widget::on_toolxiazai_clicked()
 
 void Widget::gotoaudiolayer(const QString &items, const QString &image)
 {
-    // The album page rebuilds itself from these when it has its tiles.
-    audioitems = items;
-    audioimage = image;
+    audio->showalbum(items, image);
     mainstack->setCurrentIndex(audiopage);
 }
 
 void Widget::play(int)
 {
-    // Starting the row belongs to the player; the page comes first.
     mainstack->setCurrentIndex(videopage);
+    if (video->playlistwidget()->count() == 0)
+        return;
+    startcurrent(startkind::play);
 }
 
-void Widget::adplay(int row)
+void Widget::playnext()
 {
-    // Without advertisements a request starts at once.
-    play(row);
+    QListWidget *list = video->playlistwidget();
+    const int row = playorder::nextrow(video->playmode, list->currentRow(), list->count(), playorder::nowseconds());
+    if (row < 0)
+        return;
+    list->setCurrentRow(row);
+    startcurrent(startkind::next);
+}
+
+void Widget::playprevious()
+{
+    QListWidget *list = video->playlistwidget();
+    const int row =
+        playorder::previousrow(video->playmode, list->currentRow(), list->count(), playorder::nowseconds());
+    if (row < 0)
+        return;
+    list->setCurrentRow(row);
+    startcurrent(startkind::previous);
+}
+
+void Widget::playselected()
+{
+    if (video->playlistwidget()->count() == 0)
+        return;
+    startcurrent(startkind::selected);
+}
+
+void Widget::test(int)
+{
+    movieloadedevent.set();
+}
+
+void Widget::startcurrent(startkind kind)
+{
+    if (starting)
+        return;
+    starting = true;
+    QListWidget *list = video->playlistwidget();
+    // With rows but none current (a restored playlist), the first one plays.
+    if (list->currentRow() < 0)
+        list->setCurrentRow(0);
+    QListWidgetItem *item = list->currentItem();
+    // The current row is also the selected one, so the play look that ends
+    // the start resumes instead of asking for a start.
+    item->setSelected(true);
+    const QString key = item->whatsThis();
+
+    video->showcollectlook(userlibrary::iscollected(key));
+    if (kind == startkind::play)
+        video->controlpanel()->show();
+
+    const int kindofitem = catalogue::findcat(key);
+    if (kindofitem == 0) {
+        const bool plain = kind == startkind::play || kind == startkind::next;
+        const QString address =
+            endpoints::resourcehost() + (plain ? QStringLiteral("/mp3file") : QStringLiteral("/mp3file/")) + key;
+        video->startaudio(address, item->text(), !plain);
+        starting = false;
+        return;
+    }
+
+    video->setcontrolsenabled(kindofitem != 3);
+    video->nowplaying->hide();
+    const ContentItem downloaded = userlibrary::finddownload(key);
+    const QString source =
+        downloaded.name != QLatin1String("error") ? downloaded.path : endpoints::resourcehost() + key;
+    if (kind == startkind::play)
+        connect(video->flash, &flashcontrol::OnReadyStateChange, this, &Widget::test, Qt::UniqueConnection);
+    video->showflashmode();
+    video->flash->setMovie(source);
+    if (kind == startkind::play) {
+        video->on_play_clicked();
+        video->flash->setLoop(false);
+    } else {
+        video->flash->setLoop(false);
+        video->flash->play();
+        video->on_play_clicked();
+        movieloadedevent.set();
+    }
+    starting = false;
+}
+
+void Widget::adplay(int mode)
+{
+    video->on_pause_clicked();
+    pendingplay = mode;
+    countdowntimer->stop();
+    if (!adenabled) {
+        // Even without an advertisement the start comes from the event loop,
+        // never from inside the caller.
+        countdown = 0;
+        countdowntimer->start(0);
+        return;
+    }
+    countdown = adcountdown::seconds;
+    countdowntimer->start(adcountdown::intervalms);
+    mainstack->setCurrentIndex(videopage);
+    video->pagestack()->setCurrentIndex(1);
+    video->loadingview->navigate(endpoints::portalhost() + adcountdown::loadingpath);
+    video->countdownlabel->setText(adcountdown::labeltext(adcountdown::seconds));
+    video->countdownlabel->show();
+    video->countdownlabel->raise();
 }
 
 void Widget::adtimer()
 {
+    if (countdown != 0) {
+        video->countdownlabel->setText(adcountdown::labeltext(countdown));
+        --countdown;
+        return;
+    }
+    countdowntimer->stop();
+    video->pagestack()->setCurrentIndex(0);
+    video->countdownlabel->hide();
+    switch (pendingplay) {
+    case 1:
+        playselected();
+        break;
+    case 2:
+        playprevious();
+        break;
+    case 3:
+        playnext();
+        break;
+    default:
+        play(0);
+        break;
+    }
 }
 
-void Widget::adtitlechange(const QString &)
+void Widget::adtitlechange(const QString &title)
 {
+    if (title == browserview::unreachabletitle()) {
+        adwid->hide();
+        adwid->setWhatsThis(QStringLiteral("netbroke"));
+    }
+}
+
+void Widget::saveplaylist()
+{
+    QList<playlistentry> rows;
+    const QListWidget *list = video->playlistwidget();
+    for (int i = 0; i < list->count(); ++i)
+        rows.append({list->item(i)->text(), list->item(i)->whatsThis()});
+    userlibrary::saveplaylists(rows);
 }
 
 void Widget::playlocalfile(const QString &path)
@@ -621,6 +764,24 @@ void Widget::mouseMoveEvent(QMouseEvent *event)
 
 void Widget::startupupdate()
 {
+    checkadvertisements();
+}
+
+void Widget::checkadvertisements()
+{
+    auto *manager = new QNetworkAccessManager(this);
+    QNetworkRequest request(QUrl(endpoints::portalhost() + adcountdown::loadingpath));
+    request.setTransferTimeout(30000);
+    QNetworkReply *reply = manager->get(request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, manager] {
+        // An error page's text counts too (that is where "404-" comes from);
+        // a reply that cannot be fetched has none, which leaves them on.
+        const QString text = QString::fromUtf8(reply->readAll());
+        adenabled = adcountdown::enabledbyreply(text);
+        qInfo() << "advertisements" << (adenabled ? "on" : "off");
+        reply->deleteLater();
+        manager->deleteLater();
+    });
 }
 
 QString Widget::toolstyle(const QString &toolkey, bool selected)

@@ -17,6 +17,7 @@ class browserview;
 class griditemarea;
 class threadmanager;
 class threadslider;
+class uiaudio;
 class uivideo;
 
 QT_BEGIN_NAMESPACE
@@ -72,15 +73,20 @@ public:
     QScrollArea *collectarea = nullptr;
     QScrollArea *downarea = nullptr;
     QScrollArea *searcharea = nullptr;
-    // What the favourites, downloads, search and album pages show; their
+    // What the favourites, downloads and search pages show; their
     // contents come with those pages.
     QWidget *collectcontent = nullptr;
     QWidget *downcontent = nullptr;
     QWidget *searchcontent = nullptr;
-    QWidget *audiocontent = nullptr;
-    QString audioitems;
-    QString audioimage;
-    QTimer *adtimerclock = nullptr;
+    uiaudio *audio = nullptr;
+    // The advertisement countdown between a play request and its start.
+    QTimer *countdowntimer = nullptr;
+    int countdown = 0;
+    // What starts when the countdown ends: 0 play, 1 the selected row,
+    // 2 previous, 3 next.
+    int pendingplay = 0;
+    // Set by the update check from the portal's loading page.
+    bool adenabled = false;
 
     // The geometry the maximise toggle returns to, and whether it is filling
     // the desktop now.
@@ -104,6 +110,9 @@ public:
     void playlocalfile(const QString &path);
     // A later launch handed over its argument: come to the front and play it.
     void receivehandoff(const QByteArray &argument);
+
+    // Writes the playlist to the user library (at close and quit).
+    void saveplaylist();
 
     // cataloguesink
     void addpagekey(const QString &key, int index) override;
@@ -166,6 +175,11 @@ public slots:
     void adtitlechange(const QString &title);
     void gotoaudiolayer(const QString &items, const QString &image) override;
     void play(int row) override;
+    void playnext();
+    void playprevious();
+    void playselected();
+    // The Flash control's ready state changed: the progress thread follows.
+    void test(int state);
     void adplay(int row) override;
     void adtimer();
     void startupupdate();
@@ -178,6 +192,17 @@ public slots:
     void refreshpage() override;
 
 private:
+    enum class startkind { play, next, previous, selected };
+    // Starts the playlist's current row; `kind` picks the order of the steps
+    // and the audio address form.
+    void startcurrent(startkind kind);
+    // Fetches the portal's loading page and turns advertisements on or off.
+    void checkadvertisements();
+
+    // A start is under way: the play look it ends with must not ask for
+    // another start.
+    bool starting = false;
+
     static QString toolstyle(const QString &toolkey, bool selected);
     void opengroup(QWidget *group);
     // The common recipe of the category list entries.

@@ -1,6 +1,7 @@
 # sunnyleaf_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <s>] [LABELS <labels...>])
 # Builds a QtTest executable and registers it with CTest. Widget and web tests
-# need a display: the test script runs ctest under xvfb-run.
+# need a display: the test script runs ctest under xvfb-run. Every test finds
+# Ruffle as `npm ci` installs it, so a player page has a working Flash control.
 function(sunnyleaf_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -12,7 +13,7 @@ function(sunnyleaf_add_test)
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
-    ENVIRONMENT "QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu;QT_LOGGING_RULES=qt.webenginecontext.info=false;SUNNYLEAF_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    ENVIRONMENT "QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu;QT_LOGGING_RULES=qt.webenginecontext.info=false;SUNNYLEAF_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};SUNNYLEAF_RUFFLE_DIR=${PROJECT_SOURCE_DIR}/node_modules/@ruffle-rs/ruffle")
 endfunction()
 
 # Adds every subfolder of the current folder that has a CMakeLists.txt.

@@ -21,3 +21,10 @@ int flashframesource::currentframe() const
 {
     return control ? control->currentframe() : 0;
 }
+
+void flashframesource::stop()
+{
+    // Queued to the GUI thread by the control when called from elsewhere.
+    if (control)
+        control->stop();
+}

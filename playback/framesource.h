@@ -12,6 +12,8 @@ public:
     virtual int totalframes() const = 0;
     // Counts from 0.
     virtual int currentframe() const = 0;
+    // Halts the movie where it is.
+    virtual void stop() = 0;
 };
 
 // Reads the Flash control's snapshot getters, which are safe from any thread.
@@ -24,6 +26,7 @@ public:
     int percentloaded() const override;
     int totalframes() const override;
     int currentframe() const override;
+    void stop() override;
 
 private:
     flashcontrol *control;

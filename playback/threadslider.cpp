@@ -33,6 +33,12 @@ void threadslider::setsource(std::shared_ptr<framesource> newsource)
     source = std::move(newsource);
 }
 
+void threadslider::setaudioprobe(std::function<bool()> probe)
+{
+    std::lock_guard lock(mutex);
+    audioprobe = std::move(probe);
+}
+
 void threadslider::setpollinterval(std::chrono::milliseconds interval)
 {
     pollinterval = interval.count();
@@ -53,6 +59,16 @@ std::shared_ptr<framesource> threadslider::currentsource() const
 {
     std::lock_guard lock(mutex);
     return source;
+}
+
+bool threadslider::audioisplaying() const
+{
+    std::function<bool()> probe;
+    {
+        std::lock_guard lock(mutex);
+        probe = audioprobe;
+    }
+    return probe && probe();
 }
 
 bool threadslider::pause(std::chrono::milliseconds duration)
@@ -76,8 +92,20 @@ bool threadslider::follow()
         const int total = movie->totalframes();
         const int current = movie->currentframe();
         emit changetime(frameprogress::timetext(current, total));
-        if (total != 0)
-            emit changeslider(frameprogress::permille(current, total));
+        int progress = 0;
+        if (total != 0) {
+            progress = frameprogress::permille(current, total);
+            emit changeslider(progress);
+        }
+        if (audioisplaying()) {
+            movie->stop();
+            movieloadedevent.reset();
+            if (progress > 990) {
+                movieloadedevent.reset();
+                emit click();
+            }
+            return true;
+        }
         if (!pause(interval))
             return false;
         if (frameprogress::finished(current, total)) {

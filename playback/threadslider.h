@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -27,6 +28,11 @@ public:
     void setflash(flashcontrol *control);
     void setsource(std::shared_ptr<framesource> source);
 
+    // Whether an audio track is playing; must be safe to call from this
+    // thread. While one plays, the movie is only the placeholder: a wake-up
+    // halts it and goes back to waiting.
+    void setaudioprobe(std::function<bool()> probe);
+
     // Pause between two polls of a loaded movie (500 ms by default).
     void setpollinterval(std::chrono::milliseconds interval);
 
@@ -45,6 +51,7 @@ protected:
 
 private:
     std::shared_ptr<framesource> currentsource() const;
+    bool audioisplaying() const;
     // Sleeps, unless finish() is called meanwhile; false when finishing.
     bool pause(std::chrono::milliseconds duration);
     // One movie from its wake-up to its end; false when finishing.
@@ -55,4 +62,5 @@ private:
     mutable std::mutex mutex;
     std::condition_variable stopcondition;
     std::shared_ptr<framesource> source;
+    std::function<bool()> audioprobe;
 };

@@ -1,16 +1,50 @@
 #include "playback/uivideo.h"
 #include "ui_uivideo.h"
 
+#include "app/popupdialog.h"
+#include "catalogue/catalogue.h"
+#include "library/userlibrary.h"
+#include "platform/processwide.h"
+#include "playback/audiotime.h"
+#include "playback/slideritem.h"
 #include "web/browserview.h"
 #include "web/flashcontrol.h"
 
+#include <QAudioOutput>
+#include <QCursor>
+#include <QDir>
 #include <QEasingCurve>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMediaPlayer>
+#include <QMenu>
 #include <QPropertyAnimation>
+#include <QSignalBlocker>
+#include <QUrl>
 
 namespace {
+
 constexpr int playlistwidth = 150;
+
+// Both progress sliders share one look.
+const QString sliderstyle = QStringLiteral(
+    "QSlider::groove:horizontal{border:1px solid #999999;height:5px;"
+    "background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 #b1b1b1,stop:1 #c4c4c4);margin:2px 0;}"
+    "QSlider::handle:horizontal{background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #b4b4b4,stop:1 #8f8f8f);"
+    "border:1px solid #5c5c5c;width:10px;margin:-4px 0;border-radius:3px;}");
+
+// A two-state sprite under :res/panelbutton/: the left half normally, the
+// right half under the pointer (or the same half both ways for a pressed
+// look).
+QString sprite(const QString &image, const char *normal, const char *hover)
+{
+    const QString url = QStringLiteral("background-image: url(:res/panelbutton/") + image + QStringLiteral(");\n");
+    return QStringLiteral("QPushButton{\n") + url + QStringLiteral("background-position: ") + QLatin1String(normal) +
+           QStringLiteral(";\nborder:none;\n}\nQPushButton:hover{\n") + url + QStringLiteral("background-position: ") +
+           QLatin1String(hover) + QStringLiteral(";\nborder:none;\n}");
 }
+
+} // namespace
 
 uivideo::uivideo(QWidget *parent)
     : QWidget(parent)
@@ -18,8 +52,17 @@ uivideo::uivideo(QWidget *parent)
 {
     ui->setupUi(this);
 
+    mediaobject = new QMediaPlayer(this);
+    audiooutput = new QAudioOutput(this);
+    mediaobject->setAudioOutput(audiooutput);
+
     flash = new flashcontrol;
     flash->setObjectName(QStringLiteral("flash"));
+    if (!flash->iscreated()) {
+        // Told once; the rest of the program works without the player.
+        popupdialog missing(QStringLiteral("未安装flash插件，请安装后重试！"), 1, this);
+        missing.exec();
+    }
     loadingview = new browserview;
     loadingview->setObjectName(QStringLiteral("loadingview"));
     ui->stackedWidget->addWidget(flash);
@@ -31,19 +74,69 @@ uivideo::uivideo(QWidget *parent)
     // The list narrows with the panel when it closes.
     ui->listWidget->setMinimumWidth(0);
 
+    ui->slider->setStyleSheet(sliderstyle);
+    connect(ui->slider, &slideritem::sliderdrag, this, [this](int permille) { seekflash(flash, permille); });
+
+    // The audio seek slider sits right after the movie's slider and follows
+    // the track in milliseconds.
+    seekslider = new QSlider(Qt::Horizontal);
+    seekslider->setObjectName(QStringLiteral("seekslider"));
+    seekslider->setFocusPolicy(Qt::NoFocus);
+    seekslider->setStyleSheet(sliderstyle);
+    seekslider->setRange(0, 0);
+    ui->horizontalLayout_2->insertWidget(8, seekslider, 1);
+    seekslider->hide();
+    connect(mediaobject, &QMediaPlayer::durationChanged, seekslider,
+            [this](qint64 duration) { seekslider->setRange(0, static_cast<int>(duration)); });
+    connect(mediaobject, &QMediaPlayer::positionChanged, seekslider, [this](qint64 position) {
+        if (!seekslider->isSliderDown()) {
+            const QSignalBlocker blocker(seekslider);
+            seekslider->setValue(static_cast<int>(position));
+        }
+    });
+    connect(mediaobject, &QMediaPlayer::seekableChanged, seekslider, &QSlider::setEnabled);
+    connect(seekslider, &QSlider::sliderReleased, mediaobject,
+            [this] { mediaobject->setPosition(seekslider->value()); });
+    connect(seekslider, &QSlider::actionTriggered, mediaobject, [this](int action) {
+        // A click on the groove steps the handle; dragging seeks on release.
+        if (action != QAbstractSlider::SliderMove)
+            mediaobject->setPosition(seekslider->sliderPosition());
+    });
+    connect(mediaobject, &QMediaPlayer::durationChanged, this, &uivideo::updateTime);
+    connect(mediaobject, &QMediaPlayer::positionChanged, this, &uivideo::updateTime);
+    connect(mediaobject, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::EndOfMedia)
+            playfinish();
+    });
+    connect(mediaobject, &QMediaPlayer::playbackStateChanged, this,
+            [this](QMediaPlayer::PlaybackState state) { audiostate = state == QMediaPlayer::PlayingState; });
+
     countdownlabel = new QLabel(this);
     countdownlabel->setObjectName(QStringLiteral("countdownlabel"));
+    countdownlabel->setGeometry(0, 0, 90, 20);
+    countdownlabel->setTextFormat(Qt::RichText);
+    countdownlabel->setStyleSheet(
+        QStringLiteral("border:1px solid #000000;background:#000000;color:#ffffff;border-radius:5px;"));
+    countdownlabel->setText(QStringLiteral("广告倒计时<font color=#fa6400>5</font>秒"));
     countdownlabel->hide();
-    nowplaying = new QLabel(tr("当前播放:"), this);
+
+    nowplaying = new QLabel(QStringLiteral("当前播放:"), this);
     nowplaying->setObjectName(QStringLiteral("nowplaying"));
     nowplaying->setAlignment(Qt::AlignCenter);
     nowplaying->setStyleSheet(QStringLiteral("background:url(:res/panelbutton/panelbg.png);"));
+    QFont font(QStringLiteral("微软雅黑"), 12);
+    nowplaying->setFont(font);
+    nowplaying->setGeometry(0, 0, width() + 5, 39);
     nowplaying->hide();
     ui->playlistbutton->hide();
+
+    on_volslider_valueChanged(ui->volslider->value());
 }
 
 uivideo::~uivideo()
 {
+    delete modemenu;
+    delete listmenu;
     delete ui;
 }
 
@@ -60,6 +153,78 @@ QFrame *uivideo::playlistframe() const
 QFrame *uivideo::controlpanel() const
 {
     return ui->panel;
+}
+
+QStackedWidget *uivideo::pagestack() const
+{
+    return ui->stackedWidget;
+}
+
+QString uivideo::currentkey() const
+{
+    const QListWidgetItem *item = ui->listWidget->currentItem();
+    return item ? item->whatsThis() : QString();
+}
+
+bool uivideo::audioplaying() const
+{
+    return audiostate;
+}
+
+QString uivideo::placeholdermovie()
+{
+    return QDir::currentPath() + QStringLiteral("/waitlogo.swf");
+}
+
+void uivideo::setcontrolsenabled(bool enabled)
+{
+    for (QWidget *control : {static_cast<QWidget *>(ui->play), static_cast<QWidget *>(ui->pause),
+                             static_cast<QWidget *>(ui->previous), static_cast<QWidget *>(ui->next),
+                             static_cast<QWidget *>(ui->time), static_cast<QWidget *>(ui->slider),
+                             static_cast<QWidget *>(ui->statemenu)})
+        control->setEnabled(enabled);
+}
+
+void uivideo::showcollectlook(bool collected)
+{
+    ui->collect->setStyleSheet(collected ? sprite(QStringLiteral("collected.png"), "left", "left")
+                                         : sprite(QStringLiteral("collect.png"), "left", "right"));
+}
+
+void uivideo::showplaylook()
+{
+    ui->play->setStyleSheet(sprite(QStringLiteral("play.png"), "right", "right"));
+    ui->pause->setStyleSheet(sprite(QStringLiteral("pause.png"), "left", "right"));
+}
+
+void uivideo::showpauselook()
+{
+    ui->play->setStyleSheet(sprite(QStringLiteral("play.png"), "left", "right"));
+    ui->pause->setStyleSheet(sprite(QStringLiteral("pause.png"), "right", "right"));
+}
+
+void uivideo::showflashmode()
+{
+    nowplaying->hide();
+    mediaobject->pause();
+    seekslider->hide();
+    ui->slider->show();
+}
+
+void uivideo::startaudio(const QString &address, const QString &name, bool lookfirst)
+{
+    nowplaying->setText(QStringLiteral("当前播放：") + name);
+    nowplaying->show();
+    nowplaying->raise();
+    ui->slider->hide();
+    seekslider->show();
+    mediaobject->setSource(QUrl(address));
+    mediaobject->play();
+    if (lookfirst)
+        on_play_clicked();
+    flash->setMovie(placeholdermovie());
+    if (!lookfirst)
+        on_play_clicked();
 }
 
 void uivideo::on_playlistbutton_clicked()
@@ -87,7 +252,181 @@ void uivideo::on_playlistbutton_clicked()
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+void uivideo::on_fullscreen_clicked()
+{
+    emit fullscreenrequested();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void uivideo::on_volslider_valueChanged(int value)
+{
+    const int level = volumelevel(value);
+    flash->setvolumelevel(level);
+    audiooutput->setVolume(static_cast<float>(level) / 65535.0f);
+}
+
+void uivideo::on_statemenu_clicked()
+{
+    delete modemenu;
+    modemenu = new QMenu;
+    connect(modemenu->addAction(QStringLiteral("单曲循环")), &QAction::triggered, this, &uivideo::statesetb);
+    connect(modemenu->addAction(QStringLiteral("循环播放")), &QAction::triggered, this, &uivideo::statesetc);
+    connect(modemenu->addAction(QStringLiteral("随机播放")), &QAction::triggered, this, &uivideo::statesetd);
+    modemenu->popup(QCursor::pos());
+}
+
+void uivideo::setmodeimage(const QString &image)
+{
+    ui->statemenu->setStyleSheet(sprite(image, "left", "right"));
+}
+
+void uivideo::stateseta()
+{
+    playmode = 1;
+}
+
+void uivideo::statesetb()
+{
+    playmode = 2;
+    setmodeimage(QStringLiteral("onecircle.png"));
+}
+
+void uivideo::statesetc()
+{
+    playmode = 3;
+    setmodeimage(QStringLiteral("listcircle.png"));
+}
+
+void uivideo::statesetd()
+{
+    playmode = 4;
+    setmodeimage(QStringLiteral("random.png"));
+}
+
+void uivideo::on_play_clicked()
+{
+    QListWidget *list = ui->listWidget;
+    if (list->selectedItems().isEmpty() && list->count() > 0)
+        emit playrequested(0);
+    else if (ui->slider->isHidden())
+        mediaobject->play();
+    else
+        flash->play();
+    showplaylook();
+}
+
+void uivideo::on_pause_clicked()
+{
+    flash->stop();
+    mediaobject->pause();
+    movieloadedevent.reset();
+    showpauselook();
+}
+
+void uivideo::on_previous_clicked()
+{
+    if (ui->listWidget->count() > 0)
+        emit adplayrequested(2);
+}
+
+void uivideo::on_next_clicked()
+{
+    if (ui->listWidget->count() > 0)
+        emit adplayrequested(3);
+}
+
+void uivideo::itemplay()
+{
+    emit adplayrequested(1);
+}
+
+void uivideo::updateTime()
+{
+    ui->time->setText(audiotime::text(mediaobject->position(), mediaobject->duration()));
+}
+
+void uivideo::playfinish()
+{
+    movieloadedevent.reset();
+    emit nextrequested();
+}
+
 void uivideo::on_close_clicked()
 {
     on_playlistbutton_clicked();
+}
+
+void uivideo::on_minus_clicked()
+{
+    const QList<QListWidgetItem *> selected = ui->listWidget->selectedItems();
+    for (QListWidgetItem *item : selected)
+        delete ui->listWidget->takeItem(ui->listWidget->row(item));
+}
+
+void uivideo::on_clean_clicked()
+{
+    ui->listWidget->clear();
+}
+
+void uivideo::on_listWidget_itemDoubleClicked(QListWidgetItem *)
+{
+    emit adplayrequested(1);
+}
+
+void uivideo::on_listWidget_customContextMenuRequested(const QPoint &)
+{
+    delete listmenu;
+    listmenu = new QMenu;
+    connect(listmenu->addAction(QStringLiteral("播放")), &QAction::triggered, this, &uivideo::itemplay);
+    connect(listmenu->addAction(QStringLiteral("删除选中项")), &QAction::triggered, this,
+            &uivideo::on_minus_clicked);
+    connect(listmenu->addAction(QStringLiteral("清空列表")), &QAction::triggered, this,
+            &uivideo::on_clean_clicked);
+    listmenu->popup(QCursor::pos());
+}
+
+void uivideo::sliderchange(int tick)
+{
+    // Only the handle moves: seeking is the release's business.
+    const QSignalBlocker blocker(ui->slider);
+    ui->slider->setValue(tick);
+}
+
+void uivideo::on_collect_clicked()
+{
+    if (ui->listWidget->count() == 0 || !ui->listWidget->currentItem())
+        return;
+    const QString key = currentkey();
+    if (!userlibrary::iscollected(key)) {
+        const ContentItem item = catalogue::finditem(key);
+        // A file opened from the shell has no catalogue record to keep.
+        if (item.name == QLatin1String("error") && item.url.isEmpty())
+            return;
+        if (userlibrary::addcollect(item.dir, item.cat, item.name, item.point, item.time, item.url, item.pic))
+            showcollectlook(true);
+    } else if (userlibrary::removecollect(key)) {
+        showcollectlook(false);
+    }
+}
+
+void uivideo::on_pushButton_5_clicked()
+{
+    if (ui->volslider->value() != 0) {
+        ui->volslider->setEnabled(false);
+        ui->volslider->setValue(0);
+        ui->pushButton_5->setStyleSheet(sprite(QStringLiteral("voice.png"), "right", "right"));
+    } else {
+        ui->volslider->setEnabled(true);
+        ui->volslider->setValue(50);
+        ui->pushButton_5->setStyleSheet(sprite(QStringLiteral("voice.png"), "left", "right"));
+    }
+}
+
+void uivideo::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && !event->isAutoRepeat()) {
+        emit fullscreenrequested();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
 }

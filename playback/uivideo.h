@@ -2,10 +2,17 @@
 
 #include <QWidget>
 
+#include <atomic>
+
+class QAudioOutput;
 class QFrame;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
+class QMediaPlayer;
 class QMenu;
+class QSlider;
+class QStackedWidget;
 class browserview;
 class flashcontrol;
 
@@ -14,7 +21,10 @@ class uivideo;
 }
 
 // The player page: the Flash control (with the loading page behind it), the
-// playlist shared by Flash and audio items, and the control panel.
+// playlist shared by Flash and audio items, the control panel and the audio
+// player. Starting a row is the main window's business (the advertisement
+// countdown sits in between); the page asks for it through its signals, which
+// the main window connects directly.
 class uivideo : public QWidget
 {
     Q_OBJECT
@@ -29,6 +39,8 @@ public:
     QListWidget *playlistwidget() const;
     QFrame *playlistframe() const;
     QFrame *controlpanel() const;
+    // The page's own stack: 0 the Flash control, 1 the loading page.
+    QStackedWidget *pagestack() const;
 
     flashcontrol *flash = nullptr;
     browserview *loadingview = nullptr;
@@ -37,9 +49,69 @@ public:
     QMenu *listmenu = nullptr;
     QLabel *countdownlabel = nullptr;
     QLabel *nowplaying = nullptr;
+    QSlider *seekslider = nullptr;
+    QMediaPlayer *mediaobject = nullptr;
+    QAudioOutput *audiooutput = nullptr;
+
+    // The key (what's-this text) of the current row; empty when none.
+    QString currentkey() const;
+
+    // Whether an audio track is playing; safe from any thread.
+    bool audioplaying() const;
+
+    // Transport buttons, time, progress slider and mode button; off for games.
+    void setcontrolsenabled(bool enabled);
+    // The favourite button's look for the item that starts.
+    void showcollectlook(bool collected);
+    // Play look: `play` pressed, `pause` released; the pause look the reverse.
+    void showplaylook();
+    void showpauselook();
+    // Flash mode shows the progress slider, audio mode the seek slider.
+    void showflashmode();
+    // Plays `address` through the audio player with the placeholder movie in
+    // the Flash control. `lookfirst` runs the play look before the
+    // placeholder is set (the previous and selected starts do that).
+    void startaudio(const QString &address, const QString &name, bool lookfirst);
+
+    // The placeholder movie shown while audio plays.
+    static QString placeholdermovie();
+
+signals:
+    // Requests to the main window, which connects them directly.
+    void playrequested(int row);
+    void adplayrequested(int mode);
+    void nextrequested();
+    void fullscreenrequested();
 
 public slots:
-    // Opens or closes the playlist panel; only from fully open or closed.
     void on_playlistbutton_clicked();
+    void on_fullscreen_clicked();
+    void on_volslider_valueChanged(int value);
+    void on_statemenu_clicked();
+    void stateseta();
+    void statesetb();
+    void statesetc();
+    void statesetd();
+    void on_play_clicked();
+    void on_pause_clicked();
+    void on_previous_clicked();
+    void on_next_clicked();
+    void itemplay();
+    void updateTime();
+    void playfinish();
     void on_close_clicked();
+    void on_minus_clicked();
+    void on_clean_clicked();
+    void on_listWidget_itemDoubleClicked(QListWidgetItem *item);
+    void on_listWidget_customContextMenuRequested(const QPoint &pos);
+    void sliderchange(int tick);
+    void on_collect_clicked();
+    void on_pushButton_5_clicked();
+
+protected:
+    void keyReleaseEvent(QKeyEvent *event) override;
+
+private:
+    void setmodeimage(const QString &image);
+    std::atomic<bool> audiostate{false};
 };

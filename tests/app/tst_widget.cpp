@@ -5,6 +5,7 @@
 #include "catalogue/griditem.h"
 #include "catalogue/griditemarea.h"
 #include "library/userlibrary.h"
+#include "playback/uiaudio.h"
 #include "playback/uivideo.h"
 #include "res/resources.h"
 #include "tests/catalogue/testcatalogue.h"
@@ -238,8 +239,8 @@ void tst_widget::firstpage()
     // The album page was opened with the last tile of the first album
     // category before the featured page came to the front.
     griditemarea *albums = w.pagelist.at(w.pagemap.value("daquanhead"));
-    QCOMPARE(w.audioitems, albums->tiles.constLast()->url);
-    QCOMPARE(w.audioimage, albums->tiles.constLast()->pic);
+    QCOMPARE(w.audio->itemstext, albums->tiles.constLast()->url);
+    QCOMPARE(w.audio->imagekey, albums->tiles.constLast()->pic);
     QCOMPARE(w.findChild<QWidget *>("adwid")->parentWidget(), w.findChild<QWidget *>("scrollArea")->parentWidget());
 }
 
@@ -470,7 +471,8 @@ void tst_widget::tileclick()
     QCOMPARE(list->count(), 3);
     QCOMPARE(list->item(0)->whatsThis(), page->tiles.at(0)->url);
     QCOMPARE(list->currentRow(), 1);
-    QCOMPARE(w.mainstack->currentIndex(), int(Widget::videopage));
+    // The start comes from the event loop, after the request returned.
+    QTRY_COMPARE(w.mainstack->currentIndex(), int(Widget::videopage));
 }
 
 void tst_widget::playerfocus_data()

@@ -19,10 +19,12 @@ public:
     int percentloaded() const override { return percent; }
     int totalframes() const override { return total; }
     int currentframe() const override { return current; }
+    void stop() override { ++stops; }
 
     std::atomic<int> percent{100};
     std::atomic<int> total{0};
     std::atomic<int> current{0};
+    std::atomic<int> stops{0};
 };
 
 } // namespace
@@ -44,6 +46,7 @@ private slots:
     void endasksforonenextitem();
     void waitsforthemovietoload();
     void finishendsapollthatneverloads();
+    void audiohaltstheplaceholder();
 
 private:
     // Starts a thread on `movie` that records what it reports, in order.
@@ -194,6 +197,29 @@ void tst_threadslider::finishendsapollthatneverloads()
     thread->finish();
     QVERIFY(thread->isFinished());
     QVERIFY(events.isEmpty());
+}
+
+void tst_threadslider::audiohaltstheplaceholder()
+{
+    // The placeholder movie shown during a track: one poll halts it and the
+    // thread goes back to waiting; the track's own end asks for the next row.
+    std::atomic<bool> audio{true};
+    movie->total = 100;
+    movie->current = 10;
+    startthread();
+    thread->setaudioprobe([&audio] { return audio.load(); });
+    movieloadedevent.set();
+    QTRY_COMPARE(movie->stops.load(), 1);
+    QTRY_VERIFY(events.contains(QStringLiteral("slider 100")));
+
+    // Waiting again: moving frames are not followed until the next wake-up.
+    movie->current = 50;
+    audio = false;
+    movieloadedevent.set();
+    QTRY_VERIFY(events.contains(QStringLiteral("slider 500")));
+    QCOMPARE(movie->stops.load(), 1);
+    QVERIFY(!events.contains(QStringLiteral("click")));
+    thread->finish();
 }
 
 QTEST_GUILESS_MAIN(tst_threadslider)
