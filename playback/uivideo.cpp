@@ -59,8 +59,9 @@ uivideo::uivideo(QWidget *parent)
     flash = new flashcontrol;
     flash->setObjectName(QStringLiteral("flash"));
     if (!flash->iscreated()) {
-        // Told once; the rest of the program works without the player.
-        popupdialog missing(QStringLiteral("未安装flash插件，请安装后重试！"), 1, this);
+        // Told once, in a window of its own (the page is not shown yet); the
+        // rest of the program works without the player.
+        popupdialog missing(QStringLiteral("未安装flash插件，请安装后重试！"), 1);
         missing.exec();
     }
     loadingview = new browserview;

@@ -23,6 +23,8 @@ public:
 
     // Loads URL in this view ("about:blank" included).
     void navigate(const QString &url);
+    // The address last given to navigate().
+    QUrl requestedurl() const { return requested; }
 
     // The featured page's host: no context menu, no border, and a
     // window.external with "test" and "test2" for the page's scripts.

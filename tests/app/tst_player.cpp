@@ -1,0 +1,535 @@
+#include "app/popupdialog.h"
+#include "app/widget.h"
+#include "library/userlibrary.h"
+#include "platform/processwide.h"
+#include "playback/uivideo.h"
+#include "res/resources.h"
+#include "tests/catalogue/testcatalogue.h"
+#include "web/browserview.h"
+#include "web/flashcontrol.h"
+
+#include <QApplication>
+#include <QAudioOutput>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QMediaPlayer>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QtMessageHandler defaulthandler = nullptr;
+
+// Noise of a test machine: no window masks offscreen, no sound server.
+void quietnoise(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("does not support setting window masks")) ||
+        message.contains(QLatin1String("PulseAudio")) || message.contains(QLatin1String("Failed to connect")))
+        return;
+    defaulthandler(type, context, message);
+}
+
+const QString host = QStringLiteral("http://127.0.0.1:9");
+
+const QList<directoryrow> directory = {
+    {9, 1, "tongyaohead"},
+    {12, 3, "yizhihead"},
+};
+
+// Songs /swf/9/1..3.swf, games /swf/12/1..2.swf, tracks /mp3/1..2.mp3.
+QList<ContentItem> fixtureitems()
+{
+    QList<ContentItem> items = makeitems(9, 1, 3) + makeitems(12, 3, 2);
+    QList<ContentItem> tracks = makeitems(200, 0, 2);
+    for (int i = 0; i < tracks.size(); ++i) {
+        tracks[i].url = QStringLiteral("/mp3/%1.mp3").arg(i + 1);
+        tracks[i].name = QStringLiteral("儿歌 %1").arg(i + 1);
+    }
+    return items + tracks;
+}
+
+void fill(QListWidget *list, const QStringList &keys)
+{
+    list->clear();
+    for (const QString &key : keys) {
+        auto *row = new QListWidgetItem(QStringLiteral("名字 ") + key, list);
+        row->setWhatsThis(key);
+    }
+}
+
+QPushButton *button(const Widget &w, const char *name)
+{
+    return w.video->findChild<QPushButton *>(QLatin1String(name));
+}
+
+QSlider *flashslider(const Widget &w)
+{
+    return w.video->findChild<QSlider *>(QStringLiteral("slider"));
+}
+
+} // namespace
+
+class tst_player : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void flashstart();
+    void downloadedcopyfirst();
+    void audiostart_data();
+    void audiostart();
+    void flashstartendsaudio();
+    void startwithnothingselected();
+    void pauseandresume();
+    void countdown();
+    void countdownrestart();
+    void withoutadvertisement();
+    void sideadvertisementgone();
+    void favourite();
+    void volumeandmute();
+    void removeandclear();
+    void playlistpersists();
+    void playlistpanel();
+    void escapetogglesfullscreen();
+    void missingplayer();
+
+private:
+    QTemporaryDir *home = nullptr;
+};
+
+void tst_player::initTestCase()
+{
+    defaulthandler = qInstallMessageHandler(quietnoise);
+    sunnyleaf_initresources();
+    QStandardPaths::setTestModeEnabled(true);
+    // Hosts that refuse at once: movies, pages and thumbnails fail fast.
+    for (const char *name : {"SUNNYLEAF_PORTAL_HOST", "SUNNYLEAF_RESOURCE_HOST", "SUNNYLEAF_IMAGE_HOST",
+                             "SUNNYLEAF_UPDATE_HOST"})
+        qputenv(name, host.toLatin1());
+    home = new QTemporaryDir;
+    QVERIFY(home->isValid());
+    QVERIFY(QDir::setCurrent(home->path()));
+    QVERIFY(writecatalogue(directory, fixtureitems()));
+}
+
+void tst_player::cleanupTestCase()
+{
+    qInstallMessageHandler(defaulthandler);
+    delete home;
+}
+
+void tst_player::init()
+{
+    QFile::remove(QStringLiteral("userinfo.db"));
+    movieloadedevent.reset();
+}
+
+void tst_player::flashstart()
+{
+    Widget w;
+    QListWidget *list = w.video->playlistwidget();
+    fill(list, {"/swf/9/1.swf", "/swf/12/1.swf", "/swf/9/2.swf"});
+    list->setCurrentRow(1);
+    w.video->controlpanel()->hide();
+
+    // A game: the player page, the panel back, the transport off.
+    w.play(0);
+    QCOMPARE(w.mainstack->currentIndex(), int(Widget::videopage));
+    QVERIFY(!w.video->controlpanel()->isHidden());
+    QCOMPARE(w.video->flash->movie(), host + "/swf/12/1.swf");
+    QCOMPARE(w.video->flash->loop(), false);
+    for (const char *name : {"play", "pause", "previous", "next", "statemenu"})
+        QVERIFY2(!button(w, name)->isEnabled(), name);
+    QVERIFY(!flashslider(w)->isEnabled());
+    QVERIFY(!w.video->findChild<QLabel *>(QStringLiteral("time"))->isEnabled());
+    QVERIFY(button(w, "play")->styleSheet().contains("background-position: right"));
+
+    // The next song turns them on again and wakes the progress thread.
+    w.playnext();
+    QCOMPARE(list->currentRow(), 2);
+    QCOMPARE(w.video->flash->movie(), host + "/swf/9/2.swf");
+    for (const char *name : {"play", "pause", "previous", "next", "statemenu"})
+        QVERIFY2(button(w, name)->isEnabled(), name);
+    QVERIFY(flashslider(w)->isEnabled());
+    QVERIFY(movieloadedevent.wait(0));
+
+    // List loop wraps from the last row to the first.
+    w.playnext();
+    QCOMPARE(list->currentRow(), 0);
+    w.playprevious();
+    QCOMPARE(list->currentRow(), 2);
+}
+
+void tst_player::downloadedcopyfirst()
+{
+    userlibrary::createuserdb();
+    const QString path = QDir::current().filePath(QStringLiteral("download/儿歌/名字'1.swf"));
+    QVERIFY(userlibrary::adddownload(9, 1, "名字", 9001, "t", "/swf/9/1.swf", "/pic/9/1.png", path));
+    Widget w;
+    QListWidget *list = w.video->playlistwidget();
+    fill(list, {"/swf/9/1.swf", "/swf/9/2.swf"});
+    list->setCurrentRow(0);
+    w.playselected();
+    QCOMPARE(w.video->flash->movie(), path);
+    w.playnext();
+    QCOMPARE(w.video->flash->movie(), host + "/swf/9/2.swf");
+}
+
+void tst_player::audiostart_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("play") << "play" << host + "/mp3file/mp3/2.mp3";
+    QTest::newRow("next") << "next" << host + "/mp3file/mp3/2.mp3";
+    QTest::newRow("previous") << "previous" << host + "/mp3file//mp3/2.mp3";
+    QTest::newRow("selected") << "selected" << host + "/mp3file//mp3/2.mp3";
+}
+
+void tst_player::audiostart()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, address);
+    Widget w;
+    w.show();
+    QListWidget *list = w.video->playlistwidget();
+    fill(list, {"/mp3/2.mp3", "/mp3/2.mp3", "/mp3/2.mp3"});
+    list->setCurrentRow(1);
+    w.video->stateseta();
+    if (start == "play")
+        w.play(0);
+    else if (start == "next")
+        w.playnext();
+    else if (start == "previous")
+        w.playprevious();
+    else
+        w.playselected();
+
+    QCOMPARE(list->currentRow(), 1);
+    QCOMPARE(w.video->mediaobject->source().toString(), address);
+    QVERIFY(!w.video->seekslider->isHidden());
+    QVERIFY(flashslider(w)->isHidden());
+    QVERIFY(!w.video->nowplaying->isHidden());
+    QCOMPARE(w.video->nowplaying->text(), QStringLiteral("当前播放：名字 /mp3/2.mp3"));
+    QCOMPARE(w.video->flash->movie(), QDir::currentPath() + "/waitlogo.swf");
+    QVERIFY(button(w, "play")->styleSheet().contains("background-position: right"));
+}
+
+void tst_player::flashstartendsaudio()
+{
+    Widget w;
+    w.show();
+    QListWidget *list = w.video->playlistwidget();
+    fill(list, {"/mp3/1.mp3", "/swf/9/1.swf"});
+    list->setCurrentRow(0);
+    w.play(0);
+    QVERIFY(!w.video->nowplaying->isHidden());
+
+    // The end of a track plays the next row, here a movie.
+    w.video->playfinish();
+    QCOMPARE(list->currentRow(), 1);
+    QVERIFY(w.video->nowplaying->isHidden());
+    QVERIFY(w.video->seekslider->isHidden());
+    QVERIFY(!flashslider(w)->isHidden());
+    QVERIFY(w.video->mediaobject->playbackState() != QMediaPlayer::PlayingState);
+    QVERIFY(!w.video->audioplaying());
+    QCOMPARE(w.video->flash->movie(), host + "/swf/9/1.swf");
+}
+
+void tst_player::startwithnothingselected()
+{
+    // A restored playlist has rows but none current: the play button starts
+    // the first row, once.
+    Widget w;
+    QListWidget *list = w.video->playlistwidget();
+    fill(list, {"/swf/9/3.swf", "/swf/9/2.swf"});
+    QCOMPARE(list->currentRow(), -1);
+    QSignalSpy requests(w.video, &uivideo::playrequested);
+    w.video->on_play_clicked();
+    QCOMPARE(requests.count(), 1);
+    QCOMPARE(list->currentRow(), 0);
+    QCOMPARE(w.video->flash->movie(), host + "/swf/9/3.swf");
+
+    // With the row selected the button resumes instead.
+    w.video->on_play_clicked();
+    QCOMPARE(requests.count(), 1);
+}
+
+void tst_player::pauseandresume()
+{
+    Widget w;
+    movieloadedevent.set();
+    w.video->on_pause_clicked();
+    QVERIFY(!movieloadedevent.wait(0));
+    QVERIFY(button(w, "play")->styleSheet().contains("background-position: left"));
+    QVERIFY(button(w, "pause")->styleSheet().startsWith("QPushButton{\nbackground-image: url(:res/panelbutton/pause.png);\nbackground-position: right"));
+}
+
+void tst_player::countdown()
+{
+    Widget w;
+    w.show();
+    QListWidget *list = w.video->playlistwidget();
+    fill(list, {"/swf/9/1.swf", "/swf/9/2.swf", "/swf/9/3.swf"});
+    list->setCurrentRow(0);
+    w.adenabled = true;
+
+    w.adplay(3);
+    QVERIFY(w.countdowntimer->isActive());
+    QCOMPARE(w.countdowntimer->interval(), 1000);
+    QCOMPARE(w.mainstack->currentIndex(), int(Widget::videopage));
+    QCOMPARE(w.video->pagestack()->currentIndex(), 1);
+    QVERIFY(!w.video->countdownlabel->isHidden());
+    QCOMPARE(w.video->loadingview->requestedurl(), QUrl(host + "/desk/adm/loading.html"));
+
+    // The timeouts are driven by hand: the label reads 5 5 4 3 2 1 and the
+    // sixth timeout starts the item.
+    w.countdowntimer->stop();
+    QStringList labels{w.video->countdownlabel->text()};
+    for (int timeout = 1; timeout <= 5; ++timeout) {
+        w.adtimer();
+        labels << w.video->countdownlabel->text();
+        QCOMPARE(list->currentRow(), 0);
+    }
+    QStringList expected;
+    for (int n : {5, 5, 4, 3, 2, 1})
+        expected << QStringLiteral("广告倒计时<font color=#fa6400>%1</font>秒").arg(n);
+    QCOMPARE(labels, expected);
+    w.adtimer();
+    QCOMPARE(list->currentRow(), 1);
+    QVERIFY(w.video->countdownlabel->isHidden());
+    QCOMPARE(w.video->pagestack()->currentIndex(), 0);
+    QVERIFY(!w.countdowntimer->isActive());
+}
+
+void tst_player::countdownrestart()
+{
+    // Next pressed twice during the countdown: counted again, started once.
+    Widget w;
+    QListWidget *list = w.video->playlistwidget();
+    fill(list, {"/swf/9/1.swf", "/swf/9/2.swf", "/swf/9/3.swf"});
+    list->setCurrentRow(0);
+    w.adenabled = true;
+    w.video->on_next_clicked();
+    w.countdowntimer->stop();
+    w.adtimer();
+    w.adtimer();
+    w.video->on_next_clicked();
+    QCOMPARE(w.countdown, 5);
+    QCOMPARE(w.video->countdownlabel->text(), QStringLiteral("广告倒计时<font color=#fa6400>5</font>秒"));
+    w.countdowntimer->stop();
+    for (int timeout = 1; timeout <= 6; ++timeout)
+        w.adtimer();
+    QCOMPARE(list->currentRow(), 1);
+    // Nothing is left to fire a second start.
+    QVERIFY(!w.countdowntimer->isActive());
+}
+
+void tst_player::withoutadvertisement()
+{
+    // Before the update check: the start still comes from the event loop.
+    Widget w;
+    QListWidget *list = w.video->playlistwidget();
+    fill(list, {"/swf/9/1.swf", "/swf/9/2.swf"});
+    list->setCurrentRow(0);
+    QVERIFY(!w.adenabled);
+    w.video->on_next_clicked();
+    QCOMPARE(list->currentRow(), 0);
+    QCOMPARE(w.countdowntimer->interval(), 0);
+    QTRY_COMPARE(list->currentRow(), 1);
+    QCOMPARE(w.video->pagestack()->currentIndex(), 0);
+    QVERIFY(w.video->countdownlabel->isHidden());
+    QVERIFY(!w.countdowntimer->isActive());
+
+    // Previous and next do nothing on an empty playlist.
+    list->clear();
+    w.video->on_previous_clicked();
+    QVERIFY(!w.countdowntimer->isActive());
+}
+
+void tst_player::sideadvertisementgone()
+{
+    Widget w;
+    w.show();
+    w.adtitlechange(QStringLiteral("别的标题"));
+    QVERIFY(!w.adwid->isHidden());
+    w.adtitlechange(browserview::unreachabletitle());
+    QVERIFY(w.adwid->isHidden());
+    QCOMPARE(w.adwid->whatsThis(), QStringLiteral("netbroke"));
+    w.switchfullscreen();
+    w.switchfullscreen();
+    QVERIFY(w.adwid->isHidden());
+}
+
+void tst_player::favourite()
+{
+    Widget w;
+    QListWidget *list = w.video->playlistwidget();
+    QPushButton *collect = button(w, "collect");
+    fill(list, {"/swf/9/2.swf", "/tmp/本地'文件.swf"});
+
+    // Nothing current: nothing to keep.
+    w.video->on_collect_clicked();
+    QVERIFY(userlibrary::listcollect().isEmpty());
+
+    list->setCurrentRow(0);
+    w.playselected();
+    QVERIFY(collect->styleSheet().contains("collect.png"));
+    w.video->on_collect_clicked();
+    QVERIFY(userlibrary::iscollected("/swf/9/2.swf"));
+    QCOMPARE(userlibrary::listcollect().constFirst().name, QStringLiteral("Item 9-2"));
+    QVERIFY(collect->styleSheet().contains("collected.png"));
+    w.video->on_collect_clicked();
+    QVERIFY(!userlibrary::iscollected("/swf/9/2.swf"));
+    QVERIFY(!collect->styleSheet().contains("collected.png"));
+
+    // A file from the shell has no catalogue record: no empty favourite.
+    list->setCurrentRow(1);
+    w.video->on_collect_clicked();
+    QVERIFY(userlibrary::listcollect().isEmpty());
+}
+
+void tst_player::volumeandmute()
+{
+    Widget w;
+    auto *volume = w.video->findChild<QSlider *>(QStringLiteral("volslider"));
+    QCOMPARE(w.video->flash->volumelevel(), 32750);
+    volume->setValue(100);
+    QCOMPARE(w.video->flash->volumelevel(), 65500);
+    QCOMPARE(w.video->audiooutput->volume(), 65500.0f / 65535.0f);
+
+    w.video->on_pushButton_5_clicked();
+    QCOMPARE(volume->value(), 0);
+    QVERIFY(!volume->isEnabled());
+    QCOMPARE(w.video->flash->volumelevel(), 0);
+    QCOMPARE(w.video->audiooutput->volume(), 0.0f);
+    w.video->on_pushButton_5_clicked();
+    QCOMPARE(volume->value(), 50);
+    QVERIFY(volume->isEnabled());
+    QCOMPARE(w.video->flash->volumelevel(), 32750);
+}
+
+void tst_player::removeandclear()
+{
+    Widget w;
+    QListWidget *list = w.video->playlistwidget();
+    fill(list, {"a", "b", "c"});
+    list->setCurrentRow(1);
+    w.video->on_minus_clicked();
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(0)->whatsThis(), "a");
+    QCOMPARE(list->item(1)->whatsThis(), "c");
+    w.video->on_clean_clicked();
+    QCOMPARE(list->count(), 0);
+    // An empty playlist: play only shows the page.
+    w.play(0);
+    QCOMPARE(w.mainstack->currentIndex(), int(Widget::videopage));
+    QVERIFY(w.video->flash->movie().isEmpty());
+}
+
+void tst_player::playlistpersists()
+{
+    {
+        Widget w;
+        QListWidget *list = w.video->playlistwidget();
+        fill(list, {"/swf/9/3.swf", "/mp3/1.mp3", "/swf/9/1.swf"});
+        list->item(1)->setText(QStringLiteral("妈妈's 歌"));
+        list->setCurrentRow(2);
+        w.saveplaylist();
+    }
+    Widget w;
+    QListWidget *list = w.video->playlistwidget();
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(list->item(0)->whatsThis(), "/swf/9/3.swf");
+    QCOMPARE(list->item(1)->whatsThis(), "/mp3/1.mp3");
+    QCOMPARE(list->item(1)->text(), QStringLiteral("妈妈's 歌"));
+    QCOMPARE(list->item(2)->whatsThis(), "/swf/9/1.swf");
+    QCOMPARE(list->currentRow(), -1);
+}
+
+void tst_player::playlistpanel()
+{
+    Widget w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.switchpage(0, Widget::videopage);
+    QFrame *panel = w.video->playlistframe();
+    QTRY_COMPARE(panel->width(), 150);
+
+    w.video->on_playlistbutton_clicked();
+    // Halfway the toggle does nothing: one animation at a time.
+    QTRY_VERIFY(panel->width() > 0 && panel->width() < 150);
+    w.video->on_close_clicked();
+    QCOMPARE(w.video->findChildren<QPropertyAnimation *>().size(), 1);
+    QTRY_COMPARE(panel->width(), 0);
+    QTRY_COMPARE(w.video->findChildren<QPropertyAnimation *>().size(), 0);
+
+    w.video->on_playlistbutton_clicked();
+    QTRY_COMPARE(panel->width(), 150);
+}
+
+void tst_player::escapetogglesfullscreen()
+{
+    Widget w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::keyClick(w.video, Qt::Key_Escape);
+    QVERIFY(w.isfullscreenmode());
+    QTest::keyClick(w.video, Qt::Key_Escape);
+    QVERIFY(!w.isfullscreenmode());
+}
+
+void tst_player::missingplayer()
+{
+    // Without Ruffle the user is told once and the rest of the program works.
+    QTemporaryDir empty;
+    const QByteArray saved = qgetenv("SUNNYLEAF_RUFFLE_DIR");
+    qputenv("SUNNYLEAF_RUFFLE_DIR", empty.path().toUtf8());
+    QStringList shown;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&shown] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<popupdialog *>(top);
+            if (dialog && dialog->isVisible()) {
+                shown << dialog->findChild<QLabel *>(QStringLiteral("content"))->text();
+                dialog->accept();
+            }
+        }
+    });
+    closer.start(10);
+    {
+        Widget w;
+        closer.stop();
+        QCOMPARE(shown, QStringList{QStringLiteral("未安装flash插件，请安装后重试！")});
+        QVERIFY(!w.video->flash->iscreated());
+        QListWidget *list = w.video->playlistwidget();
+        fill(list, {"/swf/9/1.swf", "/mp3/1.mp3"});
+        list->setCurrentRow(0);
+        w.play(0);
+        w.playnext();
+        QCOMPARE(list->currentRow(), 1);
+        QVERIFY(!w.video->nowplaying->isHidden());
+    }
+    qputenv("SUNNYLEAF_RUFFLE_DIR", saved);
+}
+
+int main(int argc, char **argv)
+{
+    // As in the program: the movie scheme is known before the application exists.
+    registerflashscheme();
+    QApplication app(argc, argv);
+    tst_player test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_player.moc"
