@@ -431,3 +431,11 @@ void uivideo::keyReleaseEvent(QKeyEvent *event)
     }
     QWidget::keyReleaseEvent(event);
 }
+
+void uivideo::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The window sets this on its own resizes too; the page's width settles
+    // only after the window's layout has run.
+    nowplaying->setGeometry(0, 0, width() + 5, 39);
+}

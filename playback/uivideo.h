@@ -110,6 +110,7 @@ public slots:
 
 protected:
     void keyReleaseEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void setmodeimage(const QString &image);

@@ -102,6 +102,13 @@ html,body{margin:0;padding:0;width:100%;height:100%;overflow:hidden;background:#
   function makeplayer() {
     const p = window.RufflePlayer.newest().createPlayer();
     document.getElementById('stage').appendChild(p);
+    // A halted movie stays as it is, without the player's own play button
+    // over it: playing again is the host's business.
+    if (p.shadowRoot) {
+      const style = document.createElement('style');
+      style.textContent = '#play-button{display:none !important;}';
+      p.shadowRoot.appendChild(style);
+    }
     p.addEventListener('loadeddata', function () { loaded(p); });
     return p;
   }
