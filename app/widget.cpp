@@ -614,17 +614,19 @@ void Widget::playlocalfile(const QString &path)
     qInfo().noquote() << "playing local file" << path;
     switchpage(0, videopage);
     if (video) {
-        if (video->flash) {
-            video->flash->setMovie(path);
-            video->flash->setLoop(false);
-        }
+        // A track playing now stops, and the play look below resumes the
+        // movie rather than the track; a game before it left the transport off.
+        video->showflashmode();
+        video->setcontrolsenabled(true);
+        video->flash->setMovie(path);
+        video->flash->setLoop(false);
         QListWidget *list = video->playlistwidget();
         list->clear();
         auto *row = new QListWidgetItem(path, list);
         row->setWhatsThis(path);
         list->setCurrentRow(0);
+        video->on_play_clicked();
     }
-    emit localfilerequested(path);
     // The progress thread follows the movie from here.
     movieloadedevent.set();
 }

@@ -131,10 +131,6 @@ public:
     void closeplaylistpanel() override;
     downloadqueue *downloads() override;
 
-signals:
-    // The player page takes a local file from here.
-    void localfilerequested(const QString &path);
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

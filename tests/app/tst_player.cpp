@@ -92,6 +92,7 @@ private slots:
     void audiostart();
     void flashstartendsaudio();
     void startwithnothingselected();
+    void localfileafteraudio();
     void pauseandresume();
     void countdown();
     void countdownrestart();
@@ -264,6 +265,32 @@ void tst_player::startwithnothingselected()
     // With the row selected the button resumes instead.
     w.video->on_play_clicked();
     QCOMPARE(requests.count(), 1);
+}
+
+void tst_player::localfileafteraudio()
+{
+    // A file from the shell during a track after a game: the track stops,
+    // the movie plays with the transport on.
+    Widget w;
+    w.show();
+    QListWidget *list = w.video->playlistwidget();
+    fill(list, {"/swf/12/1.swf", "/mp3/1.mp3"});
+    list->setCurrentRow(0);
+    w.play(0);
+    w.playnext();
+    QVERIFY(!button(w, "pause")->isEnabled());
+    QVERIFY(!w.video->seekslider->isHidden());
+
+    const QString path = QDir::current().filePath(QStringLiteral("本地.swf"));
+    w.playlocalfile(path);
+    QVERIFY(w.video->mediaobject->playbackState() != QMediaPlayer::PlayingState);
+    QVERIFY(w.video->seekslider->isHidden());
+    QVERIFY(!flashslider(w)->isHidden());
+    QVERIFY(w.video->nowplaying->isHidden());
+    QVERIFY(button(w, "pause")->isEnabled());
+    QCOMPARE(w.video->flash->movie(), path);
+    QCOMPARE(list->count(), 1);
+    QVERIFY(button(w, "play")->styleSheet().contains("background-position: right"));
 }
 
 void tst_player::pauseandresume()
