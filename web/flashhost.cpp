@@ -149,6 +149,10 @@ html,body{margin:0;padding:0;width:100%;height:100%;overflow:hidden;background:#
 
   function load(serial, url, loop) {
     last = '';
+    // A player still loading the previous movie would show its fetch error
+    // for the new one: start the new movie on a fresh player.
+    if (m && !m.loaded && !m.failed)
+      dropplayer();
     if (!url) {
       m = null;
       dropplayer();

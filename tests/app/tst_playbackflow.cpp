@@ -1,0 +1,407 @@
+// The player's hand-over from one playlist row to the next, end to end: the
+// real window, Flash control, audio player and progress thread, with the
+// media served by the loopback hosts.
+
+#include "app/widget.h"
+#include "devhost.h"
+#include "platform/processwide.h"
+#include "playback/threadslider.h"
+#include "playback/uivideo.h"
+#include "res/resources.h"
+#include "tests/catalogue/testcatalogue.h"
+#include "tests/web/moviefixtures.h"
+#include "tests/web/webtestmain.h"
+#include "web/flashcontrol.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMediaPlayer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A fresh page compiles the player first, which is slow on a busy machine.
+constexpr int loadtimeout = 30000;
+
+// 30 frames at 15 per second: two seconds. The long one (40 s) cannot end
+// while a test runs.
+constexpr int shortframes = 30;
+constexpr int longframes = 600;
+
+const QString shortmovie = QStringLiteral("/swf/9/1.swf");
+const QString longmovie = QStringLiteral("/swf/9/2.swf");
+const QString lastmovie = QStringLiteral("/swf/9/3.swf");
+const QString track = QStringLiteral("/mp3/101.mp3");
+
+ContentItem catalogueitem(int cat, const QString &name, const QString &url)
+{
+    ContentItem item;
+    item.dir = 9;
+    item.cat = cat;
+    item.name = name;
+    item.point = 9000 + int(url.size());
+    item.time = QStringLiteral("2020-01-01 000001");
+    item.url = url;
+    item.pic = QStringLiteral("/pic/9/1.png");
+    return item;
+}
+
+bool runtool(const QString &program, const QStringList &arguments, QString *error)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000) || !process.waitForFinished(60000)
+        || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        *error = program + QStringLiteral(": ") + QString::fromLocal8Bit(process.readAll()).trimmed();
+        return false;
+    }
+    return true;
+}
+
+void addrow(QListWidget *list, const QString &name, const QString &key)
+{
+    auto *row = new QListWidgetItem(name, list);
+    row->setWhatsThis(key);
+}
+
+// What the Flash control holds, for failure messages.
+QString flashstate(const flashcontrol *flash)
+{
+    return QStringLiteral("movie %1, loaded %2, frame %3 of %4, playing %5")
+        .arg(flash->movie())
+        .arg(flash->PercentLoaded())
+        .arg(flash->currentframe())
+        .arg(flash->totalframes())
+        .arg(flash->isplaying());
+}
+
+// The window with its progress thread connected as the program does it.
+std::unique_ptr<Widget> makewindow()
+{
+    auto w = std::make_unique<Widget>();
+    w->sliderthread = new threadslider(w.get());
+    uivideo *video = w->video;
+    w->sliderthread->setflash(video->flash);
+    w->sliderthread->setaudioprobe([video] { return video->audioplaying(); });
+    if (auto *time = video->findChild<QLabel *>(QStringLiteral("time")))
+        QObject::connect(w->sliderthread, &threadslider::changetime, time, &QLabel::setText);
+    QObject::connect(w->sliderthread, &threadslider::changeslider, video, &uivideo::sliderchange);
+    QObject::connect(w->sliderthread, &threadslider::click, w.get(), &Widget::playnext);
+    w->sliderthread->start(QThread::InheritPriority);
+    return w;
+}
+
+} // namespace
+
+class tst_playbackflow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void movieendstartsonenext_data();
+    void movieendstartsonenext();
+    void trackendstartsmovie();
+    void nextbeforeplayerisup();
+
+private:
+    bool put(const QString &path, const QByteArray &bytes);
+    QString resource(const QString &key) const { return hosts.baseurl(devhost::resource) + key; }
+
+    QTemporaryDir home;
+    QTemporaryDir root;
+    devhost hosts;
+    QStringList hostlog;
+    QString startdir;
+};
+
+bool tst_playbackflow::put(const QString &path, const QByteArray &bytes)
+{
+    const QString file = root.filePath(QStringLiteral("resource") + path);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile f(file);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+void tst_playbackflow::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY2(!flashcontrol::ruffledirectory().isEmpty(), "run npm ci first: Ruffle is missing");
+    QVERIFY(home.isValid());
+    QVERIFY(root.isValid());
+    for (const char *folder : {"portal", "resource", "image", "update"})
+        QVERIFY(QDir(root.path()).mkpath(QString::fromLatin1(folder)));
+
+    QVERIFY(put(shortmovie, moviefixtures::plain(shortframes)));
+    QVERIFY(put(longmovie, moviefixtures::plain(longframes)));
+    QVERIFY(put(lastmovie, moviefixtures::plain(longframes)));
+
+    // About two seconds of tone.
+    QString error;
+    const QString wave = root.filePath(QStringLiteral("tone.wav"));
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("resource/mp3"))));
+    QVERIFY2(runtool(QStringLiteral("sox"),
+                     {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"), QStringLiteral("-c"),
+                      QStringLiteral("1"), wave, QStringLiteral("synth"), QStringLiteral("2"),
+                      QStringLiteral("sine"), QStringLiteral("440")},
+                     &error),
+             qPrintable(error));
+    QVERIFY2(runtool(QStringLiteral("lame"),
+                     {QStringLiteral("--quiet"), QStringLiteral("-m"), QStringLiteral("m"), QStringLiteral("-b"),
+                      QStringLiteral("64"), wave, root.filePath(QStringLiteral("resource") + track)},
+                     &error),
+             qPrintable(error));
+
+    hosts.setlogfile(root.filePath(QStringLiteral("devhost.log")));
+    connect(&hosts, &devhost::logged, this, [this](const QString &line) { hostlog << line; });
+    QVERIFY2(hosts.start(root.path()), qPrintable(hosts.errorstring()));
+    for (const QString &line : hosts.environment()) {
+        const qsizetype at = line.indexOf(u'=');
+        qputenv(line.left(at).toLatin1().constData(), line.mid(at + 1).toUtf8());
+    }
+
+    startdir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(home.path()));
+    QVERIFY(writecatalogue({{9, 1, QStringLiteral("tongyaohead")}},
+                           {catalogueitem(1, QStringLiteral("短片"), shortmovie),
+                            catalogueitem(1, QStringLiteral("长片"), longmovie),
+                            catalogueitem(1, QStringLiteral("末片"), lastmovie),
+                            catalogueitem(0, QStringLiteral("小铃铛"), track)}));
+    QVERIFY(QDir().mkdir(QStringLiteral("cache")));
+    // What the audio player shows in the Flash control, as installed.
+    QFile placeholder(uivideo::placeholdermovie());
+    const QByteArray logo = moviefixtures::plain(45);
+    QVERIFY(placeholder.open(QIODevice::WriteOnly) && placeholder.write(logo) == logo.size());
+}
+
+void tst_playbackflow::cleanupTestCase()
+{
+    hosts.stop();
+    QDir::setCurrent(startdir);
+}
+
+void tst_playbackflow::init()
+{
+    // The event is process-wide: a previous window's thread may have ended
+    // without taking its last wake-up.
+    movieloadedevent.reset();
+    hostlog.clear();
+    hosts.clearfaults();
+}
+
+void tst_playbackflow::movieendstartsonenext_data()
+{
+    // A slow second movie keeps the thread waiting on a movie that is set but
+    // not loaded yet, where the first one's last frame must not count.
+    QTest::addColumn<int>("delayms");
+    QTest::newRow("next movie at once") << 0;
+    QTest::newRow("next movie slow") << 1500;
+}
+
+void tst_playbackflow::movieendstartsonenext()
+{
+    QFETCH(int, delayms);
+    if (delayms > 0)
+        QVERIFY(hosts.addfault(QStringLiteral("resource:%1=delay:%2").arg(longmovie).arg(delayms)));
+    std::unique_ptr<Widget> w = makewindow();
+    uivideo *video = w->video;
+    QListWidget *list = video->playlistwidget();
+    addrow(list, QStringLiteral("短片"), shortmovie);
+    addrow(list, QStringLiteral("长片"), longmovie);
+    addrow(list, QStringLiteral("末片"), lastmovie);
+    list->setCurrentRow(0);
+    auto *time = video->findChild<QLabel *>(QStringLiteral("time"));
+    auto *slider = video->findChild<QSlider *>(QStringLiteral("slider"));
+    QVERIFY(time && slider);
+
+    // Everything the thread reports reaches the window queued and in order,
+    // so these run after the program's own receivers and after any earlier
+    // click has started its row.
+    int clicks = 0;
+    QStringList shorttexts;
+    int shortslider = 0;
+    bool followinglong = false;
+    // Declared after what its slots write to, so it goes first.
+    QObject receiver;
+    connect(w->sliderthread, &threadslider::click, &receiver, [&] { ++clicks; });
+    connect(w->sliderthread, &threadslider::changetime, &receiver, [&](const QString &text) {
+        if (video->flash->movie() == resource(shortmovie))
+            shorttexts << time->text();
+        else if (video->flash->movie() == resource(longmovie) && text.endsWith(QLatin1String("/00:40")))
+            followinglong = true;
+    });
+    connect(w->sliderthread, &threadslider::changeslider, &receiver, [&] {
+        if (video->flash->movie() == resource(shortmovie))
+            shortslider = std::max(shortslider, slider->value());
+    });
+    QSignalSpy rows(list, &QListWidget::currentRowChanged);
+
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->play(0);
+    QCOMPARE(video->flash->movie(), resource(shortmovie));
+
+    // A second start ends the waits at once rather than at their timeouts.
+    QVERIFY2(webtest::waitfor(
+                 [&] {
+                     return (list->currentRow() == 1 && video->flash->movie() == resource(longmovie)
+                             && video->flash->PercentLoaded() == 100)
+                            || rows.size() > 1;
+                 },
+                 loadtimeout + 10000),
+             qPrintable(flashstate(video->flash)));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).at(0).toInt(), 1);
+    // Once the thread reports on the second movie, every click it sent for
+    // the first has been handled: exactly one, and one row further.
+    QVERIFY2(webtest::waitfor([&] { return followinglong || clicks > 1 || rows.size() > 1; }, loadtimeout),
+             qPrintable(flashstate(video->flash)));
+    QCOMPARE(clicks, 1);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(list->currentRow(), 1);
+    QCOMPARE(video->flash->movie(), resource(longmovie));
+    QVERIFY2(!hostlog.join(u'\n').contains(lastmovie), qPrintable(hostlog.join(u'\n')));
+    QVERIFY(video->flash->isplaying());
+
+    // The first movie's progress showed while it played.
+    QVERIFY2(!shorttexts.isEmpty(), "no time for the first movie");
+    static const QRegularExpression clock(QStringLiteral("^00:0[0-2]/00:02$"));
+    for (const QString &text : std::as_const(shorttexts))
+        QVERIFY2(clock.match(text).hasMatch(), qPrintable(text));
+    QVERIFY2(shortslider > 0, qPrintable(QString::number(shortslider)));
+}
+
+void tst_playbackflow::trackendstartsmovie()
+{
+    std::unique_ptr<Widget> w = makewindow();
+    uivideo *video = w->video;
+    QListWidget *list = video->playlistwidget();
+    addrow(list, QStringLiteral("小铃铛"), track);
+    addrow(list, QStringLiteral("长片"), longmovie);
+    list->setCurrentRow(0);
+    auto *time = video->findChild<QLabel *>(QStringLiteral("time"));
+    auto *slider = video->findChild<QSlider *>(QStringLiteral("slider"));
+    QVERIFY(time && slider);
+
+    QStringList tracktexts;
+    int clicks = 0;
+    bool followingmovie = false;
+    QObject receiver;
+    connect(video->mediaobject, &QMediaPlayer::positionChanged, &receiver, [&] { tracktexts << time->text(); });
+    connect(w->sliderthread, &threadslider::click, &receiver, [&] { ++clicks; });
+    connect(w->sliderthread, &threadslider::changetime, &receiver, [&](const QString &text) {
+        if (video->flash->movie() == resource(longmovie) && text.endsWith(QLatin1String("/00:40")))
+            followingmovie = true;
+    });
+    QSignalSpy rows(list, &QListWidget::currentRowChanged);
+    QSignalSpy failed(video->flash, &flashcontrol::moviefailed);
+
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    // Rows are picked some time after start-up, when the player page is up.
+    {
+        QSignalSpy up(video->flash, &flashcontrol::OnReadyStateChange);
+        video->flash->setMovie(uivideo::placeholdermovie());
+        QVERIFY(up.wait(loadtimeout));
+    }
+    w->play(0);
+
+    // Audio mode: the seek slider instead of the movie's, the name on top
+    // and the placeholder in the Flash control.
+    QVERIFY(!video->seekslider->isHidden());
+    QVERIFY(slider->isHidden());
+    QVERIFY(!video->nowplaying->isHidden());
+    QCOMPARE(video->nowplaying->text(), QStringLiteral("当前播放：小铃铛"));
+    QCOMPARE(video->flash->movie(), uivideo::placeholdermovie());
+    QCOMPARE(video->mediaobject->source(), QUrl(resource(QStringLiteral("/mp3file") + track)));
+
+    // The track really plays: its time moves past the first second.
+    static const QRegularExpression running(QStringLiteral("^0:0[1-3] / 0:0[23]$"));
+    WAIT_VERIFY(running.match(time->text()).hasMatch(), loadtimeout);
+    QVERIFY(video->seekslider->maximum() >= 1900);
+    QCOMPARE(list->currentRow(), 0);
+
+    // Its end starts the next row, a movie, back in Flash mode.
+    WAIT_VERIFY(list->currentRow() == 1, loadtimeout);
+    QCOMPARE(video->flash->movie(), resource(longmovie));
+    QVERIFY(video->seekslider->isHidden());
+    QVERIFY(!slider->isHidden());
+    QVERIFY(video->nowplaying->isHidden());
+    QVERIFY(!video->audioplaying());
+
+    // The thread follows the movie, and the track asked for no second start.
+    QVERIFY2(webtest::waitfor([&] { return followingmovie || !failed.isEmpty(); }, loadtimeout),
+             qPrintable(flashstate(video->flash)));
+    QVERIFY2(failed.isEmpty(), qPrintable(flashstate(video->flash)));
+    QVERIFY2(video->flash->isplaying(), qPrintable(flashstate(video->flash)));
+    QCOMPARE(clicks, 0);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(list->currentRow(), 1);
+    QVERIFY2(hostlog.join(u'\n').contains(QStringLiteral("/mp3file") + track), qPrintable(hostlog.join(u'\n')));
+
+    // Every time the track showed was in the audio form (empty before the
+    // track has a position or a length).
+    QVERIFY(!tracktexts.isEmpty());
+    static const QRegularExpression audioclock(QStringLiteral("^(0:0[0-3]( / 0:0[0-3])?)?$"));
+    for (const QString &text : std::as_const(tracktexts))
+        QVERIFY2(audioclock.match(text).hasMatch(), qPrintable(text));
+}
+
+void tst_playbackflow::nextbeforeplayerisup()
+{
+    // Play and next straight away, before the player page has come up: the
+    // placeholder and the movie reach the page one right after the other.
+    std::unique_ptr<Widget> w = makewindow();
+    uivideo *video = w->video;
+    QListWidget *list = video->playlistwidget();
+    addrow(list, QStringLiteral("小铃铛"), track);
+    addrow(list, QStringLiteral("长片"), longmovie);
+    list->setCurrentRow(0);
+    bool followingmovie = false;
+    QObject receiver;
+    connect(w->sliderthread, &threadslider::changetime, &receiver, [&](const QString &text) {
+        if (video->flash->movie() == resource(longmovie) && text.endsWith(QLatin1String("/00:40")))
+            followingmovie = true;
+    });
+    QSignalSpy ready(video->flash, &flashcontrol::OnReadyStateChange);
+    QSignalSpy failed(video->flash, &flashcontrol::moviefailed);
+
+    w->show();
+    w->play(0);
+    w->playnext();
+    QCOMPARE(list->currentRow(), 1);
+    QCOMPARE(video->flash->movie(), resource(longmovie));
+    QVERIFY(video->nowplaying->isHidden());
+
+    QVERIFY2(webtest::waitfor([&] { return !ready.isEmpty() || !failed.isEmpty(); }, loadtimeout),
+             qPrintable(flashstate(video->flash)));
+    QVERIFY2(failed.isEmpty(), qPrintable(flashstate(video->flash)));
+    QVERIFY2(webtest::waitfor([&] { return followingmovie; }, loadtimeout), qPrintable(flashstate(video->flash)));
+    QVERIFY(video->flash->isplaying());
+}
+
+int main(int argc, char **argv)
+{
+    // As in the program: the movie scheme is known before the application exists.
+    registerflashscheme();
+    QApplication app(argc, argv);
+    sunnyleaf_initresources();
+    tst_playbackflow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_playbackflow.moc"
