@@ -97,6 +97,7 @@ private slots:
     void countdown();
     void countdownrestart();
     void withoutadvertisement();
+    void unreachableportalturnsadvertisementson();
     void sideadvertisementgone();
     void favourite();
     void volumeandmute();
@@ -383,6 +384,15 @@ void tst_player::withoutadvertisement()
     list->clear();
     w.video->on_previous_clicked();
     QVERIFY(!w.countdowntimer->isActive());
+}
+
+void tst_player::unreachableportalturnsadvertisementson()
+{
+    // The loading page cannot be fetched: no text, so no "404-" in it.
+    Widget w;
+    QVERIFY(!w.adenabled);
+    w.startupupdate();
+    QTRY_VERIFY(w.adenabled);
 }
 
 void tst_player::sideadvertisementgone()
