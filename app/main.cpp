@@ -2,8 +2,6 @@
 #include "library/threadmanager.h"
 #include "platform/executable.h"
 #include "platform/instances.h"
-#include "playback/threadslider.h"
-#include "playback/uivideo.h"
 #include "report/installmarker.h"
 #include "res/resources.h"
 #include "web/flashcontrol.h"
@@ -12,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QTimer>
 
 #include <cstring>
@@ -49,19 +46,7 @@ int main(int argc, char **argv)
     sunnyleaf_initresources();
 
     Widget w;
-    w.sliderthread = new threadslider(&w);
-    if (w.video) {
-        // The progress thread follows the player's movie and reports back queued.
-        uivideo *video = w.video;
-        w.sliderthread->setflash(video->flash);
-        w.sliderthread->setaudioprobe([video] { return video->audioplaying(); });
-        if (auto *time = video->findChild<QLabel *>(QStringLiteral("time")))
-            QObject::connect(w.sliderthread, &threadslider::changetime, time, &QLabel::setText);
-        QObject::connect(w.sliderthread, &threadslider::changeslider, video, &uivideo::sliderchange);
-        // The end of a movie plays the next row by the play mode.
-        QObject::connect(w.sliderthread, &threadslider::click, &w, &Widget::playnext);
-    }
-    w.sliderthread->start(QThread::InheritPriority);
+    w.startprogressthread();
     w.managerthread = new threadmanager(&w);
     w.managerthread->start(QThread::InheritPriority);
     w.show();

@@ -32,6 +32,7 @@
 #include <QNetworkRequest>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -463,23 +464,24 @@ void Widget::play(int)
 
 void Widget::playnext()
 {
-    QListWidget *list = video->playlistwidget();
-    const int row = playorder::nextrow(video->playmode, list->currentRow(), list->count(), playorder::nowseconds());
-    if (row < 0)
-        return;
-    list->setCurrentRow(row);
-    startcurrent(startkind::next);
+    const QListWidget *list = video->playlistwidget();
+    startrow(playorder::nextrow(video->playmode, list->currentRow(), list->count(), playorder::nowseconds()),
+             startkind::next);
 }
 
 void Widget::playprevious()
 {
-    QListWidget *list = video->playlistwidget();
-    const int row =
-        playorder::previousrow(video->playmode, list->currentRow(), list->count(), playorder::nowseconds());
+    const QListWidget *list = video->playlistwidget();
+    startrow(playorder::previousrow(video->playmode, list->currentRow(), list->count(), playorder::nowseconds()),
+             startkind::previous);
+}
+
+void Widget::startrow(int row, startkind kind)
+{
     if (row < 0)
         return;
-    list->setCurrentRow(row);
-    startcurrent(startkind::previous);
+    video->playlistwidget()->setCurrentRow(row);
+    startcurrent(kind);
 }
 
 void Widget::playselected()
@@ -487,6 +489,21 @@ void Widget::playselected()
     if (video->playlistwidget()->count() == 0)
         return;
     startcurrent(startkind::selected);
+}
+
+void Widget::startprogressthread()
+{
+    sliderthread = new threadslider(this);
+    // The thread reads the control's and the page's thread-safe state; what
+    // it reports arrives queued on the GUI thread.
+    sliderthread->setflash(video->flash);
+    uivideo *page = video;
+    sliderthread->setaudioprobe([page] { return page->audioplaying(); });
+    connect(sliderthread, &threadslider::changetime, video->timelabel(), &QLabel::setText);
+    connect(sliderthread, &threadslider::changeslider, video, &uivideo::sliderchange);
+    // The end of a movie plays the next row by the play mode.
+    connect(sliderthread, &threadslider::click, this, &Widget::playnext);
+    sliderthread->start(QThread::InheritPriority);
 }
 
 void Widget::test(int)
@@ -498,7 +515,7 @@ void Widget::startcurrent(startkind kind)
 {
     if (starting)
         return;
-    starting = true;
+    const QScopedValueRollback<bool> underway(starting, true);
     QListWidget *list = video->playlistwidget();
     // With rows but none current (a restored playlist), the first one plays.
     if (list->currentRow() < 0)
@@ -519,17 +536,16 @@ void Widget::startcurrent(startkind kind)
         const QString address =
             endpoints::resourcehost() + (plain ? QStringLiteral("/mp3file") : QStringLiteral("/mp3file/")) + key;
         video->startaudio(address, item->text(), !plain);
-        starting = false;
         return;
     }
 
     video->setcontrolsenabled(kindofitem != 3);
-    video->nowplaying->hide();
     const ContentItem downloaded = userlibrary::finddownload(key);
     const QString source =
         downloaded.name != QLatin1String("error") ? downloaded.path : endpoints::resourcehost() + key;
     if (kind == startkind::play)
         connect(video->flash, &flashcontrol::OnReadyStateChange, this, &Widget::test, Qt::UniqueConnection);
+    // Hides the now-playing line and pauses a track.
     video->showflashmode();
     video->flash->setMovie(source);
     if (kind == startkind::play) {
@@ -541,7 +557,6 @@ void Widget::startcurrent(startkind kind)
         video->on_play_clicked();
         movieloadedevent.set();
     }
-    starting = false;
 }
 
 void Widget::adplay(int mode)
@@ -697,12 +712,6 @@ bool Widget::eventFilter(QObject *watched, QEvent *event)
             video->controlpanel()->show();
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void Widget::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    video->nowplaying->setGeometry(0, 0, video->width() + 5, 39);
 }
 
 namespace {

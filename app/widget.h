@@ -111,6 +111,9 @@ public:
     // A later launch handed over its argument: come to the front and play it.
     void receivehandoff(const QByteArray &argument);
 
+    // Creates the progress thread, wires it to the player page and starts it.
+    void startprogressthread();
+
     // Writes the playlist to the user library (at close and quit).
     void saveplaylist();
 
@@ -134,7 +137,6 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
 
@@ -192,6 +194,8 @@ private:
     // Starts the playlist's current row; `kind` picks the order of the steps
     // and the audio address form.
     void startcurrent(startkind kind);
+    // Makes `row` current (nothing for -1, an empty playlist) and starts it.
+    void startrow(int row, startkind kind);
     // Fetches the portal's loading page and turns advertisements on or off.
     void checkadvertisements();
 

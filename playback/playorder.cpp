@@ -2,34 +2,34 @@
 
 #include <QDateTime>
 
+#include <optional>
 #include <random>
 
 namespace playorder {
 
 namespace {
 
-int randomrow(int count, qint64 seconds)
+// The cases both directions share: an empty playlist, the random mode, and
+// no current row (or one removed meanwhile), which starts at the top.
+std::optional<int> sharedrow(int mode, int cur, int count, qint64 seconds)
 {
-    std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(seconds));
-    return static_cast<int>(generator() % static_cast<unsigned>(count));
-}
-
-// A row that no longer exists (removed meanwhile) counts as none.
-bool valid(int cur, int count)
-{
-    return cur >= 0 && cur < count;
+    if (count <= 0)
+        return -1;
+    if (mode == random) {
+        std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(seconds));
+        return static_cast<int>(generator() % static_cast<unsigned>(count));
+    }
+    if (cur < 0 || cur >= count)
+        return 0;
+    return std::nullopt;
 }
 
 } // namespace
 
 int nextrow(int mode, int cur, int count, qint64 seconds)
 {
-    if (count <= 0)
-        return -1;
-    if (mode == random)
-        return randomrow(count, seconds);
-    if (!valid(cur, count))
-        return 0;
+    if (const std::optional<int> row = sharedrow(mode, cur, count, seconds))
+        return *row;
     switch (mode) {
     case singleloop:
         return cur <= count - 1 ? cur : count - 1;
@@ -42,12 +42,8 @@ int nextrow(int mode, int cur, int count, qint64 seconds)
 
 int previousrow(int mode, int cur, int count, qint64 seconds)
 {
-    if (count <= 0)
-        return -1;
-    if (mode == random)
-        return randomrow(count, seconds);
-    if (!valid(cur, count))
-        return 0;
+    if (const std::optional<int> row = sharedrow(mode, cur, count, seconds))
+        return *row;
     switch (mode) {
     case singleloop:
         return cur == 0 ? 0 : count - 1;

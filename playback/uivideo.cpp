@@ -5,6 +5,7 @@
 #include "catalogue/catalogue.h"
 #include "library/userlibrary.h"
 #include "platform/processwide.h"
+#include "playback/adcountdown.h"
 #include "playback/audiotime.h"
 #include "playback/slideritem.h"
 #include "web/browserview.h"
@@ -118,7 +119,7 @@ uivideo::uivideo(QWidget *parent)
     countdownlabel->setTextFormat(Qt::RichText);
     countdownlabel->setStyleSheet(
         QStringLiteral("border:1px solid #000000;background:#000000;color:#ffffff;border-radius:5px;"));
-    countdownlabel->setText(QStringLiteral("广告倒计时<font color=#fa6400>5</font>秒"));
+    countdownlabel->setText(adcountdown::labeltext(adcountdown::seconds));
     countdownlabel->hide();
 
     nowplaying = new QLabel(QStringLiteral("当前播放:"), this);
@@ -127,7 +128,6 @@ uivideo::uivideo(QWidget *parent)
     nowplaying->setStyleSheet(QStringLiteral("background:url(:res/panelbutton/panelbg.png);"));
     QFont font(QStringLiteral("微软雅黑"), 12);
     nowplaying->setFont(font);
-    nowplaying->setGeometry(0, 0, width() + 5, 39);
     nowplaying->hide();
     ui->playlistbutton->hide();
 
@@ -154,6 +154,11 @@ QFrame *uivideo::playlistframe() const
 QFrame *uivideo::controlpanel() const
 {
     return ui->panel;
+}
+
+QLabel *uivideo::timelabel() const
+{
+    return ui->time;
 }
 
 QStackedWidget *uivideo::pagestack() const
@@ -435,7 +440,6 @@ void uivideo::keyReleaseEvent(QKeyEvent *event)
 void uivideo::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // The window sets this on its own resizes too; the page's width settles
-    // only after the window's layout has run.
+    // Across the page's top, whatever size the window gives the page.
     nowplaying->setGeometry(0, 0, width() + 5, 39);
 }

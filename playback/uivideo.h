@@ -39,6 +39,7 @@ public:
     QListWidget *playlistwidget() const;
     QFrame *playlistframe() const;
     QFrame *controlpanel() const;
+    QLabel *timelabel() const;
     // The page's own stack: 0 the Flash control, 1 the loading page.
     QStackedWidget *pagestack() const;
 

@@ -90,15 +90,7 @@ QString flashstate(const flashcontrol *flash)
 std::unique_ptr<Widget> makewindow()
 {
     auto w = std::make_unique<Widget>();
-    w->sliderthread = new threadslider(w.get());
-    uivideo *video = w->video;
-    w->sliderthread->setflash(video->flash);
-    w->sliderthread->setaudioprobe([video] { return video->audioplaying(); });
-    if (auto *time = video->findChild<QLabel *>(QStringLiteral("time")))
-        QObject::connect(w->sliderthread, &threadslider::changetime, time, &QLabel::setText);
-    QObject::connect(w->sliderthread, &threadslider::changeslider, video, &uivideo::sliderchange);
-    QObject::connect(w->sliderthread, &threadslider::click, w.get(), &Widget::playnext);
-    w->sliderthread->start(QThread::InheritPriority);
+    w->startprogressthread();
     return w;
 }
 

@@ -5,6 +5,7 @@
 #include "playback/uivideo.h"
 #include "res/resources.h"
 #include "tests/catalogue/testcatalogue.h"
+#include "tests/web/webtestmain.h"
 #include "web/browserview.h"
 #include "web/flashcontrol.h"
 
@@ -224,6 +225,9 @@ void tst_player::audiostart()
     QVERIFY(flashslider(w)->isHidden());
     QVERIFY(!w.video->nowplaying->isHidden());
     QCOMPARE(w.video->nowplaying->text(), QStringLiteral("当前播放：名字 /mp3/2.mp3"));
+    // Across the page's top, the playlist included, once the page shows.
+    w.mainstack->setCurrentIndex(Widget::videopage);
+    QCOMPARE(w.video->nowplaying->geometry(), QRect(0, 0, w.video->width() + 5, 39));
     QCOMPARE(w.video->flash->movie(), QDir::currentPath() + "/waitlogo.swf");
     QVERIFY(button(w, "play")->styleSheet().contains("background-position: right"));
 }
@@ -561,12 +565,6 @@ void tst_player::missingplayer()
     qputenv("SUNNYLEAF_RUFFLE_DIR", saved);
 }
 
-int main(int argc, char **argv)
-{
-    // As in the program: the movie scheme is known before the application exists.
-    registerflashscheme();
-    QApplication app(argc, argv);
-    tst_player test;
-    return QTest::qExec(&test, argc, argv);
-}
+SUNNYLEAF_WEBTEST_MAIN(tst_player)
+
 #include "tst_player.moc"

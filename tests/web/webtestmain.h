@@ -10,6 +10,15 @@
 
 namespace webtest {
 
+// Lets time pass with the event loop running, for checks that something
+// does not happen.
+inline void run(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // Runs the event loop until COND holds or TIMEOUTMS pass. QTest::qWait and
 // the QTRY macros sleep between rounds of events; the web engine's many
 // round trips through the GUI thread then take seconds instead of
@@ -22,20 +31,9 @@ bool waitfor(Cond cond, int timeoutms)
     while (!cond()) {
         if (clock.elapsed() > timeoutms)
             return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
+        run(5);
     }
     return true;
-}
-
-// Lets time pass with the event loop running, for checks that something
-// does not happen.
-inline void run(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 } // namespace webtest
