@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test through CTest on a virtual display.
+# Installs what is missing, builds, and runs every test through CTest on a virtual
+# display: once from the normal build, once from a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_packages
 install_npm
 build
 
-say "running the tests (ctest under xvfb-run)"
-cd "$BUILD"
+ASAN_BUILD=${SUNNYLEAF_ASAN_BUILD_DIR:-$BUILD-asan}
+
 export QTWEBENGINE_DISABLE_SANDBOX=1
 export QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
 export QT_LOGGING_RULES="qt.webenginecontext.info=false"
@@ -17,4 +19,23 @@ export XDG_DATA_HOME="$BUILD/test-home/data"
 export XDG_RUNTIME_DIR="$BUILD/test-home/runtime"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-exec xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j"$(nproc)" "$@"
+
+status=0
+
+say "running the tests (ctest under xvfb-run)"
+(cd "$BUILD" && xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j"$(nproc)" "$@") || status=1
+
+say "building with AddressSanitizer and UndefinedBehaviorSanitizer in $ASAN_BUILD"
+cmake -S "$ROOT" -B "$ASAN_BUILD" -G Ninja -DSUNNYLEAF_WERROR=ON -DSUNNYLEAF_SANITIZE=ON >/dev/null
+cmake --build "$ASAN_BUILD" -j"$(nproc)"
+
+say "running the tests of the sanitizer build"
+# Qt WebEngine's own code frees some memory with a delete of another form than
+# the new that made it (inside libQt6WebEngineCore, not ours): that one check is
+# off. Leaks are not looked for: Qt and the engine keep process-wide objects
+# until exit by design.
+export ASAN_OPTIONS="new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=0:halt_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+(cd "$ASAN_BUILD" && xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j"$(nproc)" "$@") || status=1
+
+exit $status
