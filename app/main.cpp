@@ -1,8 +1,11 @@
 #include "app/widget.h"
+#include "catalogue/threadoneimgloader.h"
 #include "library/threadmanager.h"
+#include "net/netpolicy.h"
 #include "platform/executable.h"
 #include "platform/instances.h"
 #include "report/installmarker.h"
+#include "report/trailer.h"
 #include "res/resources.h"
 #include "web/flashcontrol.h"
 
@@ -45,6 +48,11 @@ int main(int argc, char **argv)
 
     sunnyleaf_initresources();
 
+    // Every request names the version this copy reports.
+    QByteArray channel, version;
+    if (readtrailer(&channel, &version))
+        setagentversion(trailertext(version));
+
     Widget w;
     w.startprogressthread();
     w.managerthread = new threadmanager(&w);
@@ -64,6 +72,8 @@ int main(int argc, char **argv)
 
     QTimer::singleShot(2000, &w, &Widget::startupupdate);
     const int result = app.exec();
+    // Thumbnail requests still running are dropped, not waited out.
+    threadoneimgloader::stopall(1000);
     w.saveplaylist();
     return result;
 }

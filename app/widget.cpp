@@ -6,6 +6,8 @@
 #include "catalogue/griditemarea.h"
 #include "library/threadmanager.h"
 #include "library/userlibrary.h"
+#include "net/netfetch.h"
+#include "net/netpolicy.h"
 #include "platform/endpoints.h"
 #include "platform/processwide.h"
 #include "playback/adcountdown.h"
@@ -27,9 +29,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -780,18 +779,16 @@ void Widget::startupupdate()
 
 void Widget::checkadvertisements()
 {
-    auto *manager = new QNetworkAccessManager(this);
-    QNetworkRequest request(QUrl(endpoints::portalhost() + adcountdown::loadingpath));
-    request.setTransferTimeout(30000);
-    QNetworkReply *reply = manager->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, manager] {
+    netfetch *fetch = netpolicy::shared()->get(
+        netkind::portal, QUrl(endpoints::portalhost() + adcountdown::loadingpath), this);
+    connect(fetch, &netfetch::finished, this, [this, fetch] {
         // An error page's text counts too (that is where "404-" comes from);
         // a reply that cannot be fetched has none, which leaves them on.
-        const QString text = QString::fromUtf8(reply->readAll());
+        const QString text = fetch->result() == netfetch::outcome::done
+                                 ? QString::fromUtf8(fetch->body()) : QString();
         adenabled = adcountdown::enabledbyreply(text);
         qInfo() << "advertisements" << (adenabled ? "on" : "off");
-        reply->deleteLater();
-        manager->deleteLater();
+        fetch->deleteLater();
     });
 }
 

@@ -11,6 +11,7 @@
 #include "catalogue/tilehost.h"
 #include "library/userlibrary.h"
 #include "platform/processwide.h"
+#include "net/netpolicy.h"
 #include "report/installmarker.h"
 
 #include <QCheckBox>
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
 #include <QPushButton>
 
 #include <algorithm>
@@ -249,9 +249,7 @@ void griditem::queueneighbours(tilehost *host)
 
 void griditem::report()
 {
-    if (!reportmanager)
-        reportmanager = new QNetworkAccessManager(this);
-    sendinstallreport(reportmanager);
+    sendinstallreport(netpolicy::shared());
 }
 
 void griditem::leftclick()

@@ -8,7 +8,6 @@
 
 class QCheckBox;
 class QLabel;
-class QNetworkAccessManager;
 class mymenu;
 class tilehost;
 
@@ -113,5 +112,4 @@ private:
     Ui::griditema *albumform = nullptr;
     Ui::mp3item *trackform = nullptr;
     Ui::mp3griditem *rowform = nullptr;
-    QNetworkAccessManager *reportmanager = nullptr;
 };

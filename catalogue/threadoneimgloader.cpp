@@ -1,18 +1,25 @@
 #include "catalogue/threadoneimgloader.h"
 
+#include "net/netfetch.h"
+#include "net/netpolicy.h"
+
 #include <QAtomicInt>
 #include <QCoreApplication>
-#include <QDebug>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QNetworkAccessManager>
+#include <QMutex>
 #include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QSet>
 
 namespace {
 
 QAtomicInt loadercount;
+
+// Loaders whose threads run, so the quit can end them.
+QMutex registrylock;
+QSet<threadoneimgloader *> running;
 
 } // namespace
 
@@ -26,9 +33,32 @@ threadoneimgloader::threadoneimgloader(const QString &url, QObject *parent)
     : QThread(parent)
     , url(url)
 {
+    const QMutexLocker lock(&registrylock);
+    running.insert(this);
 }
 
-threadoneimgloader::~threadoneimgloader() = default;
+threadoneimgloader::~threadoneimgloader()
+{
+    const QMutexLocker lock(&registrylock);
+    running.remove(this);
+}
+
+void threadoneimgloader::stopall(int waitms)
+{
+    QList<threadoneimgloader *> loaders;
+    {
+        const QMutexLocker lock(&registrylock);
+        for (threadoneimgloader *loader : std::as_const(running)) {
+            loader->stopping = true;
+            if (loader->loop)
+                QMetaObject::invokeMethod(loader->loop, &QEventLoop::quit, Qt::QueuedConnection);
+            loaders.append(loader);
+        }
+    }
+    QDeadlineTimer deadline(waitms);
+    for (threadoneimgloader *loader : std::as_const(loaders))
+        loader->wait(deadline);
+}
 
 void threadoneimgloader::run()
 {
@@ -46,44 +76,47 @@ void threadoneimgloader::run()
     const QString tempname = finalname + QLatin1Char('.')
                              + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-')
                              + QString::number(loadercount.fetchAndAddRelaxed(1)) + QStringLiteral(".tmp");
-    file = new QFile(tempname);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qWarning("//////////////////////////////////////////////////////");
-        delete file;
-        file = nullptr;
+    {
+        QFile probe(tempname);
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            qWarning("//////////////////////////////////////////////////////");
+            return;
+        }
+    }
+
+    netpolicy manager;
+    QObject scope;
+    QEventLoop waiting;
+    netfetch *fetch = manager.get(netkind::thumbnail, url, &scope);
+    connect(fetch, &netfetch::finished, &waiting, &QEventLoop::quit);
+    fetch->writeto(tempname);
+    {
+        const QMutexLocker lock(&registrylock);
+        loop = &waiting;
+        if (stopping)
+            QMetaObject::invokeMethod(loop, &QEventLoop::quit, Qt::QueuedConnection);
+    }
+    if (!fetch->isfinished())
+        waiting.exec();
+    {
+        const QMutexLocker lock(&registrylock);
+        loop = nullptr;
+    }
+    if (!fetch->isfinished()) {
+        // The program quits: drop the request and its file, say nothing.
+        fetch->abort();
         return;
     }
 
-    manager = new QNetworkAccessManager;
-    QNetworkRequest request(url);
-    request.setTransferTimeout(transfertimeoutms);
-    // A redirect reply is stored as it came, as it always was.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    reply = manager->get(request);
-    QEventLoop loop;
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec();
-
-    if (reply->error() != QNetworkReply::NoError) {
-        file->close();
-        file->remove();
-    } else {
-        file->write(reply->readAll());
-        file->flush();
-        file->close();
-        // rename() never replaces an existing file: a copy that another
-        // loader stored meanwhile stays, and ours goes.
-        if (!file->rename(finalname))
-            file->remove();
-    }
+    // A reply the network layer takes for a success is stored as it came
+    // (a redirect included); an error page is not.
+    const bool stored = fetch->result() == netfetch::outcome::done && fetch->reply()
+                        && fetch->reply()->error() == QNetworkReply::NoError;
+    QFile file(tempname);
+    // rename() never replaces an existing file: a copy that another loader
+    // stored meanwhile stays, and ours goes.
+    if (!stored || !file.rename(finalname))
+        file.remove();
 
     emit over();
-
-    delete reply;
-    reply = nullptr;
-    delete file;
-    file = nullptr;
-    delete manager;
-    manager = nullptr;
 }

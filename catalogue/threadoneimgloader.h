@@ -4,9 +4,7 @@
 #include <QThread>
 #include <QUrl>
 
-class QFile;
-class QNetworkAccessManager;
-class QNetworkReply;
+class QEventLoop;
 
 // Name of a thumbnail in the cache folder: the path of its address with every
 // "/" turned into "#" ("/pic/2013/a.jpg" -> "#pic#2013#a.jpg").
@@ -19,7 +17,9 @@ QString cachefilename(const QString &picture);
 // picture says over() at once and sends no request. A new picture goes to a
 // temporary file of this loader's own and is renamed into place only if no
 // other loader got there first. When the temporary file cannot be made (no
-// cache folder) nothing is fetched and over() never comes.
+// cache folder) nothing is fetched and over() never comes. The request runs
+// under the network policy's thumbnail limits, so every loader ends; a body
+// that fails, is cut short or cannot be written leaves no file behind.
 //
 // Start it with startloader(): it deletes itself when its thread ends.
 class threadoneimgloader : public QThread
@@ -30,8 +30,9 @@ public:
     explicit threadoneimgloader(const QString &url, QObject *parent = nullptr);
     ~threadoneimgloader() override;
 
-    // Inactivity limit of the request.
-    static constexpr int transfertimeoutms = 15000;
+    // Ends every running loader (their requests are dropped, no over()) and
+    // waits for their threads up to `waitms`. Called once the program quits.
+    static void stopall(int waitms);
 
     // Starts a self-deleting loader for `url` whose over() reaches
     // `receiver`'s `slot` on the receiver's thread.
@@ -52,8 +53,7 @@ protected:
     void run() override;
 
 private:
-    QNetworkAccessManager *manager = nullptr;
-    QNetworkReply *reply = nullptr;
-    QFile *file = nullptr;
+    QEventLoop *loop = nullptr;  // while the request runs; guarded by the registry's lock
+    bool stopping = false;
     QUrl url;
 };

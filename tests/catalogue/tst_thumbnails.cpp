@@ -1,5 +1,6 @@
 #include "catalogue/threadoneimgloader.h"
 #include "devhost.h"
+#include "net/netpolicy.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +26,7 @@ private slots:
     void load_data();
     void load();
     void loadtwice();
+    void stopallendsrunningloads();
 
 private:
     // Whether the image host was asked for `path`; every earlier request has
@@ -53,6 +55,12 @@ void tst_thumbnails::initTestCase()
     connect(&host, &devhost::logged, this, [this](const QString &line) { log.append(line); });
     QVERIFY2(host.start(hosts.path()), qPrintable(host.errorstring()));
     QVERIFY(QDir::setCurrent(work.path()));
+    // Short limits, so a host that never finishes is cut off within the test.
+    netlimits limits = limitsof(netkind::thumbnail);
+    limits.idlems = 2000;
+    limits.deadlinems = 3000;
+    limits.maxbody = 1 << 20;
+    setlimits(netkind::thumbnail, limits);
 }
 
 void tst_thumbnails::init()
@@ -116,6 +124,10 @@ void tst_thumbnails::load_data()
     QTest::newRow("reset: no file") << true << "image:/pic/7/1.png=reset" << QByteArray() << 1 << QByteArray() << true;
     QTest::newRow("cut short: no file") << true << "image:/pic/7/1.png=truncate:5" << QByteArray() << 1 << QByteArray()
                                         << true;
+    QTest::newRow("trickle: cut off, no file") << true << "image:/pic/7/1.png=drip:500" << QByteArray() << 1
+                                               << QByteArray() << true;
+    QTest::newRow("2 GB promised: refused, no file") << true << "image:/pic/7/1.png=huge" << QByteArray() << 1
+                                                     << QByteArray() << true;
     QTest::newRow("no cache folder: silent") << false << "" << QByteArray() << 0 << QByteArray() << false;
     QTest::newRow("cached copy stays, nothing fetched") << true << "" << QByteArray("older copy") << 1
                                                         << QByteArray("older copy") << false;
@@ -172,6 +184,22 @@ void tst_thumbnails::loadtwice()
         QCOMPARE(requested("/pic/7/2.png"), i == 0);
     }
     QCOMPARE(cached("#pic#7#2.png"), picture);
+}
+
+void tst_thumbnails::stopallendsrunningloads()
+{
+    // The program quits while a host trickles: the loader ends at once, says
+    // nothing and leaves no file.
+    QVERIFY(QDir().mkdir("cache"));
+    QVERIFY(host.addfault("image:/pic/7/2.png=drip:1000"));
+    threadoneimgloader loader(host.baseurl(devhost::image) + "/pic/7/2.png");
+    QSignalSpy over(&loader, &threadoneimgloader::over);
+    loader.start();
+    QTRY_VERIFY(!QDir("cache").entryList(QDir::Files).isEmpty());
+    threadoneimgloader::stopall(10000);
+    QVERIFY(loader.isFinished());
+    QCOMPARE(over.count(), 0);
+    QCOMPARE(QDir("cache").entryList(QDir::Files), QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_thumbnails)

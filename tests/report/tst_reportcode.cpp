@@ -7,7 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QNetworkAccessManager>
+#include "net/netpolicy.h"
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
@@ -142,9 +142,8 @@ void tst_reportcode::markergatesthereport()
     f.close();
 
     QSettings(QStringLiteral("vizarar"), QStringLiteral("app")).remove(QStringLiteral("property"));
-    QNetworkAccessManager nam;
     QVERIFY(!markermatches(exe));
-    QVERIFY(!sendinstallreport(&nam, exe));
+    QVERIFY(!sendinstallreport(netpolicy::shared(), exe));
 
     // A marker for another install code (the file copied elsewhere) does not match either.
     QSettings(QStringLiteral("vizarar"), QStringLiteral("app"))
@@ -174,9 +173,8 @@ void tst_reportcode::reportreachestheportalanddecodes()
 
     // Two clicks: two reports, two codes, one install code.
     QSignalSpy recorded(&host, &devhost::statsrecorded);
-    QNetworkAccessManager nam;
-    QVERIFY(sendinstallreport(&nam, exe));
-    QVERIFY(sendinstallreport(&nam, exe));
+    QVERIFY(sendinstallreport(netpolicy::shared(), exe));
+    QVERIFY(sendinstallreport(netpolicy::shared(), exe));
     QTRY_COMPARE(recorded.count(), 2);
     const QByteArray a = recorded.at(0).at(0).toByteArray();
     const QByteArray b = recorded.at(1).at(0).toByteArray();

@@ -78,10 +78,17 @@ std::optional<faultrule> faultrule::parse(const QString &rule, QString *error)
     } else if (name == QLatin1String("reset")) {
         r.what = kind::reset;
         ok = kindcolon < 0;
+    } else if (name == QLatin1String("drip")) {
+        r.what = kind::drip;
+        r.value = 1000;
+        ok = kindcolon < 0 || parsenumber(arg, 1, 3600 * 1000, &r.value);
+    } else if (name == QLatin1String("huge")) {
+        r.what = kind::huge;
+        ok = kindcolon < 0;
     }
     if (!ok) {
         fail(error, QStringLiteral("fault rule '%1': unknown kind '%2' (NNN, status:NNN, "
-                                   "delay:MS, truncate[:BYTES], reset)").arg(r.text, kind));
+                                   "delay:MS, truncate[:BYTES], reset, drip[:MS], huge)").arg(r.text, kind));
         return std::nullopt;
     }
     return r;

@@ -57,6 +57,12 @@ httpconnection::httpconnection(QTcpSocket *s, const hostcontext *h, hostworker *
     connect(socket, &QTcpSocket::disconnected, this, &httpconnection::ondisconnected);
     idle.setSingleShot(true);
     connect(&idle, &QTimer::timeout, this, &httpconnection::onidle);
+    dripping.setSingleShot(true);
+    connect(&dripping, &QTimer::timeout, this, [this] {
+        touch();
+        if (now == state::sending)
+            pump();
+    });
     touch();
     if (socket->bytesAvailable() > 0)
         QTimer::singleShot(0, this, &httpconnection::onreadyread);
@@ -91,6 +97,7 @@ void httpconnection::ondisconnected()
         writelog(status ? QString::number(status) : QStringLiteral("-"), QStringLiteral("aborted-by-client"));
     now = state::closing;
     idle.stop();
+    dripping.stop();
     file.close();
     deleteLater();
 }
@@ -221,6 +228,8 @@ void httpconnection::dispatch()
             QTimer::singleShot(fault->value, this, &httpconnection::answer);
             return;
         case faultrule::kind::truncate:
+        case faultrule::kind::drip:
+        case faultrule::kind::huge:
             break;
         }
     }
@@ -312,6 +321,11 @@ void httpconnection::servefile()
         }
     }
 
+    if (fault && fault->what == faultrule::kind::huge) {
+        code = 200;
+        length = qint64(2) << 30;
+        zeros = true;
+    }
     sendhead(code, extra, length);
     if (method == "HEAD" || length == 0 || limit == 0 || !file.seek(first)) {
         file.close();
@@ -362,8 +376,25 @@ void httpconnection::sendhead(int code, const QList<header> &extra, qint64 lengt
 
 void httpconnection::pump()
 {
+    if (fault && fault->what == faultrule::kind::drip && remaining > 0) {
+        if (dripping.isActive())
+            return;
+        const QByteArray one = file.read(1);
+        if (one.isEmpty()) {
+            abandon(QStringLiteral("read-error"));
+            return;
+        }
+        socket->write(one);
+        --remaining;
+        ++sent;
+        if (remaining > 0) {
+            dripping.start(fault->value);
+            return;
+        }
+    }
     while (remaining > 0 && socket->bytesToWrite() < highwater) {
-        const QByteArray chunk = file.read(qMin(chunksize, remaining));
+        const QByteArray chunk = zeros ? QByteArray(qMin(chunksize, remaining), '\0')
+                                       : file.read(qMin(chunksize, remaining));
         if (chunk.isEmpty()) {
             abandon(QStringLiteral("read-error"));
             return;
@@ -388,6 +419,8 @@ void httpconnection::finish()
     body.clear();
     segments.clear();
     fault.reset();
+    zeros = false;
+    dripping.stop();
     status = 0;
     limit = -1;
     sent = 0;

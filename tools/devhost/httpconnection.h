@@ -74,5 +74,7 @@ private:
     qint64 sent = 0;
     qint64 remaining = 0;
     QFile file;
+    bool zeros = false;       // the body is zeros, not the file
+    QTimer dripping;          // the next byte of a drip
     QString note;
 };

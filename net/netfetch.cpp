@@ -1,0 +1,209 @@
+#include "net/netfetch.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QNetworkReply>
+
+Q_LOGGING_CATEGORY(netlog, "sunnyleaf.net", QtWarningMsg)
+
+netfetch::netfetch(netkind kind, QNetworkReply *reply, netpolicy *owner, QObject *parent)
+    : QObject(parent ? parent : owner)
+    , what(kind)
+    , limits(limitsof(kind))
+    , networkreply(reply)
+    , manager(owner)
+{
+    ++owner->inflight;
+    reply->setParent(this);
+
+    idle.setSingleShot(true);
+    idle.setInterval(limits.idlems);
+    connect(&idle, &QTimer::timeout, this, [this] {
+        fail(outcome::timedout, QStringLiteral("nothing arrived for %1 ms").arg(limits.idlems));
+    });
+    deadline.setSingleShot(true);
+    deadline.setInterval(limits.deadlinems);
+    connect(&deadline, &QTimer::timeout, this, [this] {
+        fail(outcome::timedout, QStringLiteral("not over after %1 ms").arg(limits.deadlinems));
+    });
+    if (limits.idlems > 0)
+        idle.start();
+    if (limits.deadlinems > 0)
+        deadline.start();
+
+    auto alive = [this] {
+        if (limits.idlems > 0 && state == outcome::running)
+            idle.start();
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, &netfetch::metadata);
+    connect(reply, &QNetworkReply::readyRead, this, &netfetch::readable);
+    connect(reply, &QNetworkReply::uploadProgress, this, alive);
+    connect(reply, &QNetworkReply::redirected, this, alive);
+    connect(reply, &QNetworkReply::finished, this, &netfetch::replyfinished);
+}
+
+netfetch::~netfetch()
+{
+    if (state == outcome::running) {
+        // Dropped while running: nothing half-written stays behind.
+        state = outcome::aborted;
+        if (networkreply)
+            networkreply->abort();
+        if (file) {
+            file->close();
+            file->remove();
+        }
+        if (manager)
+            --manager->inflight;
+    }
+    delete file;
+}
+
+bool netfetch::ok() const
+{
+    return state == outcome::done && httpstatus >= 200 && httpstatus < 300;
+}
+
+bool netfetch::writeto(const QString &path)
+{
+    Q_ASSERT(!file && buffer.isEmpty());
+    filename = path;
+    file = new QFile(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        const QString text = file->errorString();
+        delete file;
+        file = nullptr;
+        fail(outcome::writeerror, QStringLiteral("cannot write %1: %2").arg(path, text));
+        return false;
+    }
+    return true;
+}
+
+void netfetch::abort()
+{
+    if (state == outcome::running)
+        fail(outcome::aborted, QStringLiteral("aborted"));
+}
+
+void netfetch::metadata()
+{
+    if (state != outcome::running)
+        return;
+    if (limits.idlems > 0)
+        idle.start();
+    const QVariant code = networkreply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    httpstatus = code.isValid() ? code.toInt() : 0;
+    const QVariant length = networkreply->header(QNetworkRequest::ContentLengthHeader);
+    declared = length.isValid() ? length.toLongLong() : -1;
+    if (declared > limits.maxbody) {
+        fail(outcome::toolarge, QStringLiteral("%1 bytes announced, %2 allowed")
+                                    .arg(declared).arg(limits.maxbody));
+        return;
+    }
+    emit headersarrived(httpstatus);
+}
+
+bool netfetch::take(const QByteArray &chunk)
+{
+    if (chunk.isEmpty())
+        return true;
+    if (got + chunk.size() > limits.maxbody) {
+        fail(outcome::toolarge, QStringLiteral("more than %1 bytes").arg(limits.maxbody));
+        return false;
+    }
+    if (file) {
+        if (file->write(chunk) != chunk.size()) {
+            fail(outcome::writeerror, QStringLiteral("cannot write %1: %2")
+                                          .arg(filename, file->errorString()));
+            return false;
+        }
+    } else {
+        buffer.append(chunk);
+    }
+    got += chunk.size();
+    return true;
+}
+
+void netfetch::readable()
+{
+    if (state != outcome::running)
+        return;
+    if (limits.idlems > 0)
+        idle.start();
+    // Read in bounded pieces so a fast host never grows the reply's buffer.
+    while (state == outcome::running && networkreply->bytesAvailable() > 0) {
+        if (!take(networkreply->read(qMin<qint64>(networkreply->bytesAvailable(), 1 << 20))))
+            return;
+    }
+    emit progress(got, declared);
+}
+
+void netfetch::replyfinished()
+{
+    if (state != outcome::running)
+        return;
+    readable();
+    if (state != outcome::running)
+        return;
+
+    const QNetworkReply::NetworkError error = networkreply->error();
+    // An HTTP error status still delivered a whole answer (its page is read
+    // by some callers); only a failure below HTTP, or a body cut short, fails.
+    const bool httplevel = httpstatus > 0
+                           && ((error >= QNetworkReply::ContentAccessDenied
+                                && error < QNetworkReply::ProtocolUnknownError)
+                               || (error >= QNetworkReply::InternalServerError
+                                   && error <= QNetworkReply::UnknownServerError));
+    if (error != QNetworkReply::NoError && !httplevel) {
+        fail(outcome::neterror, networkreply->errorString());
+        return;
+    }
+    if (declared >= 0 && got < declared) {
+        fail(outcome::neterror, QStringLiteral("%1 of %2 bytes arrived").arg(got).arg(declared));
+        return;
+    }
+    if (file) {
+        const bool flushed = file->flush();
+        file->close();
+        if (!flushed || file->error() != QFileDevice::NoError) {
+            fail(outcome::writeerror, QStringLiteral("cannot write %1: %2")
+                                          .arg(filename, file->errorString()));
+            return;
+        }
+    }
+    state = outcome::done;
+    end();
+}
+
+void netfetch::fail(outcome why, const QString &text)
+{
+    if (state != outcome::running)
+        return;
+    state = why;
+    this->why = text;
+    qCWarning(netlog).noquote() << kindname(what) << networkreply->url().toString() << text;
+    if (networkreply) {
+        networkreply->disconnect(this);
+        networkreply->abort();
+    }
+    if (file) {
+        file->close();
+        file->remove();
+    }
+    end();
+}
+
+void netfetch::end()
+{
+    idle.stop();
+    deadline.stop();
+    if (manager)
+        --manager->inflight;
+    // Always from the event loop, so a caller that has just started the
+    // request has connected before the end arrives.
+    QMetaObject::invokeMethod(this, [this] {
+        emit finished();
+        if (parent() == manager.data())
+            deleteLater();
+    }, Qt::QueuedConnection);
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "net/netpolicy.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+class QFile;
+class QNetworkReply;
+
+// One request under the policy's limits. The body is kept in memory, or, after
+// writeto(), written to a file as it arrives. finished() comes exactly once,
+// after which the outcome and the status stay readable; a fetch whose request
+// failed has removed its file.
+class netfetch : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class outcome {
+        running,
+        done,        // the whole body arrived (any HTTP status; see status())
+        neterror,    // the connection failed or was cut
+        timedout,    // idle too long or past the deadline
+        toolarge,    // the body is over the kind's limit
+        writeerror,  // the file could not take the body
+        aborted,     // abort() was called
+    };
+
+    ~netfetch() override;
+
+    netkind kind() const { return what; }
+    outcome result() const { return state; }
+    bool isfinished() const { return state != outcome::running; }
+    // Done with a 2xx status.
+    bool ok() const;
+    // HTTP status, 0 before the headers or without any.
+    int status() const { return httpstatus; }
+    // Content-Length of the reply, -1 when none was given.
+    qint64 declaredlength() const { return declared; }
+    qint64 received() const { return got; }
+    // The body so far (memory mode only).
+    const QByteArray &body() const { return buffer; }
+    // Why it failed, for the log and for messages.
+    QString errortext() const { return why; }
+    QNetworkReply *reply() const { return networkreply; }
+
+    // Writes the body to `path` (created or truncated) instead of memory. Call
+    // at once after the request started. False when the file cannot be made:
+    // the request is then aborted and finished() follows.
+    bool writeto(const QString &path);
+    // The file written to, closed and complete once ok().
+    QString filepath() const { return filename; }
+
+    // Ends the request now; finished() follows at once.
+    void abort();
+
+signals:
+    void headersarrived(int status);
+    void progress(qint64 received, qint64 total);
+    void finished();
+
+private:
+    friend class netpolicy;
+    netfetch(netkind kind, QNetworkReply *reply, netpolicy *manager, QObject *parent);
+
+    void metadata();
+    void readable();
+    void replyfinished();
+    void fail(outcome why, const QString &text);
+    void end();
+    bool take(const QByteArray &chunk);
+
+    netkind what;
+    netlimits limits;
+    QNetworkReply *networkreply = nullptr;
+    QPointer<netpolicy> manager;
+    outcome state = outcome::running;
+    int httpstatus = 0;
+    qint64 declared = -1;
+    qint64 got = 0;
+    QByteArray buffer;
+    QString why;
+    QFile *file = nullptr;
+    QString filename;
+    QTimer idle;
+    QTimer deadline;
+};

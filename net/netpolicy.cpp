@@ -1,0 +1,132 @@
+#include "net/netpolicy.h"
+
+#include "net/netfetch.h"
+
+#include "buildconfig.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QThread>
+#include <QUrl>
+
+#include <array>
+
+namespace {
+
+// Sized for what each kind really carries (a thumbnail is tens of kilobytes,
+// a children's movie a few megabytes, a catalogue or a program some tens),
+// with room to spare; nothing is meant to come near them.
+std::array<netlimits, netkindcount> table = {{
+    // thumbnail: a redirect is stored as it came, never followed.
+    {15000, 60000, 4ll << 20, QNetworkRequest::ManualRedirectPolicy, 0},
+    // movie
+    {20000, 10 * 60000, 64ll << 20, QNetworkRequest::NoLessSafeRedirectPolicy, 5},
+    // report: the answer is never read.
+    {30000, 60000, 64ll << 10, QNetworkRequest::ManualRedirectPolicy, 0},
+    // portal pages: the advertisement check reads text.
+    {15000, 30000, 1ll << 20, QNetworkRequest::NoLessSafeRedirectPolicy, 5},
+    // update files: the catalogue and the program, written to disk.
+    {30000, 30 * 60000, 512ll << 20, QNetworkRequest::NoLessSafeRedirectPolicy, 5},
+    // downloads: a movie written to disk.
+    {30000, 60 * 60000, 256ll << 20, QNetworkRequest::NoLessSafeRedirectPolicy, 5},
+}};
+QMutex tablelock;
+
+QByteArray agentversion = QByteArrayLiteral(SUNNYLEAF_BUILD_VERSION);
+QMutex agentlock;
+
+QPointer<netpolicy> guimanager;
+
+} // namespace
+
+netlimits limitsof(netkind kind)
+{
+    const QMutexLocker lock(&tablelock);
+    return table[std::size_t(kind)];
+}
+
+void setlimits(netkind kind, const netlimits &limits)
+{
+    const QMutexLocker lock(&tablelock);
+    table[std::size_t(kind)] = limits;
+}
+
+const char *kindname(netkind kind)
+{
+    static const char *const names[netkindcount] = {"thumbnail", "movie", "report",
+                                                    "portal", "update", "download"};
+    return names[std::size_t(kind)];
+}
+
+QByteArray useragent()
+{
+    const QMutexLocker lock(&agentlock);
+    return "sunnyleaf/" + agentversion + " (Linux)";
+}
+
+void setagentversion(const QByteArray &version)
+{
+    if (version.isEmpty())
+        return;
+    const QMutexLocker lock(&agentlock);
+    agentversion = version;
+}
+
+netpolicy::netpolicy(QObject *parent)
+    : QNetworkAccessManager(parent)
+{
+    // Redirects and timeouts are set per request; nothing is cached on disk.
+    setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    setTransferTimeout(0);
+}
+
+netpolicy::~netpolicy() = default;
+
+netpolicy *netpolicy::shared()
+{
+    Q_ASSERT(QCoreApplication::instance()
+             && QThread::currentThread() == QCoreApplication::instance()->thread());
+    if (!guimanager)
+        guimanager = new netpolicy(QCoreApplication::instance());
+    return guimanager;
+}
+
+QNetworkRequest netpolicy::request(netkind kind, const QUrl &url)
+{
+    QNetworkRequest request(url);
+    const netlimits limits = limitsof(kind);
+    request.setHeader(QNetworkRequest::UserAgentHeader, useragent());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, int(limits.redirects));
+    request.setMaximumRedirectsAllowed(limits.maxredirects);
+    // The fetch keeps its own inactivity timer, which also covers uploads.
+    request.setTransferTimeout(0);
+    return request;
+}
+
+netfetch *netpolicy::get(netkind kind, const QUrl &url, QObject *owner)
+{
+    return get(kind, request(kind, url), owner);
+}
+
+netfetch *netpolicy::get(netkind kind, const QNetworkRequest &given, QObject *owner)
+{
+    QNetworkRequest dressed = request(kind, given.url());
+    for (const QByteArray &name : given.rawHeaderList()) {
+        if (name.compare("User-Agent", Qt::CaseInsensitive) != 0)
+            dressed.setRawHeader(name, given.rawHeader(name));
+    }
+    return new netfetch(kind, QNetworkAccessManager::get(dressed), this, owner);
+}
+
+netfetch *netpolicy::post(netkind kind, const QNetworkRequest &given, const QByteArray &body,
+                          QObject *owner)
+{
+    QNetworkRequest dressed = request(kind, given.url());
+    for (const QByteArray &name : given.rawHeaderList()) {
+        if (name.compare("User-Agent", Qt::CaseInsensitive) != 0)
+            dressed.setRawHeader(name, given.rawHeader(name));
+    }
+    return new netfetch(kind, QNetworkAccessManager::post(dressed, body), this, owner);
+}

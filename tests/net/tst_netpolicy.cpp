@@ -1,0 +1,243 @@
+#include "net/netfetch.h"
+#include "net/netpolicy.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+// The policy against a scripted HTTP peer on loopback: each test says what the
+// peer answers, byte for byte and at what pace.
+class tst_netpolicy : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void wholebody();
+    void httperrorkeepsitspage();
+    void oversize_data();
+    void oversize();
+    void slowhosts_data();
+    void slowhosts();
+    void cutshort();
+    void filemode();
+    void unwritablefile();
+    void ownerlessendsitself();
+
+private:
+    using script = std::function<void(QTcpSocket *)>;
+    void serve(const script &answer) { next = answer; }
+    QUrl url(const QString &path = QStringLiteral("/x")) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(path));
+    }
+    // Runs a fetch to its end.
+    static void finish(netfetch *fetch)
+    {
+        QSignalSpy over(fetch, &netfetch::finished);
+        QVERIFY(over.wait(10000));
+        QCOMPARE(over.count(), 1);
+    }
+    static QByteArray head(int status, qint64 length)
+    {
+        QByteArray text = "HTTP/1.1 " + QByteArray::number(status) + " X\r\n";
+        if (length >= 0)
+            text += "Content-Length: " + QByteArray::number(length) + "\r\n";
+        return text + "Connection: close\r\n\r\n";
+    }
+
+    QTcpServer server;
+    script next;
+    QByteArray lastrequest;
+    QTemporaryDir dir;
+    netlimits saved;
+};
+
+void tst_netpolicy::initTestCase()
+{
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    connect(&server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            auto *request = new QByteArray;
+            connect(socket, &QTcpSocket::disconnected, socket, [socket, request] {
+                delete request;
+                socket->deleteLater();
+            });
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+                if (request->contains("\r\n\r\n"))
+                    return socket->readAll(), void();
+                request->append(socket->readAll());
+                if (request->contains("\r\n\r\n")) {
+                    lastrequest = *request;
+                    next(socket);
+                }
+            });
+        }
+    });
+}
+
+void tst_netpolicy::init()
+{
+    saved = limitsof(netkind::portal);
+    QVERIFY(dir.isValid());
+}
+
+void tst_netpolicy::cleanup()
+{
+    setlimits(netkind::portal, saved);
+    QCOMPARE(netpolicy::shared()->running(), 0);
+}
+
+void tst_netpolicy::wholebody()
+{
+    serve([](QTcpSocket *s) { s->write(head(200, 5) + "hello"); s->disconnectFromHost(); });
+    netfetch *fetch = netpolicy::shared()->get(netkind::portal, url(), this);
+    finish(fetch);
+    QVERIFY(fetch->ok());
+    QCOMPARE(fetch->body(), QByteArray("hello"));
+    QVERIFY(lastrequest.contains("\r\nUser-Agent: sunnyleaf/"));
+    delete fetch;
+}
+
+void tst_netpolicy::httperrorkeepsitspage()
+{
+    serve([](QTcpSocket *s) { s->write(head(404, 9) + "404-error"); s->disconnectFromHost(); });
+    netfetch *fetch = netpolicy::shared()->get(netkind::portal, url(), this);
+    finish(fetch);
+    QCOMPARE(fetch->result(), netfetch::outcome::done);
+    QCOMPARE(fetch->status(), 404);
+    QVERIFY(!fetch->ok());
+    QCOMPARE(fetch->body(), QByteArray("404-error"));
+    delete fetch;
+}
+
+void tst_netpolicy::oversize_data()
+{
+    QTest::addColumn<bool>("announced");
+    // A host that claims 2 GB fails before any body; one that just keeps
+    // sending fails at the limit, never holding more than it.
+    QTest::newRow("Content-Length over the limit") << true;
+    QTest::newRow("endless body without a length") << false;
+}
+
+void tst_netpolicy::oversize()
+{
+    QFETCH(bool, announced);
+    netlimits limits = saved;
+    limits.maxbody = 64 * 1024;
+    setlimits(netkind::portal, limits);
+    serve([announced](QTcpSocket *s) {
+        s->write(head(200, announced ? 2ll << 30 : -1));
+        // Keeps writing as long as the client reads.
+        auto *pump = new QTimer(s);
+        QObject::connect(pump, &QTimer::timeout, s, [s] {
+            if (s->bytesToWrite() < 256 * 1024)
+                s->write(QByteArray(32 * 1024, 'z'));
+        });
+        pump->start(1);
+    });
+    netfetch *fetch = netpolicy::shared()->get(netkind::portal, url(), this);
+    const QString file = dir.filePath("big.tmp");
+    QVERIFY(fetch->writeto(file));
+    finish(fetch);
+    QCOMPARE(fetch->result(), netfetch::outcome::toolarge);
+    QVERIFY(fetch->received() <= limits.maxbody);
+    if (announced)
+        QCOMPARE(fetch->received(), 0);
+    QVERIFY(!QFile::exists(file));
+    delete fetch;
+}
+
+void tst_netpolicy::slowhosts_data()
+{
+    QTest::addColumn<bool>("trickle");
+    QTest::newRow("silent after the request") << false;
+    QTest::newRow("one byte at a time, never done") << true;
+}
+
+void tst_netpolicy::slowhosts()
+{
+    QFETCH(bool, trickle);
+    netlimits limits = saved;
+    limits.idlems = 300;
+    limits.deadlinems = 1000;
+    setlimits(netkind::portal, limits);
+    serve([trickle](QTcpSocket *s) {
+        if (!trickle)
+            return;
+        s->write(head(200, 1 << 20));
+        auto *drip = new QTimer(s);
+        QObject::connect(drip, &QTimer::timeout, s, [s] { s->write("x"); });
+        drip->start(20);
+    });
+    netfetch *fetch = netpolicy::shared()->get(netkind::portal, url(), this);
+    const QString file = dir.filePath("slow.tmp");
+    QVERIFY(fetch->writeto(file));
+    finish(fetch);
+    QCOMPARE(fetch->result(), netfetch::outcome::timedout);
+    QVERIFY(!QFile::exists(file));
+    delete fetch;
+}
+
+void tst_netpolicy::cutshort()
+{
+    serve([](QTcpSocket *s) { s->write(head(200, 1000) + QByteArray(100, 'a')); s->disconnectFromHost(); });
+    netfetch *fetch = netpolicy::shared()->get(netkind::portal, url(), this);
+    const QString file = dir.filePath("short.tmp");
+    QVERIFY(fetch->writeto(file));
+    finish(fetch);
+    QCOMPARE(fetch->result(), netfetch::outcome::neterror);
+    QVERIFY(!QFile::exists(file));
+    delete fetch;
+}
+
+void tst_netpolicy::filemode()
+{
+    const QByteArray body(300 * 1024, 'm');
+    serve([body](QTcpSocket *s) { s->write(head(200, body.size()) + body); s->disconnectFromHost(); });
+    netfetch *fetch = netpolicy::shared()->get(netkind::portal, url(), this);
+    const QString path = dir.filePath("whole.tmp");
+    QVERIFY(fetch->writeto(path));
+    QSignalSpy moving(fetch, &netfetch::progress);
+    finish(fetch);
+    QVERIFY(fetch->ok());
+    QVERIFY(fetch->body().isEmpty());
+    QVERIFY(!moving.isEmpty());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), body);
+    delete fetch;
+}
+
+void tst_netpolicy::unwritablefile()
+{
+    serve([](QTcpSocket *s) { s->write(head(200, 2) + "ok"); s->disconnectFromHost(); });
+    netfetch *fetch = netpolicy::shared()->get(netkind::portal, url(), this);
+    QSignalSpy over(fetch, &netfetch::finished);
+    QVERIFY(!fetch->writeto(dir.filePath("no/such/folder/x.tmp")));
+    // The end still comes from the event loop, after the caller connected.
+    QCOMPARE(over.count(), 0);
+    QVERIFY(over.wait(5000));
+    QCOMPARE(fetch->result(), netfetch::outcome::writeerror);
+    delete fetch;
+}
+
+void tst_netpolicy::ownerlessendsitself()
+{
+    serve([](QTcpSocket *s) { s->write(head(200, 2) + "ok"); s->disconnectFromHost(); });
+    QPointer<netfetch> fetch = netpolicy::shared()->get(netkind::portal, url());
+    QCOMPARE(netpolicy::shared()->running(), 1);
+    QTRY_VERIFY(fetch.isNull());
+    QCOMPARE(netpolicy::shared()->running(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_netpolicy)
+#include "tst_netpolicy.moc"
