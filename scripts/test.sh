@@ -26,7 +26,9 @@ say "running the tests (ctest under xvfb-run)"
 (cd "$BUILD" && xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j"$(nproc)" "$@") || status=1
 
 say "building with AddressSanitizer and UndefinedBehaviorSanitizer in $ASAN_BUILD"
-cmake -S "$ROOT" -B "$ASAN_BUILD" -G Ninja -DSUNNYLEAF_WERROR=ON -DSUNNYLEAF_SANITIZE=ON >/dev/null
+# Without -Werror: the instrumentation makes GCC see array-bounds faults in Qt's
+# own headers that are not there. Warnings are held to zero by the normal build.
+cmake -S "$ROOT" -B "$ASAN_BUILD" -G Ninja -DSUNNYLEAF_WERROR=OFF -DSUNNYLEAF_SANITIZE=ON >/dev/null
 cmake --build "$ASAN_BUILD" -j"$(nproc)"
 
 say "running the tests of the sanitizer build"
