@@ -3,11 +3,11 @@
 // Test movies, written with the content generator's SWF writer and finished
 // by hand where a test needs tags the writer does not make.
 
+#include "moviepack.h"
 #include "swfwriter.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QProcess>
 #include <QtEndian>
 
 namespace moviefixtures {
@@ -122,33 +122,7 @@ inline QByteArray as3(QByteArray movie)
     return movie;
 }
 
-inline QByteArray zlib(const QByteArray &movie)
-{
-    QByteArray out = "CWS" + movie.mid(3, 5);
-    out += qCompress(movie.mid(8), 9).mid(4); // drop Qt's size prefix
-    return out;
-}
-
-// LZMA through the xz tool; empty when it is not installed.
-inline QByteArray lzma(const QByteArray &movie)
-{
-    QProcess xz;
-    xz.start(QStringLiteral("xz"), {QStringLiteral("--format=lzma"), QStringLiteral("-6"),
-                                    QStringLiteral("--stdout")});
-    if (!xz.waitForStarted(10000))
-        return {};
-    xz.write(movie.mid(8));
-    xz.closeWriteChannel();
-    if (!xz.waitForFinished(30000) || xz.exitCode() != 0)
-        return {};
-    const QByteArray alone = xz.readAllStandardOutput();
-    // .lzma: properties (5), size (8), data. ZWS: compressed size (4), properties (5), data.
-    const QByteArray data = alone.mid(13);
-    QByteArray out = "ZWS" + movie.mid(3, 5);
-    QByteArray size(4, '\0');
-    qToLittleEndian<quint32>(quint32(data.size()), size.data());
-    out += size + alone.left(5) + data;
-    return out;
-}
+using moviepack::lzma;
+using moviepack::zlib;
 
 } // namespace moviefixtures
