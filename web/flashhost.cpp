@@ -656,6 +656,10 @@ movieload::movieload(int serial, const QString &text, QNetworkAccessManager *net
 movieload::~movieload()
 {
     registry().remove(number);
+    // Work not yet started is skipped; work under way runs out on its own
+    // copy and its result is dropped with the watcher.
+    for (QFutureWatcherBase *work : findChildren<QFutureWatcherBase *>(Qt::FindDirectChildrenOnly))
+        work->cancel();
     if (reply) {
         QNetworkReply *r = reply;
         reply = nullptr;
