@@ -183,6 +183,16 @@ html,body{margin:0;padding:0;width:100%;height:100%;overflow:hidden;background:#
     report();
   }
 
+  // A movie that overflows the player's stack leaves it dead without its
+  // error panel: an error thrown from the player's code fails the movie.
+  // The engine hides where such errors come from (no file name); the page's
+  // own errors name this page and are not the movie's fault.
+  window.addEventListener('error', function (e) {
+    const where = String(e.filename || '');
+    if (where === '' || where.indexOf('wasm') >= 0 || where.indexOf('/ruffle/') >= 0)
+      fail();
+  });
+
   function ours(href) { return m && href.indexOf('/movie/' + m.serial + '/') >= 0; }
   window.sunnyleafmoviefailed = function (href) {
     if (ours(href))

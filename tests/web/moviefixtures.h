@@ -122,6 +122,32 @@ inline QByteArray as3(QByteArray movie)
     return movie;
 }
 
+// DEPTH sprites, each showing the one before it, the last one placed on the
+// stage in frame 1: a display list DEPTH levels deep.
+inline QByteArray nested(int depth)
+{
+    QByteArray defs;
+    for (int id = 100; id < 100 + depth; ++id) {
+        QByteArray body(4, '\0');
+        qToLittleEndian<quint16>(quint16(id), body.data());
+        body[2] = 1;
+        if (id > 100) {
+            QByteArray place(5, '\0');
+            place[0] = 0x02; // has character
+            place[1] = 1;    // depth 1
+            qToLittleEndian<quint16>(quint16(id - 1), place.data() + 3);
+            body += swfwriter::tag(26, place);
+        }
+        body += swfwriter::tag(1, {}) + swfwriter::tag(0, {});
+        defs += swfwriter::tag(39, body);
+    }
+    QByteArray place(5, '\0');
+    place[0] = 0x02;
+    qToLittleEndian<quint16>(quint16(5), place.data() + 1);
+    qToLittleEndian<quint16>(quint16(100 + depth - 1), place.data() + 3);
+    return intoframe1(plain(10), defs + swfwriter::tag(26, place));
+}
+
 using moviepack::lzma;
 using moviepack::zlib;
 

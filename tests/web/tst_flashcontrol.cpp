@@ -429,6 +429,7 @@ void tst_flashcontrol::failsclean_data()
     QTest::newRow("local file over the limit") << QStringLiteral("@local/sparse.swf") << QString();
     QTest::newRow("zlib bomb") << QStringLiteral("@resource/swf/zbomb.swf") << QString();
     QTest::newRow("lzma bomb") << QStringLiteral("@resource/swf/xzbomb.swf") << QString();
+    QTest::newRow("deeply nested") << QStringLiteral("@resource/swf/nested.swf") << QString();
 }
 
 void tst_flashcontrol::failsclean()
@@ -439,6 +440,8 @@ void tst_flashcontrol::failsclean()
     put(QStringLiteral("reset.swf"), plain(10));
     put(QStringLiteral("broken.swf"), plain(10));
     put(QStringLiteral("garbage.swf"), QByteArray("FWS\x0a") + QByteArray(400, '\x7f'));
+    if (movie.contains(QLatin1String("nested")))
+        put(QStringLiteral("nested.swf"), zlib(nested(30000)));
     if (movie.contains(QLatin1String("zbomb")))
         put(QStringLiteral("zbomb.swf"), moviepack::zlibbomb(quint32(swfmovie::largestmovie), 1024));
     if (movie.contains(QLatin1String("xzbomb"))) {
