@@ -186,9 +186,12 @@ html,body{margin:0;padding:0;width:100%;height:100%;overflow:hidden;background:#
   // A movie that overflows the player's stack leaves it dead without its
   // error panel: an error thrown from the player's code fails the movie.
   // The engine hides where such errors come from (no file name); the page's
-  // own errors name this page and are not the movie's fault.
+  // own errors name this page and are not the movie's fault, nor are late
+  // calls into a player already dropped for the next movie.
   window.addEventListener('error', function (e) {
     const where = String(e.filename || '');
+    if (String(e.message || '').indexOf('after being dropped') >= 0)
+      return;
     if (where === '' || where.indexOf('wasm') >= 0 || where.indexOf('/ruffle/') >= 0)
       fail();
   });
