@@ -29,9 +29,19 @@ inline QByteArray plain(int frames, int version = 10)
     return w.finish();
 }
 
+// Byte by byte: g++ with the sanitizers warns about the unaligned reads on
+// arrays it cannot size.
 inline quint32 u32(const QByteArray &b, int at)
 {
-    return qFromLittleEndian<quint32>(b.constData() + at);
+    quint32 v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | quint8(b.at(at + i));
+    return v;
+}
+
+inline quint16 u16(const QByteArray &b, int at)
+{
+    return quint16(quint8(b.at(at)) | (quint8(b.at(at + 1)) << 8));
 }
 
 inline void setlength(QByteArray &movie)
@@ -59,7 +69,7 @@ inline QList<tagat> tagsof(const QByteArray &movie)
     QList<tagat> tags;
     int at = firsttag(movie);
     while (at + 2 <= movie.size()) {
-        const quint16 head = qFromLittleEndian<quint16>(movie.constData() + at);
+        const quint16 head = u16(movie, at);
         int length = head & 0x3f, body = at + 2;
         if (length == 0x3f) {
             length = int(u32(movie, at + 2));
@@ -117,7 +127,7 @@ inline QByteArray setvariable()
 inline QByteArray as3(QByteArray movie)
 {
     const int at = firsttag(movie);
-    Q_ASSERT((qFromLittleEndian<quint16>(movie.constData() + at) >> 6) == 69);
+    Q_ASSERT((u16(movie, at) >> 6) == 69);
     movie[at + 2] = char(quint8(movie.at(at + 2)) | 0x08);
     return movie;
 }
