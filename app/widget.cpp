@@ -2,6 +2,7 @@
 #include "ui_widget.h"
 
 #include "app/hittest.h"
+#include "app/popupdialog.h"
 #include "catalogue/griditem.h"
 #include "catalogue/griditemarea.h"
 #include "library/threadmanager.h"
@@ -9,7 +10,9 @@
 #include "net/netfetch.h"
 #include "net/netpolicy.h"
 #include "platform/endpoints.h"
+#include "platform/instances.h"
 #include "platform/processwide.h"
+#include "platform/teardown.h"
 #include "playback/adcountdown.h"
 #include "playback/playorder.h"
 #include "playback/threadslider.h"
@@ -28,6 +31,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -40,6 +44,8 @@
 #include <QWindow>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcapp, "sunnyleaf.app", QtInfoMsg)
 
 // Tool key -> the picture name of its sprite under :/res/toolbutton/.
 const char *const toolpictures[][2] = {
@@ -230,6 +236,12 @@ Widget::~Widget()
         sliderthread->finish();
     if (managerthread)
         managerthread->finish();
+    // From here on the pages, views and replies go one by one, some with a
+    // last signal (a view losing its page changes its title): none of it may
+    // reach this window, nor may what the threads queued before they ended.
+    disconnectchildren(this);
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    delete refusal;
     if (mainwindow == this)
         mainwindow = nullptr;
     if (tilehost::current() == this)
@@ -652,7 +664,25 @@ void Widget::receivehandoff(const QByteArray &argument)
     showNormal();
     raise();
     activateWindow();
-    playlocalfile(QString::fromLocal8Bit(argument));
+    playgivenfile(QString::fromLocal8Bit(argument));
+}
+
+void Widget::playgivenfile(const QString &path)
+{
+    if (isreadableregularfile(path)) {
+        playlocalfile(path);
+        return;
+    }
+    qCWarning(lcapp).noquote() << "refused local file" << path << "(not a readable regular file)";
+    if (!refusal) {
+        // Not modal: the later launch that sent the path waits for our answer.
+        refusal = new popupdialog(QStringLiteral("文件无法打开，请检查后重试！"), 1);
+        connect(refusal, &QDialog::finished, refusal, &QObject::deleteLater);
+        refusal->move(geometry().center() - refusal->rect().center());
+    }
+    refusal->show();
+    refusal->raise();
+    refusal->activateWindow();
 }
 
 bool Widget::isfullscreenmode() const

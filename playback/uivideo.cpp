@@ -5,6 +5,7 @@
 #include "catalogue/catalogue.h"
 #include "library/userlibrary.h"
 #include "platform/processwide.h"
+#include "platform/teardown.h"
 #include "playback/adcountdown.h"
 #include "playback/audiotime.h"
 #include "playback/slideritem.h"
@@ -136,6 +137,8 @@ uivideo::uivideo(QWidget *parent)
 
 uivideo::~uivideo()
 {
+    // The player and the views go after this body, and may signal on the way.
+    disconnectchildren(this);
     delete modemenu;
     delete listmenu;
     delete ui;
