@@ -22,7 +22,7 @@ std::array<netlimits, netkindcount> table = {{
     // thumbnail: a redirect is stored as it came, never followed.
     {15000, 60000, 4ll << 20, QNetworkRequest::ManualRedirectPolicy, 0},
     // movie
-    {20000, 10 * 60000, 64ll << 20, QNetworkRequest::NoLessSafeRedirectPolicy, 5},
+    {30000, 5 * 60000, 64ll << 20, QNetworkRequest::NoLessSafeRedirectPolicy, 5},
     // report: the answer is never read.
     {30000, 60000, 64ll << 10, QNetworkRequest::ManualRedirectPolicy, 0},
     // portal pages: the advertisement check reads text.

@@ -2,6 +2,8 @@
 
 #include "web/flashhost.h"
 
+#include "net/netpolicy.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -10,7 +12,6 @@
 #include <QJsonValue>
 #include <QMetaObject>
 #include <QMutexLocker>
-#include <QNetworkAccessManager>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -92,7 +93,7 @@ flashcontrol::flashcontrol(QWidget *parent) : QWidget(parent)
         return;
     }
     created = true;
-    network = new QNetworkAccessManager(this);
+    network = netpolicy::shared();
     view = new QWebEngineView(this);
     view->setContextMenuPolicy(Qt::PreventContextMenu);
     page = new flashpage(view);

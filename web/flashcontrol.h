@@ -9,7 +9,7 @@
 
 #include <atomic>
 
-class QNetworkAccessManager;
+class netpolicy;
 class QWebEngineView;
 class flashbridge;
 class flashpage;
@@ -105,7 +105,7 @@ private:
     QWebEngineView *view = nullptr;
     flashpage *page = nullptr;
     flashbridge *bridge = nullptr;
-    QNetworkAccessManager *network = nullptr;
+    netpolicy *network = nullptr;
     movieload *current = nullptr;
     bool pageisready = false;
     QStringList queued;

@@ -1,5 +1,8 @@
 #include "web/flashhost.h"
 
+#include "net/netfetch.h"
+#include "net/netpolicy.h"
+
 #include "web/flashcontrol.h"
 
 #include "platform/regularfile.h"
@@ -11,9 +14,6 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QHash>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineProfile>
@@ -609,7 +609,7 @@ void flashschemehandler::requestStarted(QWebEngineUrlRequestJob *job)
 
 // ---------------------------------------------------------------- movie
 
-movieload::movieload(int serial, const QString &text, QNetworkAccessManager *network,
+movieload::movieload(int serial, const QString &text, netpolicy *network,
                      std::function<bool()> loop, QObject *parent)
     : QObject(parent), number(serial), source(text), loopnow(std::move(loop))
 {
@@ -638,32 +638,18 @@ movieload::movieload(int serial, const QString &text, QNetworkAccessManager *net
         QTimer::singleShot(0, this, [this] { fail(QStringLiteral("unsupported address")); });
         return;
     }
-    QNetworkRequest request(url);
-    request.setTransferTimeout(flashhost::transfertimeoutms);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(10);
-    reply = network->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this] {
-        QNetworkReply *r = reply;
-        reply = nullptr;
-        r->deleteLater();
-        deadline.stop();
-        const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (r->error() != QNetworkReply::NoError)
-            fail(r->errorString());
-        else if (status != 0 && (status < 200 || status > 299))
-            fail(QStringLiteral("HTTP %1").arg(status));
+    // Timeouts, redirects and the size limit come from the network policy.
+    fetch = network->get(netkind::movie, url, this);
+    connect(fetch, &netfetch::finished, this, [this] {
+        netfetch *done = std::exchange(fetch, nullptr);
+        done->deleteLater();
+        if (done->result() != netfetch::outcome::done)
+            fail(done->errortext());
+        else if (done->status() != 0 && (done->status() < 200 || done->status() > 299))
+            fail(QStringLiteral("HTTP %1").arg(done->status()));
         else
-            arrived(r->readAll());
+            arrived(done->body());
     });
-    deadline.setSingleShot(true);
-    deadline.setInterval(flashhost::downloadlimitms);
-    connect(&deadline, &QTimer::timeout, this, [this] {
-        if (reply)
-            reply->abort(); // finishes with OperationCanceledError
-    });
-    deadline.start();
 }
 
 movieload::~movieload()
@@ -673,13 +659,7 @@ movieload::~movieload()
     // copy and its result is dropped with the watcher.
     for (QFutureWatcherBase *work : findChildren<QFutureWatcherBase *>(Qt::FindDirectChildrenOnly))
         work->cancel();
-    if (reply) {
-        QNetworkReply *r = reply;
-        reply = nullptr;
-        r->disconnect(this);
-        r->abort();
-        r->deleteLater();
-    }
+    // A fetch still running is a child: it goes with this load and leaves nothing.
     for (const waiting &w : std::as_const(jobs))
         if (w.job)
             w.job->fail(QWebEngineUrlRequestJob::RequestAborted);

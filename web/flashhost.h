@@ -13,8 +13,8 @@
 
 #include <functional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class netfetch;
+class netpolicy;
 class QWebEngineProfile;
 class QWebEngineUrlRequestJob;
 
@@ -28,10 +28,6 @@ QUrl movieurl(int serial, bool inner = false);
 // The profile of every Flash control, with the scheme handler installed.
 QWebEngineProfile *profile();
 
-// Inactivity limit of a movie download, and the limit of the whole transfer.
-inline constexpr int transfertimeoutms = 30000;
-inline constexpr int downloadlimitms = 5 * 60 * 1000;
-
 } // namespace flashhost
 
 // The bytes of one movie: read from disk or fetched, prepared on the first
@@ -43,7 +39,7 @@ class movieload : public QObject
     Q_OBJECT
 
 public:
-    movieload(int serial, const QString &source, QNetworkAccessManager *network,
+    movieload(int serial, const QString &source, netpolicy *network,
               std::function<bool()> loopnow, QObject *parent = nullptr);
     ~movieload() override;
 
@@ -76,8 +72,7 @@ private:
     int number;
     QString source;
     std::function<bool()> loopnow;
-    QNetworkReply *reply = nullptr;
-    QTimer deadline;
+    netfetch *fetch = nullptr;
     QByteArray raw;
     bool havebytes = false;
     bool broken = false;
