@@ -129,13 +129,13 @@ struct lengthdecoder
 
 } // namespace
 
-QByteArray lzmadecode(const QByteArray &properties, QByteArrayView data, qsizetype outsize)
+bool lzmadecodeinto(QByteArray &out, const QByteArray &properties, QByteArrayView data, qsizetype outsize)
 {
     if (properties.size() < 5 || outsize < 0)
-        return {};
+        return false;
     unsigned d = quint8(properties.at(0));
     if (d >= 9 * 5 * 5)
-        return {};
+        return false;
     const unsigned lc = d % 9;
     d /= 9;
     const unsigned lp = d % 5;
@@ -153,25 +153,28 @@ QByteArray lzmadecode(const QByteArray &properties, QByteArrayView data, qsizety
     std::fill(align, align + 16, probinit);
     lengthdecoder lengths, replengths;
 
-    QByteArray out;
-    out.reserve(std::min<qsizetype>(outsize, qsizetype(64) << 20));
+    // Positions count from BASE: what OUT held before is not part of the
+    // stream.
+    const qsizetype base = out.size();
+    out.reserve(base + std::min<qsizetype>(outsize, qsizetype(64) << 20));
+    auto done = [&out, base] { return out.size() - base; };
     rangedecoder rc(data);
     quint32 rep0 = 0, rep1 = 0, rep2 = 0, rep3 = 0;
     unsigned state = 0;
 
-    while (out.size() < outsize) {
+    while (done() < outsize) {
         if (rc.damaged || rc.exhausted())
-            return {};
-        const unsigned posstate = unsigned(out.size()) & ((1u << pb) - 1);
+            return false;
+        const unsigned posstate = unsigned(done()) & ((1u << pb) - 1);
         if (!rc.bit(ismatch[(state << 4) + posstate])) {
-            const unsigned prev = out.isEmpty() ? 0 : quint8(out.back());
+            const unsigned prev = done() == 0 ? 0 : quint8(out.back());
             const unsigned litstate
-                = ((unsigned(out.size()) & ((1u << lp) - 1)) << lc) + (prev >> (8 - lc));
+                = ((unsigned(done()) & ((1u << lp) - 1)) << lc) + (prev >> (8 - lc));
             quint16 *probs = literals.data() + 0x300 * litstate;
             unsigned symbol = 1;
             if (state >= 7) {
-                if (rep0 >= quint32(out.size()))
-                    return {};
+                if (rep0 >= quint32(done()))
+                    return false;
                 unsigned matchbyte = quint8(out.at(out.size() - rep0 - 1));
                 do {
                     const unsigned matchbit = (matchbyte >> 7) & 1;
@@ -191,8 +194,8 @@ QByteArray lzmadecode(const QByteArray &properties, QByteArrayView data, qsizety
 
         quint32 length;
         if (rc.bit(isrep[state])) {
-            if (out.isEmpty())
-                return {};
+            if (done() == 0)
+                return false;
             if (!rc.bit(isrepg0[state])) {
                 if (!rc.bit(isrep0long[(state << 4) + posstate])) {
                     state = state < 7 ? 9 : 11;
@@ -241,16 +244,22 @@ QByteArray lzmadecode(const QByteArray &properties, QByteArrayView data, qsizety
             }
             if (rep0 == 0xffffffffu)
                 break; // end marker
-            if (rep0 >= quint32(out.size()))
-                return {};
+            if (rep0 >= quint32(done()))
+                return false;
         }
         length += 2;
-        const qsizetype count = std::min<qsizetype>(length, outsize - out.size());
+        const qsizetype count = std::min<qsizetype>(length, outsize - done());
         const qsizetype from = out.size() - rep0 - 1;
         for (qsizetype i = 0; i < count; ++i)
             out.append(out.at(from + i));
     }
-    if (rc.damaged || out.size() != outsize)
+    return !rc.damaged && done() == outsize;
+}
+
+QByteArray lzmadecode(const QByteArray &properties, QByteArrayView data, qsizetype outsize)
+{
+    QByteArray out;
+    if (!lzmadecodeinto(out, properties, data, outsize))
         return {};
     return out;
 }

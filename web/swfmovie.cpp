@@ -310,12 +310,10 @@ info read(const QByteArray &movie)
             r.error = QStringLiteral("LZMA header cut short");
             return r;
         }
-        const QByteArray body = lzmadecode(movie.mid(12, 5), packed.sliced(9), want);
-        if (body.isEmpty()) {
+        if (!lzmadecodeinto(plain, movie.mid(12, 5), packed.sliced(9), want)) {
             r.error = QStringLiteral("cannot uncompress");
             return r;
         }
-        plain += body;
     }
     if (plain.size() == 8) {
         r.error = QStringLiteral("cannot uncompress");
