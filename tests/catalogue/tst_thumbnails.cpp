@@ -1,13 +1,12 @@
 #include "catalogue/threadoneimgloader.h"
 #include "devhost.h"
+#include "net/netfetch.h"
 #include "net/netpolicy.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -71,13 +70,10 @@ void tst_thumbnails::init()
 
 bool tst_thumbnails::requested(const QString &path)
 {
-    QNetworkAccessManager manager;
-    QNetworkRequest probe(QUrl(host.baseurl(devhost::image) + "/probe"));
-    probe.setTransferTimeout(5000);
-    QNetworkReply *reply = manager.get(probe);
-    QSignalSpy done(reply, &QNetworkReply::finished);
+    netfetch *probe = netpolicy::shared()->get(netkind::portal, QUrl(host.baseurl(devhost::image) + "/probe"), this);
+    QSignalSpy done(probe, &netfetch::finished);
     [&] { QVERIFY(done.wait(5000)); }();
-    delete reply;
+    delete probe;
     [&] { QTRY_VERIFY(!log.isEmpty() && log.constLast().contains("/probe")); }();
     for (const QString &line : std::as_const(log)) {
         if (line.contains(path))
