@@ -483,8 +483,12 @@ void tst_widget::givenfileisrefusedunlessreadable()
         if (auto *dialog = qobject_cast<popupdialog *>(top); dialog && dialog->isVisible())
             dialog->findChild<QPushButton *>(QStringLiteral("yes"))->click();
     }
-    QTRY_VERIFY(std::none_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
-                             [](QWidget *top) { return qobject_cast<popupdialog *>(top) != nullptr; }));
+    // Gone, not only hidden.
+    const auto dialogs = [] {
+        const QWidgetList tops = QApplication::topLevelWidgets();
+        return std::count_if(tops.cbegin(), tops.cend(), [](QWidget *top) { return qobject_cast<popupdialog *>(top); });
+    };
+    QTRY_COMPARE(dialogs(), 0);
 }
 
 void tst_widget::teardownreachesnothingofthewindow()
