@@ -52,7 +52,6 @@ searchworker::~searchworker()
     {
         QMutexLocker locker(&lock);
         stopping = true;
-        interruptrunning();
         wake.wakeAll();
     }
     worker.wait();
@@ -69,9 +68,8 @@ quint64 searchworker::request(const QString &text)
     QMutexLocker locker(&lock);
     pendingid = ++newest;
     pendingtext = text;
-    interruptrunning();
     wake.wakeAll();
-    return newest;
+    return pendingid;
 }
 
 void searchworker::cancel()
@@ -79,21 +77,20 @@ void searchworker::cancel()
     QMutexLocker locker(&lock);
     ++newest;
     pendingid = 0;
-    interruptrunning();
 }
 
 quint64 searchworker::latest() const
 {
-    QMutexLocker locker(&lock);
-    return newest;
+    return newest.load();
 }
 
-void searchworker::interruptrunning()
+int searchworker::progress(void *self)
 {
-    // The handle stays open while `running` is set (the worker clears it under
-    // the same lock before closing), which is what sqlite3_interrupt needs.
-    if (running)
-        sqlite3_interrupt(static_cast<sqlite3 *>(running));
+    // Non-zero ends the statement with SQLITE_INTERRUPT. Unlike
+    // sqlite3_interrupt from another thread, this cannot be lost when it
+    // comes just before the statement starts.
+    auto *worker = static_cast<searchworker *>(self);
+    return worker->stopping.load() || worker->newest.load() != worker->runningid ? 1 : 0;
 }
 
 void searchworker::run()
@@ -113,6 +110,7 @@ void searchworker::run()
             sql = statement;
             pendingid = 0;
         }
+        runningid = id;
 
         bool opened = false;
         QStringList found;
@@ -124,18 +122,15 @@ void searchworker::run()
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
             opened = db.open();
             if (opened) {
-                bool current = false;
-                {
-                    QMutexLocker locker(&lock);
-                    current = id == newest && !stopping;
-                    if (current)
-                        running = handleof(db);
-                }
-                if (current) {
+                sqlite3 *handle = handleof(db);
+                if (handle)
+                    sqlite3_progress_handler(handle, 1000, &searchworker::progress, this);
+                if (!progress(this)) {
+                    emit started(id);
                     QSqlQuery query(db);
                     query.setForwardOnly(true);
-                    // A statement that does not prepare (or is interrupted)
-                    // simply yields no rows.
+                    // A statement that does not prepare, or is stopped, yields
+                    // no rows.
                     if (query.prepare(sql)) {
                         query.addBindValue(QLatin1Char('%') + text + QLatin1Char('%'));
                         if (query.exec()) {
@@ -158,19 +153,19 @@ void searchworker::run()
                             }
                         }
                     }
+                    if (progress(this))
+                        ++stopped;
                     query.clear();
-                    QMutexLocker locker(&lock);
-                    running = nullptr;
                 }
+                if (handle)
+                    sqlite3_progress_handler(handle, 0, nullptr, nullptr);
             }
             db.close();
         }
         QSqlDatabase::removeDatabase(connection);
 
-        QMutexLocker locker(&lock);
-        if (id != newest || stopping)
+        if (progress(this))
             continue;
-        locker.unlock();
         if (kind == suggestions)
             emit names(id, text, found);
         else

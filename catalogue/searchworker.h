@@ -10,11 +10,14 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <atomic>
+
 // Runs the suggestion or the search statement on a thread of its own, with its
 // own connection to Data.db, so a slow statement never holds up typing or the
-// window. Only the newest request counts: a new one interrupts the statement
-// that is running and replaces any that is still waiting, and a result is only
-// delivered while no newer request exists. The receiver still compares the id
+// window. Only the newest request counts: a new one stops the statement that
+// is running (SQLite checks for that every thousand steps) and replaces any
+// that is still waiting, and a result is only delivered while no newer
+// request exists. The receiver still compares the id
 // with latest(), since a request may follow the delivery before it arrives.
 //
 // The connection is opened for each request, so a catalogue replaced on disk is
@@ -42,8 +45,12 @@ public:
     void cancel();
     // Id of the newest request (0 before the first).
     quint64 latest() const;
+    // Statements stopped because a newer request came.
+    int interruptions() const { return stopped.load(); }
 
 signals:
+    // Request `id` has begun its statement.
+    void started(quint64 id);
     // Suggestions: up to seven names. Search: the items, or opened false when
     // the catalogue could not be opened.
     void names(quint64 id, const QString &text, const QStringList &names);
@@ -51,7 +58,7 @@ signals:
 
 private:
     void run();
-    void interruptrunning();
+    static int progress(void *self);
 
     class thread : public QThread
     {
@@ -72,7 +79,9 @@ private:
     QString statement;   // guarded by lock
     QString pendingtext; // guarded by lock
     quint64 pendingid = 0;
-    quint64 newest = 0;
-    bool stopping = false;
-    void *running = nullptr; // the open sqlite3 handle while a statement runs
+    // Read by the statement's progress check without the lock.
+    std::atomic<quint64> newest{0};
+    std::atomic<bool> stopping{false};
+    quint64 runningid = 0; // worker thread only
+    std::atomic<int> stopped{0};
 };
