@@ -119,7 +119,9 @@ void uisearch::clear()
     for (griditem *tile : std::as_const(tiles)) {
         if (QGridLayout *layout = grid(tabofkind(tile->cat)))
             layout->removeWidget(tile);
-        delete tile;
+        // A tile's own menu action refills the page: it must outlive that call.
+        tile->hide();
+        tile->deleteLater();
     }
     tiles.clear();
     for (int &count : placed)

@@ -44,7 +44,8 @@ public:
     // The tiles placed so far, in list order.
     QList<griditem *> tiles;
 
-    // Removes and deletes every tile; a fill still under way stops.
+    // Removes every tile and deletes it once control is back in the event
+    // loop; a fill still under way stops.
     void clear();
     // Search results: captions with the term in red.
     void fill(const QList<ContentItem> &items);

@@ -464,6 +464,7 @@ void tst_uisearch::slicedfill()
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_LOGGING_RULES", "sunnyleaf.net.warning=false");
     QApplication app(argc, argv);
     sunnyleaf_initresources();
     tst_uisearch test;
