@@ -15,11 +15,15 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // A slice stops once it has taken this long, so the window keeps drawing at
 // 60 frames a second while thousands of tiles are made.
 constexpr qint64 slicebudgetns = 6'000'000;
+// The first batch: a screen of tiles.
+constexpr qsizetype firstbatch = 40;
 
 } // namespace
 
@@ -116,6 +120,7 @@ void uisearch::clear()
     queue.clear();
     next = 0;
     unseen.clear();
+    unplaced.clear();
     for (griditem *tile : std::as_const(tiles)) {
         if (QGridLayout *layout = grid(tabofkind(tile->cat)))
             layout->removeWidget(tile);
@@ -173,6 +178,12 @@ void uisearch::placeslice()
         place(queue.at(next++));
     } while (clock.nsecsElapsed() < slicebudgetns);
 
+    // Every change of a grid lays out all of its tiles again, so the made
+    // tiles join their grids in batches that double in size: a few layout
+    // passes for thousands of tiles instead of one per slice.
+    if (!filling() || unplaced.size() >= std::max<qsizetype>(firstbatch, tiles.size() - unplaced.size()))
+        flush();
+
     if (first)
         emit firsttiles();
     if (filling()) {
@@ -184,6 +195,25 @@ void uisearch::placeslice()
     emit filled();
 }
 
+void uisearch::flush()
+{
+    // Showing a tile lays its grid out again; with the grids off while the
+    // batch goes in, they are laid out once each.
+    for (int tab = 0; tab < 4; ++tab)
+        grid(tab)->setEnabled(false);
+    for (const pendingtile &pending : std::as_const(unplaced)) {
+        const int perrow = tilesperrow(pending.tab);
+        grid(pending.tab)->addWidget(pending.tile, pending.number / perrow, pending.number % perrow);
+        pending.tile->show();
+    }
+    unplaced.clear();
+    // Laid out at once, before anything paints the new tiles in a heap.
+    for (int tab = 0; tab < 4; ++tab) {
+        grid(tab)->setEnabled(true);
+        grid(tab)->activate();
+    }
+}
+
 void uisearch::place(const ContentItem &item)
 {
     const int tab = tabofkind(item.cat);
@@ -191,9 +221,10 @@ void uisearch::place(const ContentItem &item)
     if (!layout)
         return;
     const int n = placed[tab]++;
-    const int perrow = tilesperrow(tab);
 
-    auto *tile = new griditem(item.dir, item.cat, item.name, item.point, item.time, item.url, item.pic);
+    // Made inside its tab, so its look is worked out now, within the slice.
+    auto *tile = new griditem(item.dir, item.cat, item.name, item.point, item.time, item.url, item.pic,
+                              layout->parentWidget());
     if (tilehost *host = tilehost::current())
         connect(tile, &griditem::playmessage, this, [host](int row) { host->adplay(row); });
     if (captionmode == captions::highlighted && tile->caption) {
@@ -211,7 +242,11 @@ void uisearch::place(const ContentItem &item)
         if (auto *button = qobject_cast<QPushButton *>(tile->collectbutton))
             button->setIcon(QIcon(QStringLiteral(":res/panelbutton/mp3collect2.png")));
     }
-    layout->addWidget(tile, n / perrow, n % perrow);
+    tile->ensurePolished();
+    const auto children = tile->findChildren<QWidget *>();
+    for (QWidget *child : children)
+        child->ensurePolished();
+    unplaced.append({tile, tab, n});
     tiles.append(tile);
 }
 

@@ -72,6 +72,8 @@ private:
     void startfill(const QList<ContentItem> &items, captions mode);
     void placeslice();
     void place(const ContentItem &item);
+    // Puts the made tiles into their grids.
+    void flush();
     void loadthumbnail(griditem *tile);
 
     Ui::uisearch *ui;
@@ -80,6 +82,14 @@ private:
     qsizetype next = 0;
     captions captionmode = captions::highlighted;
     int placed[4] = {0, 0, 0, 0};
+    // Made but not yet in their grid: the tile, its tab and its number there.
+    struct pendingtile
+    {
+        griditem *tile;
+        int tab;
+        int number;
+    };
+    QList<pendingtile> unplaced;
     // Tiles whose thumbnail waits for their first paint.
     QSet<griditem *> unseen;
     int started = 0;
