@@ -156,17 +156,27 @@ int main(int argc, char **argv)
                                                      answered = text;
                                                      shown = count;
                                                  });
-        QElapsedTimer clock;
-        watch.start();
-        QTimer::singleShot(0, [&] {
-            clock.start();
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
-            QApplication::sendEvent(edit, &press);
-        });
-        waitfor([&] { return answered == typed; }, 30000);
-        const double topopup = clock.nsecsElapsed() / 1e6;
-        waitfor([] { return false; }, 30);
-        const double stall = watch.stop();
+        // Three times each, the edit set back to the text before the key; the
+        // median time and the longest stall count.
+        std::vector<double> times;
+        double stall = 0;
+        for (int run = 0; run < 3; ++run) {
+            edit->setText(typed.chopped(1));
+            answered.clear();
+            QElapsedTimer clock;
+            watch.start();
+            QTimer::singleShot(0, [&] {
+                clock.start();
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
+                QApplication::sendEvent(edit, &press);
+            });
+            waitfor([&] { return answered == typed; }, 30000);
+            times.push_back(clock.nsecsElapsed() / 1e6);
+            waitfor([] { return false; }, 30);
+            stall = std::max(stall, watch.stop());
+        }
+        std::sort(times.begin(), times.end());
+        const double topopup = times[1];
         QObject::disconnect(connection);
         out << "  \"" << typed << "\" (" << shown << " names)" << QString(18 - typed.size() * 2, QLatin1Char(' '))
             << fixed(floor) << " ms" << QString(12, QLatin1Char(' ')) << fixed(topopup) << " ms      "
