@@ -24,6 +24,8 @@ namespace {
 constexpr qint64 slicebudgetns = 6'000'000;
 // The first batch: a screen of tiles.
 constexpr qsizetype firstbatch = 40;
+// Batches stop doubling here: showing a batch costs in proportion to its size.
+constexpr qsizetype lastbatch = 256;
 
 } // namespace
 
@@ -179,9 +181,10 @@ void uisearch::placeslice()
     } while (clock.nsecsElapsed() < slicebudgetns);
 
     // Every change of a grid lays out all of its tiles again, so the made
-    // tiles join their grids in batches that double in size: a few layout
-    // passes for thousands of tiles instead of one per slice.
-    if (!filling() || unplaced.size() >= std::max<qsizetype>(firstbatch, tiles.size() - unplaced.size()))
+    // tiles join their grids in batches that double in size up to a cap:
+    // tens of layout passes for thousands of tiles instead of one per slice,
+    // and no batch so big that showing it stalls the window for long.
+    if (!filling() || unplaced.size() >= std::clamp<qsizetype>(tiles.size() - unplaced.size(), firstbatch, lastbatch))
         flush();
 
     if (first)
