@@ -5,6 +5,8 @@
 #include "app/popupdialog.h"
 #include "catalogue/griditem.h"
 #include "catalogue/griditemarea.h"
+#include "pages/searchbar.h"
+#include "pages/uisearch.h"
 #include "library/threadmanager.h"
 #include "library/userlibrary.h"
 #include "net/netfetch.h"
@@ -172,6 +174,14 @@ Widget::Widget(QWidget *parent)
     collectarea = makescrollarea(QStringLiteral("collectarea"), collectstyle, &collectcontent);
     downarea = makescrollarea(QString(), downstyle, &downcontent);
     searcharea = makescrollarea(QStringLiteral("searcharea"), searchstyle, &searchcontent);
+    favourites = new uisearch;
+    collectarea->setWidget(favourites);
+    collectcontent = favourites;
+    searchresults = new uisearch;
+    searcharea->setWidget(searchresults);
+    searchcontent = searchresults;
+    searching = new searchbar(this, ui->searchedit, searchresults, this);
+    connect(searching, &searchbar::showpage, this, [this] { switchpage(0, searchpage); });
 
     adwid = new browserview;
     connect(adwid, &browserview::TitleChange, this, &Widget::adtitlechange);
@@ -205,6 +215,7 @@ Widget::Widget(QWidget *parent)
         mainstack->addWidget(page);
 
     catalogue::loaddirectory(*this);
+    favourites->fillfavourites(userlibrary::listcollect());
 
     // The album page starts out with the newest album of the first album
     // category, as if the user had opened it.
@@ -346,9 +357,15 @@ void Widget::switchpage(int index, int mode)
         if (griditemarea *page = currentcategorypage())
             page->refreshtiles(mode == 0);
         break;
-    case 1:
-        mainstack->setCurrentIndex(userlibrary::listcollect().isEmpty() ? nocollectpage : collectpage);
+    case 1: {
+        const QList<ContentItem> records = userlibrary::listcollect();
+        if (!records.isEmpty()) {
+            favourites->clear();
+            favourites->fillfavourites(records);
+        }
+        mainstack->setCurrentIndex(records.isEmpty() ? nocollectpage : collectpage);
         break;
+    }
     case 2:
         // The downloads page holds its layout and header before any row.
         mainstack->setCurrentIndex(downcontent->children().size() > 2 ? downpage : nodownpage);
@@ -369,6 +386,30 @@ void Widget::refreshpage()
         switchpage(categorystack->currentIndex(), 0);
     else if (mainstack->currentIndex() == collectpage)
         switchpage(0, 1);
+}
+
+void Widget::on_searchedit_textEdited(const QString &text)
+{
+    searching->textedited(text);
+}
+
+void Widget::on_searchedit_textChanged(const QString &)
+{
+}
+
+void Widget::on_searchbutton_clicked()
+{
+    searching->search();
+}
+
+void Widget::on_searchedit_returnPressed()
+{
+    on_searchbutton_clicked();
+}
+
+void Widget::setsearchedit(const QString &name)
+{
+    searching->setedit(name);
 }
 
 void Widget::navigate(const QString &tool, QWidget *group, const QString &key, int index, int mode)

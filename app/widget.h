@@ -17,9 +17,11 @@ class QTimer;
 class browserview;
 class griditemarea;
 class popupdialog;
+class searchbar;
 class threadmanager;
 class threadslider;
 class uiaudio;
+class uisearch;
 class uivideo;
 
 QT_BEGIN_NAMESPACE
@@ -80,6 +82,10 @@ public:
     QWidget *collectcontent = nullptr;
     QWidget *downcontent = nullptr;
     QWidget *searchcontent = nullptr;
+    // The favourites page and the search results page.
+    uisearch *favourites = nullptr;
+    uisearch *searchresults = nullptr;
+    searchbar *searching = nullptr;
     uiaudio *audio = nullptr;
     // The advertisement countdown between a play request and its start.
     QTimer *countdowntimer = nullptr;
@@ -194,6 +200,11 @@ public slots:
     void on_eryuebutton_clicked();
     void on_ershibutton_clicked();
     void refreshpage() override;
+    void on_searchedit_textEdited(const QString &text);
+    void on_searchedit_textChanged(const QString &text);
+    void on_searchbutton_clicked();
+    void on_searchedit_returnPressed();
+    void setsearchedit(const QString &name);
 
 private:
     enum class startkind { play, next, previous, selected };

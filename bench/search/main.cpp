@@ -1,0 +1,247 @@
+// Times typing and searching on a large generated catalogue, with the window
+// running: per keystroke the time from the key to the popup and the longest
+// stall of the GUI thread, and for a search with thousands of hits the time to
+// the first tiles on screen. Each figure is printed beside its floor, the
+// statement's own time measured in the same run on the same catalogue.
+// Usage: bench_search [ROWS] (default 1000000).
+#include "catalogue/catalogue.h"
+#include "catalogue/searchworker.h"
+#include "gencontent.h"
+#include "pages/searchbar.h"
+#include "pages/uisearch.h"
+#include "res/resources.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace {
+
+QTextStream out(stdout);
+
+double medianms(int runs, const std::function<void()> &work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        work();
+        times.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The longest time the GUI thread did not come back to its event loop, seen
+// by a 1 ms timer.
+class stallwatch : public QObject
+{
+public:
+    stallwatch()
+    {
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(1);
+        connect(&timer, &QTimer::timeout, this, [this] {
+            const double now = clock.nsecsElapsed() / 1e6;
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+    }
+    void start()
+    {
+        clock.start();
+        last = 0;
+        longest = 0;
+        timer.start();
+    }
+    double stop()
+    {
+        timer.stop();
+        const double now = clock.nsecsElapsed() / 1e6;
+        return std::max(longest, now - last);
+    }
+
+private:
+    QTimer timer;
+    QElapsedTimer clock;
+    double last = 0;
+    double longest = 0;
+};
+
+// Runs the event loop until `done` holds, at most `ms`.
+void waitfor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+QString fixed(double value)
+{
+    return QString::number(value, 'f', 1);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No thumbnails fetched: nothing listens there.
+    qputenv("SUNNYLEAF_IMAGE_HOST", "http://127.0.0.1:9");
+    qputenv("QT_LOGGING_RULES", "sunnyleaf.net.warning=false");
+    QApplication app(argc, argv);
+    sunnyleaf_initresources();
+    const qint64 rows = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
+
+    QTemporaryDir dir;
+    genoptions options;
+    options.out = dir.path();
+    options.version = QStringLiteral("1.0.0.0");
+    options.items = rows;
+    options.catalogueonly = true;
+    gensummary summary;
+    QString error;
+    if (!generateworld(options, [](const QString &) {}, &summary, &error)) {
+        out << "bench_search: " << error << "\n";
+        return 1;
+    }
+    QDir::setCurrent(dir.path());
+    QDir().mkdir(QStringLiteral("cache"));
+    out << "catalogue of " << summary.rows << " rows\n";
+
+    QWidget window;
+    window.resize(900, 700);
+    auto *edit = new QLineEdit(&window);
+    edit->setGeometry(600, 30, 135, 24);
+    auto *area = new QScrollArea(&window);
+    area->setGeometry(0, 100, 900, 600);
+    area->setWidgetResizable(true);
+    auto *page = new uisearch;
+    area->setWidget(page);
+    searchbar bar(&window, edit, page);
+    QObject::connect(edit, &QLineEdit::textEdited, &bar, &searchbar::textedited);
+    window.show();
+    waitfor([] { return false; }, 200);
+
+    stallwatch watch;
+
+    // Typing a word, one key after the popup of the previous one.
+    // A common word (the statement stops at seven names) and a rare one (it
+    // reads the whole table).
+    for (const QString &word : {QStringLiteral("小星星"), QStringLiteral("zqx")}) {
+    edit->clear();
+    out << "\nper keystroke of \"" << word << "\"        statement (floor)   key to popup   ratio (goal <= 1.2)"
+        << "   longest stall (goal <= 16 ms)\n";
+    QString typed;
+    for (const QChar letter : word) {
+        typed += letter;
+        const double floor = medianms(3, [&] { catalogue::suggestnames(typed); });
+        int shown = -1;
+        QString answered;
+        const auto connection = QObject::connect(&bar, &searchbar::suggestionsshown,
+                                                 [&](const QString &text, int count) {
+                                                     answered = text;
+                                                     shown = count;
+                                                 });
+        // Three times each, the edit set back to the text before the key; the
+        // median time and the longest stall count.
+        std::vector<double> times;
+        double stall = 0;
+        for (int run = 0; run < 3; ++run) {
+            edit->setText(typed.chopped(1));
+            answered.clear();
+            QElapsedTimer clock;
+            watch.start();
+            QTimer::singleShot(0, [&] {
+                clock.start();
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
+                QApplication::sendEvent(edit, &press);
+            });
+            waitfor([&] { return answered == typed; }, 30000);
+            times.push_back(clock.nsecsElapsed() / 1e6);
+            waitfor([] { return false; }, 30);
+            stall = std::max(stall, watch.stop());
+        }
+        std::sort(times.begin(), times.end());
+        const double topopup = times[1];
+        QObject::disconnect(connection);
+        out << "  \"" << typed << "\" (" << shown << " names)" << QString(18 - typed.size() * 2, QLatin1Char(' '))
+            << fixed(floor) << " ms" << QString(12, QLatin1Char(' ')) << fixed(topopup) << " ms      "
+            << QString::number(topopup / floor, 'f', 2) << QString(22, QLatin1Char(' ')) << fixed(stall) << " ms\n";
+        out.flush();
+    }
+    }
+
+    // A fast typist: a key every 40 ms, so most statements are superseded.
+    for (const QString &word : {QStringLiteral("小星星"), QStringLiteral("zqx")}) {
+        edit->clear();
+        QString answered;
+        const auto connection = QObject::connect(&bar, &searchbar::suggestionsshown,
+                                                 [&](const QString &text, int) { answered = text; });
+        watch.start();
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < word.size(); ++i) {
+            QTimer::singleShot(40 * i, [&, i] {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(word.at(i)));
+                QApplication::sendEvent(edit, &press);
+                if (i == word.size() - 1)
+                    clock.restart();
+            });
+        }
+        waitfor([&] { return answered == word; }, 30000);
+        const double topopup = clock.nsecsElapsed() / 1e6;
+        const double stall = watch.stop();
+        QObject::disconnect(connection);
+        const double floor = medianms(3, [&] { catalogue::suggestnames(word); });
+        out << "  \"" << word << "\" typed at 40 ms a key: last key to popup " << fixed(topopup) << " ms (statement " << fixed(floor)
+            << " ms), longest stall " << fixed(stall) << " ms, statements stopped "
+            << bar.suggester()->interruptions() << "\n";
+    }
+
+    // A search with thousands of hits.
+    QString term;
+    qsizetype hits = 0;
+    for (const QString &candidate : {QStringLiteral("小星星"), QStringLiteral("儿歌"), QStringLiteral("小")}) {
+        hits = catalogue::searchitems(candidate).value_or(QList<ContentItem>()).size();
+        term = candidate;
+        if (hits > 5000)
+            break;
+    }
+    const double searchfloor = medianms(3, [&] { catalogue::searchitems(term); });
+    edit->setText(term);
+    bool filled = false;
+    QObject::connect(page, &uisearch::filled, [&] { filled = true; });
+    QElapsedTimer clock;
+    double firstshown = -1;
+    watch.start();
+    clock.start();
+    bar.search();
+    waitfor([&] { return page->loadsstarted() > 0; }, 60000);
+    firstshown = clock.nsecsElapsed() / 1e6;
+    waitfor([&] { return filled; }, 600000);
+    const double alltiles = clock.nsecsElapsed() / 1e6;
+    const double stall = watch.stop();
+    out << "\nsearch \"" << term << "\" (" << hits << " hits, " << page->tiles.size() << " tiles)\n"
+        << "  statement (floor)            " << fixed(searchfloor) << " ms\n"
+        << "  to first tiles on screen     " << fixed(firstshown) << " ms   ratio "
+        << QString::number(firstshown / searchfloor, 'f', 2) << "\n"
+        << "  to the last tile placed      " << fixed(alltiles) << " ms\n"
+        << "  longest stall                " << fixed(stall) << " ms (goal <= 16 ms)\n"
+        << "  thumbnail loads started      " << page->loadsstarted() << "\n";
+    out.flush();
+    return 0;
+}

@@ -1,0 +1,174 @@
+#include "catalogue/searchworker.h"
+
+#include <QMutexLocker>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include <atomic>
+
+const QString searchworker::suggeststatement =
+    QStringLiteral("select name from data where name like ? and cat!='NULL' group by url limit 7");
+const QString searchworker::searchstatement =
+    QStringLiteral("select * from data where cat!=4 and name like ? group by url");
+
+namespace {
+
+// More tiles than anyone scrolls through; keeps a one-letter search on a huge
+// catalogue from building hundreds of thousands of widgets.
+constexpr int maxitems = 20000;
+
+QString nextconnection()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("searchworker%1").arg(++counter);
+}
+
+sqlite3 *handleof(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+} // namespace
+
+searchworker::searchworker(mode kind, QObject *parent)
+    : QObject(parent)
+    , kind(kind)
+    , connection(nextconnection())
+    , worker(this)
+    , statement(kind == suggestions ? suggeststatement : searchstatement)
+{
+    worker.start();
+}
+
+searchworker::~searchworker()
+{
+    {
+        QMutexLocker locker(&lock);
+        stopping = true;
+        wake.wakeAll();
+    }
+    worker.wait();
+}
+
+void searchworker::setstatement(const QString &text)
+{
+    QMutexLocker locker(&lock);
+    statement = text;
+}
+
+quint64 searchworker::request(const QString &text)
+{
+    QMutexLocker locker(&lock);
+    pendingid = ++newest;
+    pendingtext = text;
+    wake.wakeAll();
+    return pendingid;
+}
+
+void searchworker::cancel()
+{
+    QMutexLocker locker(&lock);
+    ++newest;
+    pendingid = 0;
+}
+
+quint64 searchworker::latest() const
+{
+    return newest.load();
+}
+
+int searchworker::progress(void *self)
+{
+    // Non-zero ends the statement with SQLITE_INTERRUPT. Unlike
+    // sqlite3_interrupt from another thread, this cannot be lost when it
+    // comes just before the statement starts.
+    auto *worker = static_cast<searchworker *>(self);
+    return worker->stopping.load() || worker->newest.load() != worker->runningid ? 1 : 0;
+}
+
+void searchworker::run()
+{
+    for (;;) {
+        QString text;
+        QString sql;
+        quint64 id = 0;
+        {
+            QMutexLocker locker(&lock);
+            while (!stopping && pendingid == 0)
+                wake.wait(&lock);
+            if (stopping)
+                return;
+            id = pendingid;
+            text = pendingtext;
+            sql = statement;
+            pendingid = 0;
+        }
+        runningid = id;
+
+        bool opened = false;
+        QStringList found;
+        QList<ContentItem> rows;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(QStringLiteral("Data.db"));
+            // Never creates a missing catalogue, never writes one.
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            opened = db.open();
+            if (opened) {
+                sqlite3 *handle = handleof(db);
+                if (handle)
+                    sqlite3_progress_handler(handle, 1000, &searchworker::progress, this);
+                if (!progress(this)) {
+                    emit started(id);
+                    QSqlQuery query(db);
+                    query.setForwardOnly(true);
+                    // A statement that does not prepare, or is stopped, yields
+                    // no rows.
+                    if (query.prepare(sql)) {
+                        query.addBindValue(QLatin1Char('%') + text + QLatin1Char('%'));
+                        if (query.exec()) {
+                            while (query.next()) {
+                                if (kind == suggestions) {
+                                    found.append(query.value(0).toString());
+                                } else {
+                                    ContentItem item;
+                                    item.dir = query.value(0).toInt();
+                                    item.cat = query.value(1).toInt();
+                                    item.name = query.value(2).toString();
+                                    item.point = query.value(3).toInt();
+                                    item.time = query.value(4).toString();
+                                    item.url = query.value(5).toString();
+                                    item.pic = query.value(6).toString();
+                                    rows.append(item);
+                                    if (rows.size() >= maxitems)
+                                        break;
+                                }
+                            }
+                        }
+                    }
+                    if (progress(this))
+                        ++stopped;
+                    query.clear();
+                }
+                if (handle)
+                    sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+
+        if (progress(this))
+            continue;
+        if (kind == suggestions)
+            emit names(id, text, found);
+        else
+            emit items(id, text, opened, rows);
+    }
+}

@@ -1,0 +1,478 @@
+#include "catalogue/griditem.h"
+#include "catalogue/searchworker.h"
+#include "pages/mypoplist.h"
+#include "pages/searchbar.h"
+#include "pages/uisearch.h"
+#include "res/resources.h"
+#include "tests/catalogue/fakehost.h"
+#include "tests/catalogue/testcatalogue.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+// The search and favourites page, the suggestion popup and the search flow
+// over a small catalogue.
+class tst_uisearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void highlight_data();
+    void highlight();
+    void fillbykind();
+    void favourites();
+    void search_data();
+    void search();
+    void emptytext();
+    void missingcatalogue();
+    void suggestions();
+    void choosesuggestion();
+    void stalesuggestion();
+    void slicedfill();
+
+private:
+    QStringList names(const uisearch &page, int tab) const;
+
+    QTemporaryDir folder;
+    fakehost *host = nullptr;
+    QWidget *window = nullptr;
+    QLineEdit *edit = nullptr;
+    uisearch *page = nullptr;
+    searchbar *bar = nullptr;
+};
+
+namespace {
+
+ContentItem item(int dir, int cat, const QString &name, const QString &url)
+{
+    ContentItem it;
+    it.dir = dir;
+    it.cat = cat;
+    it.name = name;
+    it.point = 1;
+    it.time = QStringLiteral("2020");
+    it.url = url;
+    it.pic = QStringLiteral("/pic") + url + QStringLiteral(".png");
+    return it;
+}
+
+QList<ContentItem> fixture()
+{
+    QList<ContentItem> items;
+    for (int i = 1; i <= 10; ++i)
+        items += item(5, 1, QStringLiteral("Song %1").arg(i), QStringLiteral("/swf/5/%1.swf").arg(i));
+    // The same item in a second category.
+    items += item(9, 1, QStringLiteral("Song 1"), QStringLiteral("/swf/5/1.swf"));
+    items += item(6, 2, QStringLiteral("Story of the moon"), QStringLiteral("/swf/6/1.swf"));
+    items += item(12, 3, QStringLiteral("Moon game"), QStringLiteral("/swf/12/1.swf"));
+    items += item(40, 0, QStringLiteral("Moon track"), QStringLiteral("/mp3/40/1.mp3"));
+    items += item(41, 4, QStringLiteral("Moon album"), QStringLiteral("/album/41"));
+    items += item(6, 2, QStringLiteral("it's a story"), QStringLiteral("/swf/6/2.swf"));
+    items += item(6, 2, QStringLiteral("100% fun"), QStringLiteral("/swf/6/3.swf"));
+    return items;
+}
+
+} // namespace
+
+void tst_uisearch::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    // Thumbnail loads are refused at once on loopback.
+    qputenv("SUNNYLEAF_IMAGE_HOST", "http://127.0.0.1:9");
+    QVERIFY(folder.isValid());
+    QVERIFY(QDir::setCurrent(folder.path()));
+    QVERIFY(writecatalogue({}, fixture()));
+    QVERIFY(QDir().mkdir("cache"));
+}
+
+void tst_uisearch::init()
+{
+    host = new fakehost;
+    window = new QWidget;
+    window->resize(600, 400);
+    edit = new QLineEdit(window);
+    edit->move(200, 30);
+    page = new uisearch;
+    bar = new searchbar(window, edit, page, window);
+    // As the window wires its slot.
+    connect(edit, &QLineEdit::textEdited, bar, &searchbar::textedited);
+}
+
+void tst_uisearch::cleanup()
+{
+    delete window;
+    delete page;
+    delete host;
+}
+
+QStringList tst_uisearch::names(const uisearch &shown, int tab) const
+{
+    QStringList found;
+    for (griditem *tile : shown.tiles) {
+        if (uisearch::tabofkind(tile->cat) == tab)
+            found.append(tile->name);
+    }
+    return found;
+}
+
+void tst_uisearch::highlight_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<QString>("rich");
+
+    QTest::newRow("twice") << "小猪和小狗" << "小" << "<font color=red>小</font>猪和<font color=red>小</font>狗";
+    QTest::newRow("whole name") << "Moon" << "Moon" << "<font color=red>Moon</font>";
+    QTest::newRow("other case found, not marked") << "Moon game" << "moon" << "Moon game";
+    QTest::newRow("absent") << "Song" << "x" << "Song";
+    QTest::newRow("markup in the name stays text") << "a<b & c" << "b" << "a&lt;<font color=red>b</font> &amp; c";
+    QTest::newRow("term with markup") << "1<2" << "<" << "1<font color=red>&lt;</font>2";
+    QTest::newRow("overlapping runs count once each") << "aaa" << "aa" << "<font color=red>aa</font>a";
+    QTest::newRow("empty term") << "Song" << "" << "Song";
+}
+
+void tst_uisearch::highlight()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, term);
+    QFETCH(QString, rich);
+    QCOMPARE(highlightname(name, term), rich);
+}
+
+void tst_uisearch::fillbykind()
+{
+    uisearch shown;
+    const QStringList before = {"儿歌", "故事", "游戏", "音频"};
+    for (int tab = 0; tab < 4; ++tab)
+        QCOMPARE(shown.tabs()->tabText(tab), before.at(tab));
+    QCOMPARE(shown.tabs()->minimumWidth(), 740);
+    for (const char *name : {"tab_1", "tab_2", "tab_3", "tab_4", "gridLayout_1", "gridLayout_4", "tabWidget"})
+        QVERIFY2(shown.findChild<QObject *>(name), name);
+
+    // Counts per kind and the cell of the last tile of each tab show the
+    // tiles per row: 4 songs, 4 stories, 5 games, 2 tracks.
+    QList<ContentItem> items;
+    const int counts[] = {6, 5, 7, 3};
+    const int kinds[] = {1, 2, 3, 0};
+    for (int tab = 0; tab < 4; ++tab) {
+        for (int i = 0; i < counts[tab]; ++i)
+            items += item(5, kinds[tab], QStringLiteral("ab%1ab").arg(i), QStringLiteral("/u/%1/%2").arg(tab).arg(i));
+    }
+    items += item(41, 4, QStringLiteral("album ab"), QStringLiteral("/album"));
+    items += item(50, 5, QStringLiteral("list row ab"), QStringLiteral("/row"));
+    shown.searchtext = QStringLiteral("ab");
+    QSignalSpy filled(&shown, &uisearch::filled);
+    shown.fill(items);
+    QTRY_COMPARE(filled.count(), 1);
+
+    QCOMPARE(shown.tiles.size(), 6 + 5 + 7 + 3);
+    const QStringList after = {"儿歌(6)", "故事(5)", "游戏(7)", "音频(3)"};
+    const QList<QPoint> lastcell = {{1, 1}, {1, 0}, {1, 1}, {1, 0}}; // (row, column)
+    for (int tab = 0; tab < 4; ++tab) {
+        QCOMPARE(shown.tabs()->tabText(tab), after.at(tab));
+        QGridLayout *grid = shown.grid(tab);
+        QCOMPARE(grid->count(), counts[tab]);
+        int row = -1, column = -1, rowspan = 0, colspan = 0;
+        grid->getItemPosition(grid->count() - 1, &row, &column, &rowspan, &colspan);
+        QCOMPARE(QPoint(row, column), lastcell.at(tab));
+    }
+    for (griditem *tile : std::as_const(shown.tiles)) {
+        QVERIFY(tile->cat != 4 && tile->cat != 5);
+        QVERIFY(tile->name.startsWith("ab"));
+        QCOMPARE(tile->caption->textFormat(), Qt::RichText);
+        QVERIFY(tile->caption->text().startsWith("<font color=red>ab</font>"));
+        QVERIFY(tile->caption->text().endsWith("<font color=red>ab</font>"));
+        if (tile->cat == 3)
+            QCOMPARE(tile->picture->styleSheet(), QString("background-image: url(:res/toolbutton/gameorigin.png);"));
+        else if (tile->cat != 0)
+            QCOMPARE(tile->picture->styleSheet(), QString("background-image: url(:res/toolbutton/origin.png);"));
+        else
+            QVERIFY(!tile->picture);
+    }
+
+    // A play request of a tile goes through the advertisement countdown.
+    emit shown.tiles.constFirst()->playmessage(0);
+    QCOMPARE(host->adplays, QList<int>{0});
+
+    shown.clear();
+    QVERIFY(shown.tiles.isEmpty());
+    for (int tab = 0; tab < 4; ++tab)
+        QCOMPARE(shown.grid(tab)->count(), 0);
+}
+
+void tst_uisearch::favourites()
+{
+    uisearch shown;
+    QSignalSpy filled(&shown, &uisearch::filled);
+    shown.fillfavourites({});
+    QTRY_COMPARE(filled.count(), 1);
+    QCOMPARE(shown.tabs()->tabText(0), QString("儿歌(0)"));
+    QCOMPARE(shown.tabs()->tabText(3), QString("音频(0)"));
+
+    const QList<ContentItem> records = {item(5, 1, "Song <1>", "/s1"), item(41, 4, "Album", "/a"),
+                                        item(40, 0, "Track", "/t1"), item(12, 3, "Game", "/g1")};
+    shown.fillfavourites(records);
+    QTRY_COMPARE(filled.count(), 2);
+    QCOMPARE(names(shown, 0), QStringList{"Song <1>"});
+    QCOMPARE(names(shown, 2), QStringList{"Game"});
+    QCOMPARE(names(shown, 3), QStringList{"Track"});
+    QCOMPARE(shown.tiles.size(), 3);
+    QCOMPARE(shown.tabs()->tabText(3), QString("音频(1)"));
+    // Plain captions, and the track's button shows that it is a favourite.
+    QCOMPARE(shown.tiles.at(0)->caption->textFormat(), Qt::AutoText);
+    auto *button = qobject_cast<QPushButton *>(shown.tiles.at(1)->collectbutton);
+    QVERIFY(button);
+    const QSize size(16, 16);
+    QCOMPARE(button->icon().pixmap(size).toImage(),
+             QIcon(":res/panelbutton/mp3collect2.png").pixmap(size).toImage());
+
+    // A refill after clear replaces every tile.
+    shown.clear();
+    shown.fillfavourites({item(6, 2, "Story", "/st")});
+    QTRY_COMPARE(filled.count(), 3);
+    QCOMPARE(shown.tiles.size(), 1);
+    QCOMPARE(shown.tabs()->tabText(0), QString("儿歌(0)"));
+    QCOMPARE(shown.tabs()->tabText(1), QString("故事(1)"));
+}
+
+void tst_uisearch::search_data()
+{
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<QList<QStringList>>("tabs");
+
+    QTest::newRow("same url in two categories once")
+        << "Song 1" << QList<QStringList>{{"Song 1", "Song 10"}, {}, {}, {}};
+    QTest::newRow("every kind but albums")
+        << "oon" << QList<QStringList>{{}, {"Story of the moon"}, {"Moon game"}, {"Moon track"}};
+    QTest::newRow("latin letters in any case") << "MOON game" << QList<QStringList>{{}, {}, {"Moon game"}, {}};
+    QTest::newRow("apostrophe") << "it's" << QList<QStringList>{{}, {"it's a story"}, {}, {}};
+    QTest::newRow("percent") << "100%" << QList<QStringList>{{}, {"100% fun"}, {}, {}};
+    QTest::newRow("nothing") << "zzz" << QList<QStringList>{{}, {}, {}, {}};
+}
+
+void tst_uisearch::search()
+{
+    QFETCH(QString, term);
+    QFETCH(QList<QStringList>, tabs);
+
+    QSignalSpy shownpage(bar, &searchbar::showpage);
+    edit->setText(term);
+    bar->search();
+    QVERIFY(shownpage.wait());
+    QTRY_VERIFY(!page->filling());
+    QCOMPARE(page->searchtext, term);
+    for (int tab = 0; tab < 4; ++tab) {
+        QStringList found = names(*page, tab);
+        found.sort();
+        QCOMPARE(found, tabs.at(tab));
+        QCOMPARE(page->tabs()->tabText(tab), QStringList({"儿歌", "故事", "游戏", "音频"}).at(tab) + "("
+                                                 + QString::number(tabs.at(tab).size()) + ")");
+    }
+}
+
+void tst_uisearch::emptytext()
+{
+    QSignalSpy shownpage(bar, &searchbar::showpage);
+    edit->clear();
+    bar->search();
+    QCOMPARE(bar->searcher()->latest(), quint64(0));
+    QVERIFY(page->searchtext.isEmpty());
+
+    // A search that follows still works, and is the one answered.
+    edit->setText("Moon game");
+    bar->search();
+    QVERIFY(shownpage.wait());
+    QCOMPARE(shownpage.count(), 1);
+}
+
+void tst_uisearch::missingcatalogue()
+{
+    QSignalSpy shownpage(bar, &searchbar::showpage);
+    edit->setText("Song");
+    bar->search();
+    QVERIFY(shownpage.wait());
+    QTRY_VERIFY(!page->filling());
+    const QStringList before = names(*page, 0);
+    QCOMPARE(before.size(), 10);
+
+    QVERIFY(QFile::rename("Data.db", "Data.db.away"));
+    edit->setText("Moon");
+    bar->search();
+    QVERIFY(shownpage.wait());
+    QVERIFY(QFile::rename("Data.db.away", "Data.db"));
+    // The page is shown with the previous results; no empty catalogue appeared.
+    QCOMPARE(names(*page, 0), before);
+    QCOMPARE(page->tabs()->tabText(0), QString("儿歌(10)"));
+}
+
+void tst_uisearch::suggestions()
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QSignalSpy shown(bar, &searchbar::suggestionsshown);
+
+    QTest::keyClick(edit, Qt::Key_S);
+    mypoplist *pop = bar->popup();
+    QVERIFY(pop);
+    QCOMPARE(pop->objectName(), QString("mypoplist"));
+    QCOMPARE(pop->parentWidget(), window);
+    QVERIFY(pop->hidetimer()->isActive());
+    QCOMPARE(pop->hidetimer()->interval(), 5000);
+    QVERIFY(shown.wait());
+    QCOMPARE(shown.constLast().at(0).toString(), QString("s"));
+    // Seven at most, one per url, in the popup under the edit.
+    QCOMPARE(pop->list()->count(), 7);
+    QVERIFY(pop->isVisible());
+    QCOMPARE(pop->geometry(), QRect(edit->pos() + QPoint(8, 45), QSize(130, 7 * 33)));
+    QVERIFY(edit->hasFocus());
+
+    // Deleting the letter removes the popup.
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QVERIFY(edit->text().isEmpty());
+    QVERIFY(!bar->popup());
+
+    // No names: the popup exists but stays hidden.
+    QTest::keyClicks(edit, "qq");
+    QTRY_COMPARE(shown.constLast().at(0).toString(), QString("qq"));
+    QCOMPARE(shown.constLast().at(1).toInt(), 0);
+    QVERIFY(bar->popup());
+    QVERIFY(!bar->popup()->isVisible());
+}
+
+void tst_uisearch::choosesuggestion()
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QSignalSpy shown(bar, &searchbar::suggestionsshown);
+    QTest::keyClicks(edit, "Moon g");
+    QTRY_COMPARE(shown.count(), 1);
+    mypoplist *pop = bar->popup();
+    QCOMPARE(pop->list()->count(), 1);
+
+    QListWidgetItem *row = pop->list()->item(0);
+    const QRect rect = pop->list()->visualItemRect(row);
+    QTest::mouseClick(pop->list()->viewport(), Qt::LeftButton, {}, rect.center());
+    QCOMPARE(edit->text(), QString("Moon game"));
+    // The same popup: filling the edit is not an edit of the user.
+    QCOMPARE(bar->popup(), pop);
+    QCOMPARE(bar->suggester()->latest(), quint64(6));
+}
+
+void tst_uisearch::stalesuggestion()
+{
+    // For the text "%M%" the statement counts to a trillion, so only an
+    // interrupt ever ends it; every other text answers at once.
+    bar->suggester()->setstatement(QStringLiteral(
+        "with recursive p(t) as (select ?), "
+        "c(x) as (select 1 union all select x+1 from c "
+        "where x < (select case when t = '%M%' then 1000000000000 else 1 end from p)) "
+        "select name from data, p where name like p.t and cat!='NULL' and (select count(*) from c) > 0 "
+        "group by url limit 7"));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    // Signalled from the worker thread: collected on this one.
+    QList<quint64> started;
+    QObject context;
+    connect(bar->suggester(), &searchworker::started, &context, [&](quint64 id) { started.append(id); });
+    QSignalSpy shown(bar, &searchbar::suggestionsshown);
+
+    QTest::keyClicks(edit, "M");
+    QTRY_COMPARE(started.size(), 1);
+    QTest::keyClicks(edit, "oon t");
+    QTRY_COMPARE(shown.count(), 1);
+    QCOMPARE(shown.at(0).at(0).toString(), QString("Moon t"));
+    QCOMPARE(bar->popup()->list()->count(), 1);
+    QCOMPARE(bar->popup()->list()->item(0)->text(), QString("Moon track"));
+    // The never-ending statement for "M" can only have ended by interrupt.
+    QVERIFY(bar->suggester()->interruptions() >= 1);
+
+    // Deleting the text while a slow answer runs removes the popup and stops
+    // the statement; nothing more is shown.
+    const int interrupted = bar->suggester()->interruptions();
+    edit->clear();
+    QTest::keyClicks(edit, "M");
+    QTRY_VERIFY(!started.isEmpty() && started.constLast() == bar->suggester()->latest());
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QVERIFY(!bar->popup());
+    QTRY_COMPARE(bar->suggester()->interruptions(), interrupted + 1);
+    QCOMPARE(shown.count(), 1);
+}
+
+void tst_uisearch::slicedfill()
+{
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.resize(780, 500);
+    auto *shown = new uisearch;
+    area.setWidget(shown);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+
+    QList<ContentItem> items;
+    for (int i = 0; i < 3000; ++i)
+        items += item(5, 1, QStringLiteral("Song %1").arg(i), QStringLiteral("/s/%1").arg(i));
+    for (int i = 0; i < 10; ++i)
+        items += item(12, 3, QStringLiteral("Game %1").arg(i), QStringLiteral("/g/%1").arg(i));
+    QSignalSpy first(shown, &uisearch::firsttiles);
+    QSignalSpy filled(shown, &uisearch::filled);
+    shown->fill(items);
+    // The first slice is placed at once, the rest from the event loop.
+    QCOMPARE(first.count(), 1);
+    QVERIFY(shown->tiles.size() < items.size());
+    QVERIFY(shown->filling());
+    QCOMPARE(shown->tabs()->tabText(0), QString("儿歌(3000)"));
+    QVERIFY(filled.wait(60000));
+    QCOMPARE(shown->tiles.size(), items.size());
+    int row = -1, column = -1, span = 0;
+    shown->grid(0)->getItemPosition(2999, &row, &column, &span, &span);
+    QCOMPARE(QPoint(row, column), QPoint(749, 3));
+
+    // Only tiles that were painted fetch their picture: about a screen of
+    // them, out of 3000.
+    QTRY_VERIFY(shown->loadsstarted() > 0);
+    const int firstscreen = shown->loadsstarted();
+    QVERIFY2(firstscreen < 100, qPrintable(QString::number(firstscreen)));
+
+    // Scrolling to the end shows (and loads) the last row; every row is
+    // reachable.
+    QScrollBar *bar = area.verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 100 * 700);
+    bar->setValue(bar->maximum());
+    griditem *last = shown->tiles.at(2999);
+    QTRY_VERIFY(!last->visibleRegion().isEmpty());
+    QTRY_VERIFY(shown->loadsstarted() > firstscreen);
+    QVERIFY(shown->loadsstarted() < firstscreen + 100);
+
+    // The games tab loads its own tiles once it is opened.
+    const int beforetab = shown->loadsstarted();
+    bar->setValue(0);
+    shown->tabs()->setCurrentIndex(2);
+    QTRY_COMPARE(shown->loadsstarted(), beforetab + 10);
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_LOGGING_RULES", "sunnyleaf.net.warning=false");
+    QApplication app(argc, argv);
+    sunnyleaf_initresources();
+    tst_uisearch test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_uisearch.moc"
