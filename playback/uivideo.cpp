@@ -4,9 +4,9 @@
 #include "app/popupdialog.h"
 #include "catalogue/catalogue.h"
 #include "library/userlibrary.h"
-#include "platform/processwide.h"
 #include "playback/adcountdown.h"
 #include "playback/audiotime.h"
+#include "playback/playerbackends.h"
 #include "playback/slideritem.h"
 #include "web/browserview.h"
 #include "web/flashcontrol.h"
@@ -56,6 +56,7 @@ uivideo::uivideo(QWidget *parent)
     mediaobject = new QMediaPlayer(this);
     audiooutput = new QAudioOutput(this);
     mediaobject->setAudioOutput(audiooutput);
+    audioport = std::make_unique<mediaaudio>(mediaobject);
 
     flash = new flashcontrol;
     flash->setObjectName(QStringLiteral("flash"));
@@ -65,6 +66,7 @@ uivideo::uivideo(QWidget *parent)
         popupdialog missing(QStringLiteral("未安装flash插件，请安装后重试！"), 1);
         missing.exec();
     }
+    movieport = std::make_unique<flashmovie>(flash);
     loadingview = new browserview;
     loadingview->setObjectName(QStringLiteral("loadingview"));
     ui->stackedWidget->addWidget(flash);
@@ -212,25 +214,75 @@ void uivideo::showpauselook()
 void uivideo::showflashmode()
 {
     nowplaying->hide();
-    mediaobject->pause();
     seekslider->hide();
     ui->slider->show();
 }
 
-void uivideo::startaudio(const QString &address, const QString &name, bool lookfirst)
+void uivideo::showaudiomode(const QString &name)
 {
     nowplaying->setText(QStringLiteral("当前播放：") + name);
     nowplaying->show();
     nowplaying->raise();
     ui->slider->hide();
     seekslider->show();
-    mediaobject->setSource(QUrl(address));
-    mediaobject->play();
-    if (lookfirst)
-        on_play_clicked();
-    flash->setMovie(placeholdermovie());
-    if (!lookfirst)
-        on_play_clicked();
+}
+
+void uivideo::showstopped()
+{
+    showpauselook();
+    sliderchange(0);
+    ui->time->setText(QStringLiteral("00:00/00:00"));
+}
+
+moviebackend *uivideo::movieplayer() const
+{
+    return movieport.get();
+}
+
+audiobackend *uivideo::audioplayer() const
+{
+    return audioport.get();
+}
+
+int uivideo::count() const
+{
+    return ui->listWidget->count();
+}
+
+int uivideo::current() const
+{
+    return ui->listWidget->currentRow();
+}
+
+void uivideo::setcurrent(int row)
+{
+    ui->listWidget->setCurrentRow(row);
+    // The current row is also the selected one, so the play look that ends
+    // a start resumes instead of asking for a start.
+    if (QListWidgetItem *item = ui->listWidget->item(row))
+        item->setSelected(true);
+}
+
+bool uivideo::hasselection() const
+{
+    return !ui->listWidget->selectedItems().isEmpty();
+}
+
+QString uivideo::key(int row) const
+{
+    const QListWidgetItem *item = ui->listWidget->item(row);
+    return item ? item->whatsThis() : QString();
+}
+
+QString uivideo::name(int row) const
+{
+    const QListWidgetItem *item = ui->listWidget->item(row);
+    return item ? item->text() : QString();
+}
+
+int uivideo::mode() const
+{
+    return playmode;
 }
 
 void uivideo::on_playlistbutton_clicked()
@@ -255,6 +307,11 @@ void uivideo::on_playlistbutton_clicked()
     // The frame follows its minimum width both ways.
     connect(animation, &QPropertyAnimation::valueChanged, ui->playlist,
             [this](const QVariant &value) { ui->playlist->setMaximumWidth(value.toSize().width()); });
+    // A closed panel has lost its own close button: the panel row's button
+    // brings it back.
+    const bool closing = to.width() == 0;
+    connect(animation, &QPropertyAnimation::finished, ui->playlistbutton,
+            [this, closing] { ui->playlistbutton->setVisible(closing); });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -311,22 +368,12 @@ void uivideo::statesetd()
 
 void uivideo::on_play_clicked()
 {
-    QListWidget *list = ui->listWidget;
-    if (list->selectedItems().isEmpty() && list->count() > 0)
-        emit playrequested(0);
-    else if (ui->slider->isHidden())
-        mediaobject->play();
-    else
-        flash->play();
-    showplaylook();
+    emit playrequested();
 }
 
 void uivideo::on_pause_clicked()
 {
-    flash->stop();
-    mediaobject->pause();
-    movieloadedevent.reset();
-    showpauselook();
+    emit pauserequested();
 }
 
 void uivideo::on_previous_clicked()
@@ -353,8 +400,7 @@ void uivideo::updateTime()
 
 void uivideo::playfinish()
 {
-    movieloadedevent.reset();
-    emit nextrequested();
+    emit trackended();
 }
 
 void uivideo::on_close_clicked()
