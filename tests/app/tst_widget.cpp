@@ -384,7 +384,8 @@ void tst_widget::playlocalfile()
     w.playlocalfile(path);
     QCOMPARE(w.mainstack->currentIndex(), 5);
     QCOMPARE(list->count(), 1);
-    QCOMPARE(list->item(0)->text(), path);
+    // Named by the file, keyed by its path.
+    QCOMPARE(list->item(0)->text(), QStringLiteral("小星星.swf"));
     QCOMPARE(list->item(0)->whatsThis(), path);
     QCOMPARE(list->currentRow(), 0);
 }
