@@ -30,6 +30,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -39,6 +40,8 @@
 #include <QStyleOption>
 #include <QTimer>
 #include <QWindow>
+
+Q_LOGGING_CATEGORY(playerlog, "sunnyleaf.player", QtWarningMsg)
 
 namespace {
 
@@ -534,7 +537,7 @@ void Widget::saveplaylist()
 
 void Widget::playlocalfile(const QString &path)
 {
-    qInfo().noquote() << "playing local file" << path;
+    qCInfo(playerlog).noquote() << "playing local file" << path;
     switchpage(0, videopage);
     // The only row, named by the file and keyed by its full path so that it
     // plays the same way after a restart.
@@ -689,7 +692,7 @@ void Widget::checkadvertisements()
         const QString text = fetch->result() == netfetch::outcome::done
                                  ? QString::fromUtf8(fetch->body()) : QString();
         player->setadvertisements(adcountdown::enabledbyreply(text));
-        qInfo() << "advertisements" << (player->advertisements() ? "on" : "off");
+        qCInfo(playerlog) << "advertisements" << (player->advertisements() ? "on" : "off");
         fetch->deleteLater();
     });
 }

@@ -1,6 +1,7 @@
 #include "web/flashhost.h"
 
 #include "web/flashcontrol.h"
+#include "web/flashlog.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -727,6 +728,8 @@ QWebEnginePage *flashpage::createWindow(WebWindowType)
 void flashpage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
                                          int line, const QString &source)
 {
-    if (qEnvironmentVariableIsSet("SUNNYLEAF_FLASH_DEBUG") || level == ErrorMessageLevel)
-        qDebug("flash page %s:%d: %s", qUtf8Printable(source), line, qUtf8Printable(message));
+    if (level == ErrorMessageLevel)
+        qCWarning(flashlog, "page %s:%d: %s", qUtf8Printable(source), line, qUtf8Printable(message));
+    else
+        qCDebug(flashlog, "page %s:%d: %s", qUtf8Printable(source), line, qUtf8Printable(message));
 }
