@@ -15,6 +15,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMediaPlayer>
@@ -189,8 +190,18 @@ void uivideo::setcontrolsenabled(bool enabled)
     for (QWidget *control : {static_cast<QWidget *>(ui->play), static_cast<QWidget *>(ui->pause),
                              static_cast<QWidget *>(ui->previous), static_cast<QWidget *>(ui->next),
                              static_cast<QWidget *>(ui->time), static_cast<QWidget *>(ui->slider),
-                             static_cast<QWidget *>(ui->statemenu)})
+                             static_cast<QWidget *>(ui->statemenu)}) {
         control->setEnabled(enabled);
+        // The sprites have no disabled half: an off control is drawn faded,
+        // so it does not look as if it would act.
+        if (enabled) {
+            control->setGraphicsEffect(nullptr);
+        } else if (!control->graphicsEffect()) {
+            auto *faded = new QGraphicsOpacityEffect(control);
+            faded->setOpacity(0.35);
+            control->setGraphicsEffect(faded);
+        }
+    }
 }
 
 void uivideo::showcollectlook(bool collected)

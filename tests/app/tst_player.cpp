@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QAudioOutput>
 #include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QListWidget>
 #include <QMediaPlayer>
@@ -161,8 +162,11 @@ void tst_player::flashstart()
     QVERIFY(!w.video->controlpanel()->isHidden());
     QCOMPARE(w.video->flash->movie(), host + "/swf/12/1.swf");
     QCOMPARE(w.video->flash->loop(), false);
-    for (const char *name : {"play", "pause", "previous", "next", "statemenu"})
+    for (const char *name : {"play", "pause", "previous", "next", "statemenu"}) {
         QVERIFY2(!button(w, name)->isEnabled(), name);
+        // Drawn faded, not like a working button.
+        QVERIFY2(qobject_cast<QGraphicsOpacityEffect *>(button(w, name)->graphicsEffect()), name);
+    }
     QVERIFY(!flashslider(w)->isEnabled());
     QVERIFY(!w.video->findChild<QLabel *>(QStringLiteral("time"))->isEnabled());
     QVERIFY(button(w, "play")->styleSheet().contains("background-position: right"));
@@ -172,8 +176,10 @@ void tst_player::flashstart()
     w.playnext();
     QCOMPARE(list->currentRow(), 2);
     QCOMPARE(w.video->flash->movie(), host + "/swf/9/2.swf");
-    for (const char *name : {"play", "pause", "previous", "next", "statemenu"})
+    for (const char *name : {"play", "pause", "previous", "next", "statemenu"}) {
         QVERIFY2(button(w, name)->isEnabled(), name);
+        QVERIFY2(!button(w, name)->graphicsEffect(), name);
+    }
     QVERIFY(flashslider(w)->isEnabled());
     QCOMPARE(follows.count(), 1);
     QCOMPARE(follows.at(0).at(0).toInt(), w.player->currentserial());
