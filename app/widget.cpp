@@ -2,7 +2,8 @@
 #include "ui_widget.h"
 
 #include "app/hittest.h"
-#include "app/popupdialog.h"
+#include "chrome/panelframe.h"
+#include "chrome/popupdialog.h"
 #include "catalogue/griditem.h"
 #include "catalogue/griditemarea.h"
 #include "library/threadmanager.h"
@@ -587,6 +588,7 @@ void Widget::switchfullscreen()
         foot->hide();
         ui->scrollArea->hide();
         video->controlpanel()->hide();
+        video->controlpanel()->setfullscreen(true);
         adwid->hide();
         // The panel comes back when the pointer reaches the bottom edge,
         // wherever in the window it moves.
@@ -600,6 +602,7 @@ void Widget::switchfullscreen()
         ui->scrollArea->show();
         if (adwid->whatsThis() != QLatin1String("netbroke"))
             adwid->show();
+        video->controlpanel()->setfullscreen(false);
         video->controlpanel()->show();
         showNormal();
     }

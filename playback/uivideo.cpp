@@ -1,7 +1,8 @@
 #include "playback/uivideo.h"
 #include "ui_uivideo.h"
 
-#include "app/popupdialog.h"
+#include "chrome/panelframe.h"
+#include "chrome/popupdialog.h"
 #include "catalogue/catalogue.h"
 #include "library/userlibrary.h"
 #include "playback/adcountdown.h"
@@ -154,7 +155,7 @@ QFrame *uivideo::playlistframe() const
     return ui->playlist;
 }
 
-QFrame *uivideo::controlpanel() const
+panelframe *uivideo::controlpanel() const
 {
     return ui->panel;
 }

@@ -18,6 +18,7 @@ class QSlider;
 class QStackedWidget;
 class browserview;
 class flashcontrol;
+class panelframe;
 
 namespace Ui {
 class uivideo;
@@ -41,7 +42,7 @@ public:
     // The form's parts the main window works with.
     QListWidget *playlistwidget() const;
     QFrame *playlistframe() const;
-    QFrame *controlpanel() const;
+    panelframe *controlpanel() const;
     QLabel *timelabel() const;
     // The page's own stack: 0 the Flash control, 1 the loading page.
     QStackedWidget *pagestack() const;

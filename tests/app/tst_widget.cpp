@@ -1,6 +1,7 @@
 #include "app/hittest.h"
-#include "app/promotetitle.h"
+#include "chrome/promotetitle.h"
 #include "app/widget.h"
+#include "chrome/panelframe.h"
 #include "web/flashcontrol.h"
 #include "catalogue/griditem.h"
 #include "catalogue/griditemarea.h"
