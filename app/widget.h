@@ -36,19 +36,6 @@ public:
     explicit Widget(QWidget *parent = nullptr);
     ~Widget() override;
 
-    // Pages of the main page stack.
-    enum page {
-        categorystackpage = 0,
-        collectpage = 1,
-        downpage = 2,
-        searchpage = 3,
-        softpage = 4,
-        videopage = 5,
-        nocollectpage = 6,
-        nodownpage = 7,
-        audiopage = 8,
-    };
-
     Ui::Widget *ui;
     QWidget *foot = nullptr;
     QList<griditemarea *> pagelist;

@@ -265,7 +265,7 @@ void griditem::leftclick()
         deselectpages(host, 0, 5);
         setselected(true);
         list->clear();
-        if (host->mainpageindex() == tilehost::categorypage) {
+        if (host->mainpageindex() == tilehost::categorystackpage) {
             // The whole category, newest first.
             const bool haslist = cat == 1 ? contains(songlists, dir) : contains(storylists, dir);
             int current = -1;
@@ -328,7 +328,7 @@ void griditem::rightclick(const QPoint &globalpos)
 
     delete menu;
     menu = new mymenu(this);
-    const bool onfavourites = host && host->mainpageindex() == tilehost::favouritespage;
+    const bool onfavourites = host && host->mainpageindex() == tilehost::collectpage;
     auto favouriteaction = [&] {
         if (onfavourites)
             menu->addAction(tr("取消收藏"), this, &griditem::statesetc);
@@ -384,7 +384,7 @@ void griditem::statesetb()
         ++created;
     }
     if (created > 0) {
-        host->setmainpageindex(tilehost::downloadspage);
+        host->setmainpageindex(tilehost::downpage);
         downloadwakeevent.set();
     }
 }
@@ -411,7 +411,7 @@ void griditem::stateseta()
     tilehost *host = tilehost::current();
     if (!host)
         return;
-    if (host->mainpageindex() != tilehost::favouritespage && !userlibrary::iscollected(url))
+    if (host->mainpageindex() != tilehost::collectpage && !userlibrary::iscollected(url))
         userlibrary::addcollect(dir, cat, name, point, time, url, pic);
     host->refreshpage();
 }
@@ -421,7 +421,7 @@ void griditem::statesetc()
     tilehost *host = tilehost::current();
     if (!host)
         return;
-    if (host->mainpageindex() == tilehost::favouritespage)
+    if (host->mainpageindex() == tilehost::collectpage)
         userlibrary::removecollect(url);
     host->refreshpage();
 }
@@ -442,7 +442,7 @@ void griditem::on_collect_clicked()
         if (button)
             button->setIcon(QIcon(QStringLiteral(":res/panelbutton/mp3collect.png")));
         tilehost *host = tilehost::current();
-        if (host && host->mainpageindex() == tilehost::favouritespage)
+        if (host && host->mainpageindex() == tilehost::collectpage)
             host->refreshpage();
     } else {
         userlibrary::addcollect(dir, cat, name, point, time, url, pic);
