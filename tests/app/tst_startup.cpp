@@ -47,6 +47,8 @@ QProcessEnvironment tst_startup::environment() const
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    // The hand-over is read from the player's info lines.
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("sunnyleaf.player.info=true"));
     return env;
 }
 
