@@ -1,6 +1,5 @@
 #include "catalogue/paging.h"
 
-#include <QObject>
 
 #include <algorithm>
 
@@ -35,18 +34,16 @@ int tilesperrow(bool firstpage, int dir, int cat)
     return cat >= 3 ? 5 : 4;
 }
 
-int pagetarget(const QString &buttontext, int currentpage, int pagecount)
+int pagetarget(int button, int currentpage, int pagecount)
 {
     const int last = std::max(pagecount, 1);
-    if (buttontext == QObject::tr("上一页"))
+    if (button == previouspage)
         return std::max(currentpage - 1, 1);
-    if (buttontext == QObject::tr("下一页"))
+    if (button == nextpage)
         return std::min(currentpage + 1, last);
-    bool ok = false;
-    const int number = buttontext.toInt(&ok);
-    if (!ok)
+    if (button < 1)
         return currentpage;
-    return std::clamp(number, 1, last);
+    return std::clamp(button, 1, last);
 }
 
 QList<int> buttonnumbers(int target, int pagecount, const QList<int> &shown)

@@ -72,27 +72,30 @@ void tst_paging::buttonnumbers()
 
 void tst_paging::pagetarget_data()
 {
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("button");
     QTest::addColumn<int>("current");
     QTest::addColumn<int>("pages");
     QTest::addColumn<int>("target");
 
-    QTest::newRow("previous on first") << "上一页" << 1 << 5 << 1;
-    QTest::newRow("previous") << "上一页" << 3 << 5 << 2;
-    QTest::newRow("next") << "下一页" << 3 << 5 << 4;
-    QTest::newRow("next on last") << "下一页" << 5 << 5 << 5;
-    QTest::newRow("number") << "4" << 1 << 5 << 4;
-    QTest::newRow("empty category, next") << "下一页" << 1 << 0 << 1;
-    QTest::newRow("empty category, previous") << "上一页" << 1 << 0 << 1;
+    const int previous = paging::previouspage;
+    const int next = paging::nextpage;
+    QTest::newRow("previous on first") << previous << 1 << 5 << 1;
+    QTest::newRow("previous") << previous << 3 << 5 << 2;
+    QTest::newRow("next") << next << 3 << 5 << 4;
+    QTest::newRow("next on last") << next << 5 << 5 << 5;
+    QTest::newRow("number") << 4 << 1 << 5 << 4;
+    QTest::newRow("number past the last") << 9 << 1 << 5 << 5;
+    QTest::newRow("empty category, next") << next << 1 << 0 << 1;
+    QTest::newRow("empty category, previous") << previous << 1 << 0 << 1;
 }
 
 void tst_paging::pagetarget()
 {
-    QFETCH(QString, text);
+    QFETCH(int, button);
     QFETCH(int, current);
     QFETCH(int, pages);
     QFETCH(int, target);
-    QCOMPARE(paging::pagetarget(text, current, pages), target);
+    QCOMPARE(paging::pagetarget(button, current, pages), target);
 }
 
 void tst_paging::tilesperrow_data()
