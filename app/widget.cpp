@@ -521,9 +521,12 @@ void Widget::startprogressthread()
 
 void Widget::adtitlechange(const QString &title)
 {
-    if (title == browserview::unreachabletitle()) {
+    // The view knows whether its page failed; the error page's title is
+    // only what it shows.
+    Q_UNUSED(title);
+    if (adwid->unreachable()) {
         adwid->hide();
-        adwid->setWhatsThis(QStringLiteral("netbroke"));
+        adgone = true;
     }
 }
 
@@ -600,7 +603,7 @@ void Widget::switchfullscreen()
         ui->tool->show();
         foot->show();
         ui->scrollArea->show();
-        if (adwid->whatsThis() != QLatin1String("netbroke"))
+        if (!adgone)
             adwid->show();
         video->controlpanel()->setfullscreen(false);
         video->controlpanel()->show();

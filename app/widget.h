@@ -75,6 +75,8 @@ public:
     // the desktop now.
     QRect restoregeometry;
     bool filled = false;
+    // The side advertisement could not be reached and stays hidden.
+    bool adgone = false;
 
     // The download tasks tiles queue into; none until the downloads page has
     // its tasks.

@@ -444,13 +444,13 @@ void tst_player::unreachableportalturnsadvertisementson()
 
 void tst_player::sideadvertisementgone()
 {
+    // The test portal refuses: the error page stands in for the side
+    // advertisement, and the view goes for good.
     Widget w;
     w.show();
-    w.adtitlechange(QStringLiteral("别的标题"));
-    QVERIFY(!w.adwid->isHidden());
-    w.adtitlechange(browserview::unreachabletitle());
-    QVERIFY(w.adwid->isHidden());
-    QCOMPARE(w.adwid->whatsThis(), QStringLiteral("netbroke"));
+    QTRY_VERIFY_WITH_TIMEOUT(w.adwid->isHidden(), 20000);
+    QVERIFY(w.adgone);
+    QVERIFY(w.adwid->unreachable());
     w.switchfullscreen();
     w.switchfullscreen();
     QVERIFY(w.adwid->isHidden());

@@ -431,7 +431,7 @@ void tst_widget::fullscreen()
     Widget w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.adwid->setWhatsThis("netbroke");
+    w.adgone = true;
     const QList<QWidget *> bars = {w.findChild<QWidget *>("title"), w.findChild<QWidget *>("tool"), w.foot, w.findChild<QWidget *>("scrollArea"), w.video->controlpanel()};
 
     w.switchfullscreen();
