@@ -1,4 +1,5 @@
 #include "catalogue/griditem.h"
+#include "catalogue/categoryfacts.h"
 #include "ui_griditem.h"
 #include "ui_griditema.h"
 #include "ui_griditemf.h"
@@ -34,16 +35,6 @@ const QString griditem::selectedstyle = QStringLiteral(
     "background-color:#e4f4fc;}");
 
 namespace {
-
-// Categories whose whole play list a song or story click queues.
-constexpr int songlists[] = {5, 9, 10, 11, 34, 36};
-constexpr int storylists[] = {6, 7, 8, 15};
-
-template <typename List>
-bool contains(const List &list, int value)
-{
-    return std::find(std::begin(list), std::end(list), value) != std::end(list);
-}
 
 QListWidgetItem *playlistrow(const QString &name, const QString &key)
 {
@@ -267,7 +258,10 @@ void griditem::leftclick()
         list->clear();
         if (host->mainpageindex() == tilehost::categorystackpage) {
             // The whole category, newest first.
-            const bool haslist = cat == 1 ? contains(songlists, dir) : contains(storylists, dir);
+            // A song click queues a song category's list, a story click a story category's.
+            const categoryfacts::playlistgroup wanted =
+                cat == 1 ? categoryfacts::playlistgroup::songs : categoryfacts::playlistgroup::stories;
+            const bool haslist = categoryfacts::groupof(dir) == wanted;
             int current = -1;
             if (haslist) {
                 const auto entries = host->categoryplaylist(dir);

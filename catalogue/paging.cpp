@@ -1,5 +1,7 @@
 #include "catalogue/paging.h"
 
+#include "catalogue/categoryfacts.h"
+
 
 #include <algorithm>
 
@@ -14,23 +16,13 @@ int pagecount(int itemcount, int size)
 
 bool isalbumdir(int dir)
 {
-    return dir == 232 || dir == 233 || dir == 234;
+    return categoryfacts::isalbum(dir);
 }
 
 int tilesperrow(bool firstpage, int dir, int cat)
 {
-    if (firstpage) {
-        switch (dir) {
-        case 12:
-        case 13:
-        case 32:
-        case 33:
-        case 35:
-            return 5;
-        default:
-            return 4;
-        }
-    }
+    if (firstpage)
+        return categoryfacts::firstpagetiles(dir);
     return cat >= 3 ? 5 : 4;
 }
 

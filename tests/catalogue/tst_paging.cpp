@@ -1,3 +1,4 @@
+#include "catalogue/categoryfacts.h"
 #include "catalogue/paging.h"
 
 #include <QTest>
@@ -13,6 +14,8 @@ private slots:
     void buttonnumbers();
     void pagetarget_data();
     void pagetarget();
+    void categoryfacts_data();
+    void categoryfacts();
     void tilesperrow_data();
     void tilesperrow();
 };
@@ -96,6 +99,33 @@ void tst_paging::pagetarget()
     QFETCH(int, pages);
     QFETCH(int, target);
     QCOMPARE(paging::pagetarget(button, current, pages), target);
+}
+
+void tst_paging::categoryfacts_data()
+{
+    QTest::addColumn<int>("dir");
+    QTest::addColumn<int>("group");
+    QTest::addColumn<bool>("album");
+
+    const int songs = int(categoryfacts::playlistgroup::songs);
+    const int stories = int(categoryfacts::playlistgroup::stories);
+    const int none = int(categoryfacts::playlistgroup::none);
+    QTest::newRow("song category") << 9 << songs << false;
+    QTest::newRow("last song category") << 36 << songs << false;
+    QTest::newRow("story category") << 15 << stories << false;
+    QTest::newRow("game category") << 12 << none << false;
+    QTest::newRow("album category") << 233 << none << true;
+    QTest::newRow("unknown category") << 99 << none << false;
+}
+
+void tst_paging::categoryfacts()
+{
+    QFETCH(int, dir);
+    QFETCH(int, group);
+    QFETCH(bool, album);
+    QCOMPARE(int(categoryfacts::groupof(dir)), group);
+    QCOMPARE(categoryfacts::isalbum(dir), album);
+    QCOMPARE(paging::isalbumdir(dir), album);
 }
 
 void tst_paging::tilesperrow_data()
