@@ -4,6 +4,7 @@
 #include "net/netpolicy.h"
 #include "platform/executable.h"
 #include "platform/instances.h"
+#include "platform/quitsignals.h"
 #include "report/installmarker.h"
 #include "report/trailer.h"
 #include "res/resources.h"
@@ -32,12 +33,21 @@ int main(int argc, char **argv)
     registerflashscheme();
     QApplication app(argc, argv);
 
+    // A path names a file where the launch was made, which is neither the
+    // running instance's folder nor, after the change below, our own.
+    QString given;
+    if (argc >= 2 && argv[1][0] != '\0')
+        given = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[1]));
+
     // A later launch hands its argument to the running instance and leaves.
+    // One that reaches no first instance, not even after its retries, takes
+    // that part itself rather than leaving nobody running.
+    instanceserver server;
     const QByteArray ownname = QFile::encodeName(QFileInfo(ownexecutable()).fileName());
-    if (countinstances(ownname) > 1) {
-        if (argc >= 2 && argv[1][0] != '\0')
-            handtoinstance(QByteArray(argv[1]));
-        return 0;
+    if (countinstances(ownname) > 1 || !server.claim()) {
+        if (!takeoverifunreachable(server, given.toLocal8Bit()))
+            return 0;
+        qInfo("no first instance answered: this launch is the first");
     }
 
     // Every data file and folder is relative to the program's own folder.
@@ -53,25 +63,34 @@ int main(int argc, char **argv)
     if (readtrailer(&channel, &version))
         setagentversion(trailertext(version));
 
+    // A logout, a closed terminal or Ctrl-C quits like the window does, so the
+    // playlist below is saved. One that comes while the window is being built
+    // waits for the event loop, or is noted when a dialog's loop took it.
+    quitsignals terminations;
+    bool quitasked = false;
+    QObject::connect(&terminations, &quitsignals::received, &app, [&quitasked](int number) {
+        qInfo("signal %d: quitting", number);
+        quitasked = true;
+        QCoreApplication::quit();
+    });
+    if (!terminations.install())
+        qWarning("termination signals are not handled; a logout loses the playlist");
+
     Widget w;
     w.startprogressthread();
     w.managerthread = new threadmanager(&w);
     w.managerthread->start(QThread::InheritPriority);
     w.show();
 
-    instanceserver server;
     QObject::connect(&server, &instanceserver::received, &w, &Widget::receivehandoff);
     if (server.publish())
         qInfo("listening for later launches");
 
-    if (argc >= 2) {
-        const QString path = QString::fromLocal8Bit(argv[1]);
-        if (!path.isEmpty())
-            w.playlocalfile(path);
-    }
+    if (!given.isEmpty())
+        w.playgivenfile(given);
 
     QTimer::singleShot(2000, &w, &Widget::startupupdate);
-    const int result = app.exec();
+    const int result = quitasked ? 0 : app.exec();
     // Thumbnail requests still running are dropped, not waited out.
     threadoneimgloader::stopall(1000);
     w.saveplaylist();

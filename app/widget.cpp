@@ -11,6 +11,9 @@
 #include "net/netfetch.h"
 #include "net/netpolicy.h"
 #include "platform/endpoints.h"
+#include "platform/instances.h"
+#include "platform/processwide.h"
+#include "platform/teardown.h"
 #include "playback/adcountdown.h"
 #include "playback/playercontroller.h"
 #include "playback/playorder.h"
@@ -45,6 +48,8 @@
 Q_LOGGING_CATEGORY(playerlog, "sunnyleaf.player", QtWarningMsg)
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcapp, "sunnyleaf.app", QtInfoMsg)
 
 // Tool key -> the picture name of its sprite under :/res/toolbutton/.
 const char *const toolpictures[][2] = {
@@ -229,6 +234,12 @@ Widget::~Widget()
         sliderthread->finish();
     if (managerthread)
         managerthread->finish();
+    // From here on the pages, views and replies go one by one, some with a
+    // last signal (a view losing its page changes its title): none of it may
+    // reach this window, nor may what the threads queued before they ended.
+    disconnectchildren(this);
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    delete refusal;
     if (mainwindow == this)
         mainwindow = nullptr;
     if (tilehost::current() == this)
@@ -561,7 +572,25 @@ void Widget::receivehandoff(const QByteArray &argument)
     showNormal();
     raise();
     activateWindow();
-    playlocalfile(QString::fromLocal8Bit(argument));
+    playgivenfile(QString::fromLocal8Bit(argument));
+}
+
+void Widget::playgivenfile(const QString &path)
+{
+    if (isreadableregularfile(path)) {
+        playlocalfile(path);
+        return;
+    }
+    qCWarning(lcapp).noquote() << "refused local file" << path << "(not a readable regular file)";
+    if (!refusal) {
+        // Not modal: the later launch that sent the path waits for our answer.
+        refusal = new popupdialog(QStringLiteral("文件无法打开，请检查后重试！"), 1);
+        connect(refusal, &QDialog::finished, refusal, &QObject::deleteLater);
+        refusal->move(geometry().center() - refusal->rect().center());
+    }
+    refusal->show();
+    refusal->raise();
+    refusal->activateWindow();
 }
 
 bool Widget::isfullscreenmode() const

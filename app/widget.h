@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -16,6 +17,7 @@ class QTimer;
 class browserview;
 class griditemarea;
 class playercontroller;
+class popupdialog;
 class threadmanager;
 class threadslider;
 class uiaudio;
@@ -95,6 +97,10 @@ public:
     void playlocalfile(const QString &path);
     // A later launch handed over its argument: come to the front and play it.
     void receivehandoff(const QByteArray &argument);
+    // playlocalfile for a path from outside (the command line, a later
+    // launch): anything but a readable regular file is refused with the
+    // message dialog, and the player is left as it was.
+    void playgivenfile(const QString &path);
 
     // Creates the progress thread, wires it to the player page and starts it.
     void startprogressthread();
@@ -188,6 +194,8 @@ private:
     QScrollArea *makescrollarea(const QString &name, const QString &style, QWidget **content);
 
     QSize masksize;
+    // The one refusal on screen; later refusals bring it back to the front.
+    QPointer<popupdialog> refusal;
 };
 
 // The one main window, set while it is being built.

@@ -1,13 +1,18 @@
 #include "library/userlibrary.h"
 
-#include <QDebug>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 #include <QVariant>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lclibrary, "sunnyleaf.library", QtInfoMsg)
 
 const QString dbfile = QStringLiteral("userinfo.db");
 const QString playlistconnection = QStringLiteral("loadlist");
@@ -28,16 +33,20 @@ QString defaultconnection()
     return QString::fromLatin1(QSqlDatabase::defaultConnection);
 }
 
-// Runs `body` on a fresh connection to userinfo.db and returns its result, or
+// Runs `body` on a fresh connection to `file` and returns its result, or
 // `fallback` when the file does not open. The connection is closed and removed
 // afterwards; every QSqlDatabase and QSqlQuery copy must be gone by then.
 template <typename T, typename Body>
-T withuserdb(const QString &connection, bool pragma, T fallback, Body body)
+T withdb(const QString &file, const QString &connection, bool pragma, T fallback, Body body)
 {
+    // A pipe or device under the name would block the window in its first read.
+    const QFileInfo info(file);
+    if (info.exists() && !info.isFile())
+        return fallback;
     T result = fallback;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(dbfile);
+        db.setDatabaseName(file);
         if (db.open()) {
             if (pragma)
                 QSqlQuery(db).exec(pragmasql);
@@ -47,6 +56,12 @@ T withuserdb(const QString &connection, bool pragma, T fallback, Body body)
     }
     QSqlDatabase::removeDatabase(connection);
     return result;
+}
+
+template <typename T, typename Body>
+T withuserdb(const QString &connection, bool pragma, T fallback, Body body)
+{
+    return withdb(dbfile, connection, pragma, fallback, body);
 }
 
 // Empty texts are stored as '' rather than NULL, so "url=?" still matches them.
@@ -72,12 +87,25 @@ bool hasrow(const QString &sql, const QString &url)
     });
 }
 
-bool write(const QString &sql, const QVariantList &values)
+// A lost favourite or download mark is otherwise invisible: say why.
+void logfailedwrite(const char *what, const QString &reason)
 {
-    return withuserdb(defaultconnection(), true, false, [&](QSqlDatabase &db) {
+    qCWarning(lclibrary).noquote() << "userinfo.db:" << what << "failed:" << reason;
+}
+
+bool write(const char *what, const QString &sql, const QVariantList &values)
+{
+    QString reason = QStringLiteral("the file does not open");
+    const bool done = withuserdb(defaultconnection(), true, false, [&](QSqlDatabase &db) {
         QSqlQuery query(db);
-        return execbound(query, sql, values);
+        if (execbound(query, sql, values))
+            return true;
+        reason = query.lastError().text();
+        return false;
     });
+    if (!done)
+        logfailedwrite(what, reason);
+    return done;
 }
 
 ContentItem readitem(const QSqlQuery &query, bool withpath)
@@ -106,25 +134,117 @@ QList<ContentItem> readall(const QString &sql, bool pragma, bool withpath)
     });
 }
 
-// The playlist rewrite, inside the caller's transaction.
-bool replaceplaylist(QSqlDatabase &db, const QList<playlistentry> &rows)
+// What a start finds in an existing userinfo.db.
+enum class health { sound, damaged, unknown };
+
+bool isdamagecode(const QString &nativecode)
+{
+    // SQLITE_CORRUPT and SQLITE_NOTADB; busy, locked or unreadable files are
+    // not damaged and are never moved.
+    const int primary = nativecode.toInt() & 0xff;
+    return primary == 11 || primary == 26;
+}
+
+health checkuserdb(QString *fault)
+{
+    if (QFileInfo(dbfile).size() == 0) {
+        *fault = QStringLiteral("is empty");
+        return health::damaged;
+    }
+    return withuserdb(defaultconnection(), false, health::unknown, [&](QSqlDatabase &db) {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("PRAGMA quick_check"))) {
+            const QSqlError error = query.lastError();
+            *fault = QStringLiteral("cannot be read: ") + error.text();
+            return isdamagecode(error.nativeErrorCode()) ? health::damaged : health::unknown;
+        }
+        const QString verdict = query.next() ? query.value(0).toString() : QString();
+        if (verdict != QLatin1String("ok")) {
+            // One log line, however much SQLite found.
+            *fault = QStringLiteral("fails its check: ") + verdict.simplified().left(200);
+            return health::damaged;
+        }
+        // The playlist tables come back with the next save; these two hold
+        // what the user chose and are never made up.
+        const QStringList tables = db.tables();
+        for (const QString &table : {QStringLiteral("collect"), QStringLiteral("download")}) {
+            if (!tables.contains(table)) {
+                *fault = QStringLiteral("has no table ") + table;
+                return health::damaged;
+            }
+        }
+        return health::sound;
+    });
+}
+
+// Renames userinfo.db (and a journal beside it, which would otherwise be
+// played into the new file) to a dated name no earlier copy holds. The new
+// name, or empty when the file stays where it is.
+QString setaside()
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 1; n <= 100; ++n) {
+        QString aside = dbfile + QStringLiteral(".damaged-") + stamp;
+        if (n > 1)
+            aside += QLatin1Char('-') + QString::number(n);
+        // Never replaces an existing file, so an earlier copy is safe.
+        if (QFile::exists(aside) || !QFile::rename(dbfile, aside)) {
+            if (!QFile::exists(dbfile))
+                return {};
+            continue;
+        }
+        for (const QString &suffix : {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            if (QFile::exists(dbfile + suffix) && !QFile::rename(dbfile + suffix, aside + suffix))
+                qCWarning(lclibrary).noquote() << "cannot move" << dbfile + suffix << "aside";
+        }
+        return aside;
+    }
+    return {};
+}
+
+// Builds the tables under a temporary name and renames the finished file into
+// place, so no start ever finds half a file.
+bool createfresh()
+{
+    QTemporaryFile temp(dbfile + QStringLiteral(".XXXXXX"));
+    if (!temp.open())
+        return false;
+    temp.close();
+    const bool made = withdb(temp.fileName(), defaultconnection(), true, false, [](QSqlDatabase &db) {
+        QSqlQuery query(db);
+        return query.exec(createcollect) && query.exec(createdownload) && query.exec(createplaylist);
+    });
+    if (!made || !temp.rename(dbfile))
+        return false;
+    temp.setAutoRemove(false);
+    return true;
+}
+
+// The playlist rewrite, inside the caller's transaction. `reason` gets the
+// failing statement's error.
+bool replaceplaylist(QSqlDatabase &db, const QList<playlistentry> &rows, QString *reason)
 {
     QSqlQuery query(db);
+    const auto fail = [&] {
+        *reason = query.lastError().text();
+        return false;
+    };
+    reason->clear();
     const QStringList tables = db.tables();
     if (!tables.contains(QStringLiteral("playlist")) && !query.exec(recreateplaylist))
-        return false;
+        return fail();
     // Never read, but files that have been saved carry it.
     if (!tables.contains(QStringLiteral("mp3playlist")) && !query.exec(createmp3playlist))
-        return false;
+        return fail();
     if (!query.exec(QStringLiteral("delete from playlist")))
-        return false;
+        return fail();
     if (!query.prepare(QStringLiteral("insert into playlist(name,url)values(?,?)")))
-        return false;
+        return fail();
     for (const playlistentry &row : rows) {
         query.addBindValue(text(row.first));
         query.addBindValue(text(row.second));
         if (!query.exec())
-            return false;
+            return fail();
     }
     return true;
 }
@@ -135,20 +255,32 @@ namespace userlibrary {
 
 void createuserdb()
 {
-    if (QFile::exists(dbfile))
-        return;
-    QFile file(dbfile);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        file.flush();
-        file.close();
+    const QFileInfo existing(dbfile);
+    if (existing.exists() || existing.isSymLink()) {
+        if (!existing.isFile()) {
+            // Not ours to move: the library stays unusable until it is gone.
+            qCWarning(lclibrary) << "userinfo.db is not a file; favourites and downloads are not kept";
+            return;
+        }
+        QString fault = QStringLiteral("does not open");
+        const health found = checkuserdb(&fault);
+        if (found == health::sound)
+            return;
+        if (found == health::unknown) {
+            // Busy or unreadable is not damaged: nothing is moved.
+            qCWarning(lclibrary).noquote() << "userinfo.db" << fault << "; left as it is";
+            return;
+        }
+        const QString aside = setaside();
+        if (aside.isEmpty()) {
+            qCWarning(lclibrary).noquote() << "userinfo.db" << fault << "and cannot be moved aside; left as it is";
+            return;
+        }
+        qCWarning(lclibrary).noquote() << "userinfo.db" << fault << "- kept as" << aside
+                                       << "and a new one is started";
     }
-    withuserdb(defaultconnection(), true, false, [](QSqlDatabase &db) {
-        QSqlQuery query(db);
-        query.exec(createcollect);
-        query.exec(createdownload);
-        query.exec(createplaylist);
-        return true;
-    });
+    if (!createfresh())
+        qCWarning(lclibrary) << "userinfo.db cannot be created";
 }
 
 bool iscollected(const QString &url)
@@ -159,13 +291,13 @@ bool iscollected(const QString &url)
 bool addcollect(int dir, int cat, const QString &name, int point, const QString &time,
                 const QString &url, const QString &pic)
 {
-    return write(QStringLiteral("insert into collect(dir,cat,name,point,time,url,pic) values(?,?,?,?,?,?,?)"),
+    return write("adding a favourite", QStringLiteral("insert into collect(dir,cat,name,point,time,url,pic) values(?,?,?,?,?,?,?)"),
                  {dir, cat, text(name), point, text(time), text(url), text(pic)});
 }
 
 bool removecollect(const QString &url)
 {
-    return write(QStringLiteral("delete from collect where url=?"), {text(url)});
+    return write("removing a favourite", QStringLiteral("delete from collect where url=?"), {text(url)});
 }
 
 QList<ContentItem> listcollect()
@@ -192,19 +324,13 @@ ContentItem finddownload(const QString &url)
 bool adddownload(int dir, int cat, const QString &name, int point, const QString &time,
                  const QString &url, const QString &pic, const QString &path)
 {
-    return write(QStringLiteral("insert into download(dir,cat,name,point,time,url,pic,path) values(?,?,?,?,?,?,?,?)"),
+    return write("adding a download", QStringLiteral("insert into download(dir,cat,name,point,time,url,pic,path) values(?,?,?,?,?,?,?,?)"),
                  {dir, cat, text(name), point, text(time), text(url), text(pic), text(path)});
 }
 
 bool removedownload(const QString &url)
 {
-    return withuserdb(defaultconnection(), true, false, [&](QSqlDatabase &db) {
-        QSqlQuery query(db);
-        if (execbound(query, QStringLiteral("delete from download where url=?"), {text(url)}))
-            return true;
-        qDebug() << query.lastError();
-        return false;
-    });
+    return write("removing a download", QStringLiteral("delete from download where url=?"), {text(url)});
 }
 
 QList<ContentItem> listdownloads()
@@ -215,15 +341,22 @@ QList<ContentItem> listdownloads()
 
 void saveplaylists(const QList<playlistentry> &rows)
 {
-    withuserdb(defaultconnection(), true, false, [&](QSqlDatabase &db) {
-        if (!db.transaction())
+    QString reason = QStringLiteral("the file does not open");
+    const bool saved = withuserdb(defaultconnection(), true, false, [&](QSqlDatabase &db) {
+        if (!db.transaction()) {
+            reason = db.lastError().text();
             return false;
+        }
         // A half-written list must never replace the previous one.
-        if (replaceplaylist(db, rows) && db.commit())
+        if (replaceplaylist(db, rows, &reason) && db.commit())
             return true;
+        if (reason.isEmpty())
+            reason = db.lastError().text();
         db.rollback();
         return false;
     });
+    if (!saved)
+        logfailedwrite("saving the playlist", reason);
 }
 
 QList<playlistentry> loadplaylist()

@@ -12,8 +12,9 @@
 //
 // Every call opens its own connection and removes it before returning, so no
 // connection is held between calls. All calls belong on the GUI thread.
-// Failures are silent: look-ups give false, finddownload gives a record named
-// "error", lists come back empty and writes return false.
+// Failures never reach the user: look-ups give false, finddownload gives a
+// record named "error", lists come back empty and writes return false. A
+// failed write is logged (category sunnyleaf.library).
 //
 // `url` is the key of every look-up and delete. The tables have no unique
 // constraint; callers check iscollected/isdownloaded before adding.
@@ -21,7 +22,10 @@
 namespace userlibrary {
 
 // Creates userinfo.db with the tables collect, download and playlist when the
-// file does not exist yet; an existing file is left alone.
+// file does not exist yet. An existing file that is empty, not a database,
+// fails SQLite's quick check or lacks collect or download is renamed to
+// "userinfo.db.damaged-<date>-<time>" (never over an earlier copy, never
+// deleted) and a new one is created in its place; a sound file is left alone.
 void createuserdb();
 
 bool iscollected(const QString &url);

@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QThread>
+#include <QTimer>
 
 #include <memory>
 
@@ -19,9 +21,10 @@ namespace {
 
 // What the receiver writes back once it has handled a hand-off.
 constexpr char handledbyte = '\1';
-// A path is short; anything longer is not a hand-off.
-constexpr qsizetype maxargument = 1 << 20;
 constexpr int retryms = 100;
+// Rounds of hand-off and claim before a launch gives up on a first instance
+// that holds the claim but never listens.
+constexpr int takeoverrounds = 3;
 
 QByteArray executablename(const QString &procdir, bool longname)
 {
@@ -39,7 +42,7 @@ QByteArray executablename(const QString &procdir, bool longname)
     QFile comm(procdir + QStringLiteral("/comm"));
     if (!comm.open(QIODevice::ReadOnly))
         return {};
-    return comm.readAll().trimmed();
+    return comm.read(64).trimmed();
 }
 
 } // namespace
@@ -64,6 +67,14 @@ int countinstances(const QByteArray &name)
     return count;
 }
 
+bool isreadableregularfile(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    return !native.isEmpty() && ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode)
+           && ::access(native.constData(), R_OK) == 0;
+}
+
 QString instanceservername()
 {
     // Launches find each other by program name, as they are counted.
@@ -79,6 +90,21 @@ instanceserver::instanceserver(QObject *parent)
 
 instanceserver::~instanceserver() = default;
 
+bool instanceserver::claim()
+{
+    if (lock)
+        return true;
+    // Beside the socket, which lives in the temporary folder as well.
+    auto file = std::make_unique<QLockFile>(QDir::tempPath() + QLatin1Char('/') + instanceservername()
+                                            + QStringLiteral(".lock"));
+    // Held for the program's whole life: stale only once its process is gone.
+    file->setStaleLockTime(0);
+    if (!file->tryLock(0))
+        return false;
+    lock = std::move(file);
+    return true;
+}
+
 bool instanceserver::publish()
 {
     if (server->listen(instanceservername()))
@@ -88,21 +114,41 @@ bool instanceserver::publish()
     return server->listen(instanceservername());
 }
 
+void instanceserver::setdeadline(int ms)
+{
+    deadline = ms;
+}
+
 void instanceserver::acceptconnection()
 {
     while (QLocalSocket *socket = server->nextPendingConnection()) {
+        // Qt buffers no more than one byte past the limit for us.
+        socket->setReadBufferSize(maxbytes + 1);
+        auto *timer = new QTimer(socket);
+        timer->setSingleShot(true);
+        const auto drop = [socket] {
+            socket->abort();
+            socket->deleteLater();
+        };
+        connect(timer, &QTimer::timeout, socket, drop);
+        timer->start(deadline);
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
-            buffer->append(socket->readAll());
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer, timer, drop] {
+            // Anything after the argument is not read.
+            if (!timer->isActive())
+                return;
+            buffer->append(socket->read(maxbytes + 1 - buffer->size()));
+            // The zero byte counts: at most maxbytes in all.
             const qsizetype end = buffer->indexOf('\0');
-            if (end < 0) {
-                if (buffer->size() > maxargument)
-                    socket->abort();
+            if (end < 0 || end >= maxbytes) {
+                if (buffer->size() > maxbytes || end >= maxbytes)
+                    drop();
                 return;
             }
+            timer->stop();
             const QByteArray argument = buffer->left(end);
-            buffer->clear();
+            *buffer = QByteArray();
             emit received(argument);
             socket->write(QByteArray(1, handledbyte));
             socket->disconnectFromServer();
@@ -110,31 +156,51 @@ void instanceserver::acceptconnection()
     }
 }
 
-bool handtoinstance(const QByteArray &argument, int timeoutms)
+handoffresult handtoinstance(const QByteArray &argument, int timeoutms)
 {
     QElapsedTimer clock;
     clock.start();
+    const auto left = [&] { return int(qMax<qint64>(1, timeoutms - clock.elapsed())); };
     // The first instance may still be starting up: keep trying for a while.
     QLocalSocket socket;
     for (;;) {
         socket.connectToServer(instanceservername());
-        if (socket.waitForConnected(int(qMax<qint64>(1, timeoutms - clock.elapsed()))))
+        if (socket.waitForConnected(left()))
             break;
         if (clock.elapsed() + retryms >= timeoutms)
-            return false;
+            return handoffresult::unreachable;
         QThread::msleep(retryms);
     }
+    if (argument.isEmpty()) {
+        socket.abort();
+        return handoffresult::handled;
+    }
+    // A first instance busy starting up gets the full time to answer.
+    clock.restart();
     socket.write(argument + '\0');
     while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(int(qMax<qint64>(1, timeoutms - clock.elapsed()))))
-            return false;
+        if (!socket.waitForBytesWritten(left()))
+            return handoffresult::unanswered;
     }
     // Synchronous like the original message: wait until the receiver has handled it.
     while (clock.elapsed() < timeoutms) {
-        if (socket.bytesAvailable() > 0 || socket.waitForReadyRead(int(qMax<qint64>(1, timeoutms - clock.elapsed()))))
-            return socket.read(1) == QByteArray(1, handledbyte);
+        if (socket.bytesAvailable() > 0 || socket.waitForReadyRead(left()))
+            return socket.read(1) == QByteArray(1, handledbyte) ? handoffresult::handled : handoffresult::unanswered;
         if (socket.state() != QLocalSocket::ConnectedState)
             break;
+    }
+    return handoffresult::unanswered;
+}
+
+bool takeoverifunreachable(instanceserver &server, const QByteArray &argument, int timeoutms)
+{
+    for (int round = 0; round < takeoverrounds; ++round) {
+        if (handtoinstance(argument, timeoutms) != handoffresult::unreachable)
+            return false;
+        // Nobody listens. The claim decides between launches that got here
+        // together; a loser finds the winner listening on its next round.
+        if (server.claim())
+            return true;
     }
     return false;
 }

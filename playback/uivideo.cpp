@@ -5,6 +5,8 @@
 #include "chrome/popupdialog.h"
 #include "catalogue/catalogue.h"
 #include "library/userlibrary.h"
+#include "platform/processwide.h"
+#include "platform/teardown.h"
 #include "playback/adcountdown.h"
 #include "playback/audiotime.h"
 #include "playback/playerbackends.h"
@@ -140,6 +142,8 @@ uivideo::uivideo(QWidget *parent)
 
 uivideo::~uivideo()
 {
+    // The player and the views go after this body, and may signal on the way.
+    disconnectchildren(this);
     delete modemenu;
     delete listmenu;
     delete ui;

@@ -17,7 +17,8 @@ as_root() {
     fi
 }
 
-# Debian 12 packages: toolchain, Qt 6, audio, test display, content tools, fonts.
+# Debian 12 packages: toolchain, Qt 6, audio, test display, content tools, fonts,
+# zlib for movies, xz for test movies, clang and its libFuzzer runtime for fuzzing.
 PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6svg6 qt6-svg-dev
@@ -26,6 +27,8 @@ PACKAGES=(
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     xvfb xauth xdotool openbox trayer imagemagick
     lame espeak-ng sox sqlite3 libsqlite3-dev fonts-noto-cjk
+    zlib1g-dev xz-utils
+    clang libclang-rt-14-dev
 )
 
 install_packages() {

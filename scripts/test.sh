@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test through CTest on a virtual
 # display: once from the normal build, once from a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer; then the fuzz targets run for a bounded time
+# (scripts/fuzz.sh, FUZZ_SECONDS each).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_packages
@@ -26,7 +27,9 @@ say "running the tests (ctest under xvfb-run)"
 (cd "$BUILD" && xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j"$(nproc)" "$@") || status=1
 
 say "building with AddressSanitizer and UndefinedBehaviorSanitizer in $ASAN_BUILD"
-cmake -S "$ROOT" -B "$ASAN_BUILD" -G Ninja -DSUNNYLEAF_WERROR=ON -DSUNNYLEAF_SANITIZE=ON >/dev/null
+# Without -Werror: the instrumentation makes GCC see array-bounds faults in Qt's
+# own headers that are not there. Warnings are held to zero by the normal build.
+cmake -S "$ROOT" -B "$ASAN_BUILD" -G Ninja -DSUNNYLEAF_WERROR=OFF -DSUNNYLEAF_SANITIZE=ON >/dev/null
 cmake --build "$ASAN_BUILD" -j"$(nproc)"
 
 say "running the tests of the sanitizer build"
@@ -37,5 +40,8 @@ say "running the tests of the sanitizer build"
 export ASAN_OPTIONS="new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=0:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd "$ASAN_BUILD" && xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j"$(nproc)" "$@") || status=1
+
+say "fuzzing the movie preparation and the report decoder"
+SUNNYLEAF_FUZZ_NO_INSTALL=1 bash "$ROOT/scripts/fuzz.sh" || status=1
 
 exit $status

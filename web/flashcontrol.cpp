@@ -115,8 +115,9 @@ flashcontrol::flashcontrol(QWidget *parent) : QWidget(parent)
 void flashcontrol::restartpage()
 {
     // The page's process died: bring the page up again and start the
-    // movie over, from the bytes already prepared.
-    qDebug("////////////////////////////// Flash player page restarted");
+    // movie over, from the bytes already prepared. A movie that takes the
+    // page down a second time would do so for ever: it has failed.
+    qCWarning(flashlog, "Flash player page restarted");
     pageisready = false;
     queued.clear();
     int serial = 0;
@@ -126,6 +127,12 @@ void flashcontrol::restartpage()
         state.loaded = false;
         state.playing = false;
         readyemitted = false;
+    }
+    crashes = serial && serial == crashedserial ? crashes + 1 : 1;
+    crashedserial = serial;
+    if (serial && crashes >= 2) {
+        markfailed(serial);
+        serial = 0;
     }
     if (serial) {
         sendcommand(jscall("load", {serial, flashhost::movieurl(serial).toString(), loop()}));

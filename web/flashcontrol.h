@@ -77,7 +77,8 @@ public slots:
 signals:
     // After a new movie was set, once its frames can be queried (state 4).
     void OnReadyStateChange(int state);
-    // The movie set last could not be fetched or read.
+    // The movie set last could not be fetched or read, or took the player
+    // page's process down twice.
     void moviefailed(const QString &movie);
 
 private:
@@ -110,6 +111,9 @@ private:
     QStringList queued;
     bool readyemitted = false;
     bool failemitted = false;
+    // The movie whose page's process died last, and how often in a row.
+    int crashedserial = 0;
+    int crashes = 0;
 
     mutable QMutex lock;
     snapshot state;

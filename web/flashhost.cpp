@@ -3,19 +3,26 @@
 #include "web/flashcontrol.h"
 #include "web/flashlog.h"
 
+#include "platform/regularfile.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineFullScreenRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
+#include <QtConcurrent/QtConcurrentRun>
 
 // The web library's resources, linked in from a static library.
 static void initwebresources()
@@ -111,6 +118,24 @@ QWebEngineProfile *profile()
         s->setAttribute(QWebEngineSettings::ShowScrollBars, false);
         s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
         s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+        // A movie needs scripts, storage for its SharedObjects and WebGL for
+        // Ruffle's renderer; nothing reaches the user's files, the
+        // clipboard, the screen or other windows.
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+        s->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+        s->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
+        s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+        s->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+        s->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
+        s->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
+        s->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+        s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+        s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+        s->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+        s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+        s->setAttribute(QWebEngineSettings::TouchIconsEnabled, false);
         s->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     }
     return shared;
@@ -136,9 +161,9 @@ void registerflashscheme()
 
     QWebEngineUrlScheme s(flashhost::scheme);
     s.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    // Not a local scheme: the player page has no business with file: URLs.
     s.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled
-               | QWebEngineUrlScheme::ContentSecurityPolicyIgnored
-               | QWebEngineUrlScheme::LocalAccessAllowed);
+               | QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
     QWebEngineUrlScheme::registerScheme(s);
 }
 
@@ -198,13 +223,18 @@ movieload::movieload(int serial, const QString &text, QNetworkAccessManager *net
         return;
     }
     if (url.isLocalFile()) {
-        QFile file(url.toLocalFile());
-        if (!file.open(QIODevice::ReadOnly)) {
-            const QString why = file.errorString();
-            QTimer::singleShot(0, this, [this, why] { fail(why); });
-            return;
-        }
-        arrived(file.readAll());
+        // Off the GUI thread: even a regular file may sit on a slow mount.
+        const QString path = url.toLocalFile();
+        auto *watcher = new QFutureWatcher<regularfile>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+            const regularfile file = watcher->result();
+            watcher->deleteLater();
+            if (file.ok)
+                arrived(file.bytes);
+            else
+                fail(file.error);
+        });
+        watcher->setFuture(QtConcurrent::run([path] { return readregularfile(path, swfmovie::largestmovie); }));
         return;
     }
     if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
@@ -242,6 +272,10 @@ movieload::movieload(int serial, const QString &text, QNetworkAccessManager *net
 movieload::~movieload()
 {
     registry().remove(number);
+    // Work not yet started is skipped; work under way runs out on its own
+    // copy and its result is dropped with the watcher.
+    for (QFutureWatcherBase *work : findChildren<QFutureWatcherBase *>(Qt::FindDirectChildrenOnly))
+        work->cancel();
     if (reply) {
         QNetworkReply *r = reply;
         reply = nullptr;
@@ -282,6 +316,10 @@ void movieload::serve(QWebEngineUrlRequestJob *job, bool inner)
 
 void movieload::arrived(const QByteArray &bytes)
 {
+    if (bytes.size() > swfmovie::largestmovie) {
+        fail(QStringLiteral("larger than %1 MiB").arg(swfmovie::largestmovie >> 20));
+        return;
+    }
     raw = bytes;
     havebytes = true;
     answer();
@@ -292,8 +330,11 @@ void movieload::fail(const QString &why)
     if (broken)
         return;
     broken = true;
+    // The control may drop this load from the signal (a next movie).
+    const QPointer<movieload> alive(this);
     emit failed(why);
-    answer();
+    if (alive)
+        answer();
 }
 
 void movieload::answer()
@@ -303,15 +344,9 @@ void movieload::answer()
     if (!broken && !isprepared) {
         // Prepared when the player first asks, so the Loop set after the
         // movie is the one baked in.
-        result = swfmovie::prepare(raw, loopnow ? loopnow() : false,
-                                   flashhost::movieurl(number, true).toString());
-        raw.clear();
-        isprepared = true;
-        if (!result.readable) {
-            fail(result.note);
-            return;
-        }
-        emit prepared(result.how, result.framecount, result.framerate);
+        if (!ispreparing)
+            startpreparing();
+        return;
     }
     const QList<waiting> now = std::exchange(jobs, {});
     for (const waiting &w : now) {
@@ -324,10 +359,73 @@ void movieload::answer()
     }
 }
 
+void movieload::startpreparing()
+{
+    ispreparing = true;
+    const QPointer<movieload> alive(this);
+    emit preparing();
+    if (!alive)
+        return;
+    const bool loop = loopnow ? loopnow() : false;
+    const QString innerurl = flashhost::movieurl(number, true).toString();
+    // The task owns its copy of the bytes and knows nothing of this object.
+    auto *watcher = new QFutureWatcher<swfmovie::prepared>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        result = watcher->result();
+        watcher->deleteLater();
+        ispreparing = false;
+        isprepared = true;
+        if (!result.readable) {
+            fail(result.note);
+            return;
+        }
+        const QPointer<movieload> alive(this);
+        emit prepared(result.how, result.framecount, result.framerate);
+        if (alive)
+            answer();
+    });
+    watcher->setFuture(QtConcurrent::run([bytes = std::exchange(raw, {}), loop, innerurl] {
+        return swfmovie::prepare(bytes, loop, innerurl);
+    }));
+}
+
 // ---------------------------------------------------------------- page
 
 flashpage::flashpage(QObject *parent) : QWebEnginePage(flashhost::profile(), parent)
 {
+    // Camera, microphone, location, notifications, screen sharing: no movie
+    // of the catalogue needs them, and nobody is asked.
+    connect(this, &QWebEnginePage::featurePermissionRequested, this,
+            [this](const QUrl &origin, Feature feature) {
+                setFeaturePermission(origin, feature, PermissionDeniedByUser);
+            });
+    connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
+            [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
+    connect(this, &QWebEnginePage::registerProtocolHandlerRequested, this,
+            [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
+    connect(this, &QWebEnginePage::fullScreenRequested, this,
+            [](QWebEngineFullScreenRequest request) { request.reject(); });
+}
+
+QStringList flashpage::chooseFiles(FileSelectionMode, const QStringList &, const QStringList &)
+{
+    return {};
+}
+
+// A movie's scripts reach the page's functions; none of them may stop the
+// program with a dialog.
+void flashpage::javaScriptAlert(const QUrl &, const QString &)
+{
+}
+
+bool flashpage::javaScriptConfirm(const QUrl &, const QString &)
+{
+    return false;
+}
+
+bool flashpage::javaScriptPrompt(const QUrl &, const QString &, const QString &, QString *)
+{
+    return false;
 }
 
 bool flashpage::acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame)

@@ -36,6 +36,8 @@ inline constexpr int downloadlimitms = 5 * 60 * 1000;
 
 // The bytes of one movie: read from disk or fetched, prepared on the first
 // request from the player, and kept for later requests (a restart reloads).
+// Reading a local file and preparing run on the thread pool; what they bring
+// back after the object is gone is dropped.
 class movieload : public QObject
 {
     Q_OBJECT
@@ -54,6 +56,8 @@ public:
     static QUrl resolve(const QString &source);
 
 signals:
+    // Before the preparation starts on the thread pool.
+    void preparing();
     void prepared(swfmovie::mode how, int total, double rate);
     void failed(const QString &why);
 
@@ -61,6 +65,7 @@ private:
     void arrived(const QByteArray &bytes);
     void fail(const QString &why);
     void answer();
+    void startpreparing();
 
     struct waiting
     {
@@ -76,6 +81,7 @@ private:
     QByteArray raw;
     bool havebytes = false;
     bool broken = false;
+    bool ispreparing = false;
     bool isprepared = false;
     swfmovie::prepared result;
     QList<waiting> jobs;
@@ -102,6 +108,12 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage *createWindow(WebWindowType type) override;
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList &oldfiles,
+                            const QStringList &types) override;
+    void javaScriptAlert(const QUrl &origin, const QString &message) override;
+    bool javaScriptConfirm(const QUrl &origin, const QString &message) override;
+    bool javaScriptPrompt(const QUrl &origin, const QString &message, const QString &defaultvalue,
+                          QString *result) override;
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
                                   int line, const QString &source) override;
 };

@@ -14,7 +14,7 @@ constexpr quint32 topvalue = 1u << 24;
 class rangedecoder
 {
 public:
-    rangedecoder(const QByteArray &data) : in(data)
+    rangedecoder(QByteArrayView data) : in(data)
     {
         if (next() != 0)
             damaged = true;
@@ -77,7 +77,7 @@ private:
         }
     }
 
-    const QByteArray &in;
+    QByteArrayView in;
     qsizetype pos = 0;
     quint32 range = 0xffffffffu;
     quint32 code = 0;
@@ -129,7 +129,7 @@ struct lengthdecoder
 
 } // namespace
 
-QByteArray lzmadecode(const QByteArray &properties, const QByteArray &data, qsizetype outsize)
+QByteArray lzmadecode(const QByteArray &properties, QByteArrayView data, qsizetype outsize)
 {
     if (properties.size() < 5 || outsize < 0)
         return {};

@@ -3,7 +3,11 @@
 #include "web/avm1.h"
 #include "web/lzma.h"
 
-#include <QList>
+#include <QByteArrayView>
+
+#include <zlib.h>
+
+#include <algorithm>
 
 namespace swfmovie {
 
@@ -48,6 +52,55 @@ void setu32(QByteArray &b, qsizetype at, quint32 v)
         b[at + i] = char((v >> (8 * i)) & 0xff);
 }
 
+enum class inflated { whole, cut, damaged };
+
+// Inflates the zlib stream IN onto the end of OUT, at most WANT bytes. A
+// stream that goes on past WANT is cut there, as its header said; one that
+// ends early or whose input runs out keeps what came.
+inflated inflateinto(QByteArray &out, QByteArrayView in, qsizetype want)
+{
+    // Grown a step at a time, so a small movie that claims a large length
+    // costs only what it really holds.
+    constexpr qsizetype step = qsizetype(1) << 20;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return inflated::damaged;
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
+    z.avail_in = uInt(in.size()); // bounded by largestmovie
+    const qsizetype start = out.size();
+    qsizetype produced = 0;
+    int status = Z_OK;
+    while (produced < want) {
+        const qsizetype room = std::min(step, want - produced);
+        out.resize(start + produced + room);
+        z.next_out = reinterpret_cast<Bytef *>(out.data() + start + produced);
+        z.avail_out = uInt(room);
+        status = inflate(&z, Z_NO_FLUSH);
+        produced += room - qsizetype(z.avail_out);
+        if (status != Z_OK)
+            break;
+        if (z.avail_out > 0 && z.avail_in == 0)
+            break; // input ran out
+    }
+    out.resize(start + produced);
+    if (produced == want && status == Z_OK) {
+        // Read a little further, so a whole stream's checksum is checked;
+        // what lies past the declared length is dropped.
+        char scratch[64];
+        z.next_out = reinterpret_cast<Bytef *>(scratch);
+        z.avail_out = sizeof scratch;
+        status = inflate(&z, Z_NO_FLUSH);
+        if (status == Z_BUF_ERROR || status == Z_OK)
+            status = Z_STREAM_END;
+    }
+    inflateEnd(&z);
+    if (status == Z_STREAM_END)
+        return inflated::whole;
+    if (status == Z_OK || status == Z_BUF_ERROR)
+        return inflated::cut;
+    return inflated::damaged;
+}
+
 struct tagref
 {
     int code;
@@ -56,34 +109,44 @@ struct tagref
     qsizetype length; // of the body
 };
 
-// Walks the tags in [from, to); false when a tag runs past the end (TAGS
-// then holds the whole ones before it).
-bool walk(const QByteArray &b, qsizetype from, qsizetype to, QList<tagref> &tags)
+// Calls VISIT for each whole tag in [from, to) and keeps nothing, so a
+// timeline of millions of tiny tags costs no memory. VISIT returns false to
+// stop. False when a tag runs past the end; END is then where the whole tags
+// before it stop.
+template <typename Visit>
+bool walk(const QByteArray &b, qsizetype from, qsizetype to, Visit visit, qsizetype *end = nullptr)
 {
     qsizetype at = from;
+    bool whole = false;
     while (at + 2 <= to) {
         const quint16 head = u16at(b, at);
         tagref t{head >> 6, at, at + 2, head & 0x3f};
         if (t.length == 0x3f) {
             if (at + 6 > to)
-                return false;
+                break;
             t.length = u32at(b, at + 2);
             t.body = at + 6;
         }
-        if (t.body + t.length > to)
-            return false;
-        tags.append(t);
+        if (t.length > to - t.body)
+            break;
         at = t.body + t.length;
-        if (t.code == tagend)
-            return true;
+        if (!visit(t) || t.code == tagend) {
+            whole = true;
+            break;
+        }
     }
     // A movie cut short after its last whole tag still plays.
-    return at == to;
+    if (at == to)
+        whole = true;
+    if (end)
+        *end = at;
+    return whole;
 }
 
-bool hasscript(const QByteArray &b, const QList<tagref> &tags, int depth)
+bool hasscript(const QByteArray &b, qsizetype from, qsizetype to, int depth)
 {
-    for (const tagref &t : tags) {
+    bool found = false;
+    const bool whole = walk(b, from, to, [&](const tagref &t) {
         switch (t.code) {
         case tagdoaction:
         case tagdoinitaction:
@@ -91,23 +154,21 @@ bool hasscript(const QByteArray &b, const QList<tagref> &tags, int depth)
         case tagdefinebutton2:
         case tagdefineedittext:
         case tagplaceobject3:
-            return true;
+            found = true;
+            break;
         case tagplaceobject2:
-            if (t.length > 0 && (quint8(b.at(t.body)) & 0x80))
-                return true;
+            found = t.length > 0 && (quint8(b.at(t.body)) & 0x80);
             break;
-        case tagdefinesprite: {
-            QList<tagref> inner;
-            if (depth > 8 || t.length < 4 || !walk(b, t.body + 4, t.body + t.length, inner)
-                || hasscript(b, inner, depth + 1))
-                return true;
+        case tagdefinesprite:
+            // Too deep or damaged: assume the worst.
+            found = depth > 8 || t.length < 4 || hasscript(b, t.body + 4, t.body + t.length, depth + 1);
             break;
-        }
         default:
             break;
         }
-    }
-    return false;
+        return !found;
+    });
+    return found || !whole;
 }
 
 QByteArray tag(int code, const QByteArray &body)
@@ -217,40 +278,49 @@ info read(const QByteArray &movie)
     }
     r.compression = kind;
     r.version = quint8(movie.at(3));
+    if (movie.size() > largestmovie) {
+        r.error = QStringLiteral("larger than %1 MiB").arg(largestmovie >> 20);
+        return r;
+    }
     const quint32 length = u32at(movie, 4);
-    // Far beyond any real movie: a damaged header, not worth the memory.
-    constexpr quint32 largest = 256u << 20;
-    if (length < 8 + 5 + 4 || length > largest) {
+    if (length < 8 + 5 + 4) {
         r.error = QStringLiteral("impossible length");
         return r;
     }
+    if (length > largestmovie) {
+        r.error = QStringLiteral("uncompresses to more than %1 MiB").arg(largestmovie >> 20);
+        return r;
+    }
 
-    QByteArray body;
+    // The uncompressed movie is built in place behind its header.
+    QByteArray plain("FWS");
+    plain.append(char(r.version));
+    plain += QByteArray(4, '\0');
+    const QByteArrayView packed = QByteArrayView(movie).sliced(8);
+    const qsizetype want = qsizetype(length) - 8;
     if (kind == 'F') {
-        body = movie.mid(8, qsizetype(length) - 8);
+        plain += packed.first(std::min(want, packed.size()));
     } else if (kind == 'C') {
-        QByteArray zlib(4, '\0');
-        const quint32 n = length - 8;
-        for (int i = 0; i < 4; ++i)
-            zlib[i] = char((n >> (8 * (3 - i))) & 0xff);
-        zlib += movie.mid(8);
-        body = qUncompress(zlib);
+        if (inflateinto(plain, packed, want) == inflated::damaged) {
+            r.error = QStringLiteral("cannot uncompress");
+            return r;
+        }
     } else {
         if (movie.size() < 17) {
             r.error = QStringLiteral("LZMA header cut short");
             return r;
         }
-        body = lzmadecode(movie.mid(12, 5), movie.mid(17), qsizetype(length) - 8);
+        const QByteArray body = lzmadecode(movie.mid(12, 5), packed.sliced(9), want);
+        if (body.isEmpty()) {
+            r.error = QStringLiteral("cannot uncompress");
+            return r;
+        }
+        plain += body;
     }
-    if (body.isEmpty()) {
+    if (plain.size() == 8) {
         r.error = QStringLiteral("cannot uncompress");
         return r;
     }
-
-    QByteArray plain("FWS");
-    plain.append(char(r.version));
-    plain += QByteArray(4, '\0');
-    plain += body;
     setu32(plain, 4, quint32(plain.size()));
 
     const int rectbits = quint8(plain.at(8)) >> 3;
@@ -263,26 +333,38 @@ info read(const QByteArray &movie)
     r.framerate = u16at(plain, 8 + rectbytes) / 256.0;
     r.framecount = u16at(plain, 8 + rectbytes + 2);
 
-    QList<tagref> tags;
-    if (!walk(plain, r.tagsoffset, plain.size(), tags)) {
+    qsizetype wholeend = r.tagsoffset;
+    bool anytag = false;
+    bool toomany = false;
+    const bool whole = walk(plain, r.tagsoffset, plain.size(), [&](const tagref &t) {
+        anytag = true;
+        if (t.code == tagshowframe) {
+            if (++r.showframes > mostframes) {
+                toomany = true;
+                return false;
+            }
+        } else if (t.code == tagfileattributes && t.length > 0 && (quint8(plain.at(t.body)) & 0x08)) {
+            r.as3 = true;
+        } else if (t.code == tagdoabc || t.code == tagdoabcold) {
+            r.as3 = true;
+        }
+        return true;
+    }, &wholeend);
+    if (toomany) {
+        r.error = QStringLiteral("more than %1 frames").arg(mostframes);
+        return r;
+    }
+    if (!whole) {
         // A download cut short still plays as far as it goes.
         r.truncated = true;
-        if (tags.isEmpty()) {
+        if (!anytag) {
             r.error = QStringLiteral("no whole tag");
             return r;
         }
-        plain.truncate(tags.last().body + tags.last().length);
+        plain.truncate(wholeend);
         setu32(plain, 4, quint32(plain.size()));
     }
-    for (const tagref &t : tags) {
-        if (t.code == tagshowframe)
-            ++r.showframes;
-        else if (t.code == tagfileattributes && t.length > 0 && (quint8(plain.at(t.body)) & 0x08))
-            r.as3 = true;
-        else if (t.code == tagdoabc || t.code == tagdoabcold)
-            r.as3 = true;
-    }
-    r.scripted = hasscript(plain, tags, 0);
+    r.scripted = hasscript(plain, r.tagsoffset, plain.size(), 0);
     r.plain = plain;
     r.valid = true;
     return r;
@@ -319,35 +401,37 @@ avm1code haltunlessloop()
 // frame of the root timeline, and fixes the header's length.
 QByteArray insert(const info &m, const QByteArray &first, const QByteArray &last)
 {
-    QList<tagref> tags;
-    walk(m.plain, m.tagsoffset, m.plain.size(), tags);
     qsizetype firstat = -1, lastat = -1;
     int shown = 0;
-    for (const tagref &t : tags) {
+    bool ended = false;
+    walk(m.plain, m.tagsoffset, m.plain.size(), [&](const tagref &t) {
         if (t.code == tagshowframe) {
             if (firstat < 0)
                 firstat = t.start;
             if (++shown == m.showframes - 1)
                 lastat = t.body + t.length;
-        } else if (t.code == tagend && firstat < 0) {
-            firstat = t.start;
+        } else if (t.code == tagend) {
+            if (firstat < 0)
+                firstat = t.start;
+            ended = true;
         }
-    }
+        return true;
+    });
     if (firstat < 0)
         firstat = m.plain.size();
     if (lastat < 0)
         lastat = firstat;
 
-    QByteArray out = m.plain.left(firstat) + first;
-    if (lastat == firstat) {
-        out += last;
-        out += m.plain.mid(firstat);
-    } else {
-        out += m.plain.mid(firstat, lastat - firstat);
-        out += last;
-        out += m.plain.mid(lastat);
-    }
-    if (tags.isEmpty() || tags.last().code != tagend)
+    // Pieces of the movie are appended in place: it may be tens of MiB.
+    const QByteArrayView plain(m.plain);
+    QByteArray out;
+    out.reserve(plain.size() + first.size() + last.size() + 2);
+    out += plain.first(firstat);
+    out += first;
+    out += plain.sliced(firstat, lastat - firstat);
+    out += last;
+    out += plain.sliced(lastat);
+    if (!ended)
         out += tag(tagend, {});
     setu32(out, 4, quint32(out.size()));
     return out;
@@ -365,14 +449,12 @@ QByteArray shell(const info &m, const QString &innerurl)
     out.append(char(1)).append(char(0));  // one frame
     out += tag(tagfileattributes, QByteArray(4, '\0'));
 
-    QList<tagref> tags;
-    walk(m.plain, m.tagsoffset, m.plain.size(), tags);
-    for (const tagref &t : tags) {
-        if (t.code == tagsetbackgroundcolor) {
-            out += m.plain.mid(t.start, t.body + t.length - t.start);
-            break;
-        }
-    }
+    walk(m.plain, m.tagsoffset, m.plain.size(), [&](const tagref &t) {
+        if (t.code != tagsetbackgroundcolor)
+            return true;
+        out += QByteArrayView(m.plain).sliced(t.start, t.body + t.length - t.start);
+        return false;
+    });
 
     avm1code code = bridge(QStringLiteral("_level1"));
     code.geturl(innerurl, QStringLiteral("_level1"));

@@ -16,6 +16,14 @@ inline constexpr char playcallback[] = "sunnyleafplay";
 inline constexpr char stopcallback[] = "sunnyleafstop";
 inline constexpr char loopcallback[] = "sunnyleafloop";   // (bool)
 
+// The largest movie prepared, as a file and uncompressed. Real children's
+// movies stay far below it (a long game is a few MiB), and preparing holds
+// about three copies.
+inline constexpr qsizetype largestmovie = qsizetype(64) << 20;
+// A header counts frames in 16 bits; a root timeline with more ShowFrame
+// tags is built to exhaust the player.
+inline constexpr int mostframes = 65535;
+
 struct info
 {
     bool valid = false;
@@ -32,7 +40,8 @@ struct info
     qsizetype tagsoffset = 0;
 };
 
-// Uncompresses and walks the root timeline.
+// Uncompresses and walks the root timeline. Fails on a movie over the limits
+// above before holding more than one uncompressed copy.
 info read(const QByteArray &movie);
 
 enum class mode {

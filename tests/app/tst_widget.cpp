@@ -1,4 +1,5 @@
 #include "app/hittest.h"
+#include "chrome/popupdialog.h"
 #include "chrome/promotetitle.h"
 #include "app/widget.h"
 #include "chrome/panelframe.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QProcess>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
@@ -24,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <functional>
 
 class tst_widget : public QObject
 {
@@ -48,6 +52,9 @@ private slots:
     void fullscreen();
     void tileclick();
     void playlocalfile();
+    void givenfileisrefusedunlessreadable_data();
+    void givenfileisrefusedunlessreadable();
+    void teardownreachesnothingofthewindow();
     void playerfocus_data();
     void playerfocus();
     void accordion_data();
@@ -124,6 +131,45 @@ QString markedkey(const Widget &w)
             marked += "?" + it.key();
     }
     return marked;
+}
+
+// The message dialogs on screen, by their text.
+QStringList shownmessages()
+{
+    QStringList texts;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<popupdialog *>(top); dialog && dialog->isVisible())
+            texts << dialog->findChild<QLabel *>(QStringLiteral("content"))->text();
+    }
+    return texts;
+}
+
+// Lowered to the front of its parent's children, it is the first one deleted
+// when the parent goes: its destructor sees the parent right after the
+// parent's own destructor body, with every other child still there.
+class firstchild : public QWidget
+{
+public:
+    firstchild(QWidget *parent, std::function<void(QWidget *)> atdeath)
+        : QWidget(parent), atdeath(std::move(atdeath))
+    {
+        lower();
+    }
+    ~firstchild() override { atdeath(parentWidget()); }
+
+private:
+    std::function<void(QWidget *)> atdeath;
+};
+
+// Every descendant of `parent`, skipping the slot of a child being deleted.
+void descendants(QObject *parent, QList<QObject *> *out)
+{
+    for (QObject *child : parent->children()) {
+        if (child) {
+            out->append(child);
+            descendants(child, out);
+        }
+    }
 }
 
 QString opengroups(const Widget &w)
@@ -389,6 +435,80 @@ void tst_widget::playlocalfile()
     QCOMPARE(list->item(0)->text(), QStringLiteral("小星星.swf"));
     QCOMPARE(list->item(0)->whatsThis(), path);
     QCOMPARE(list->currentRow(), 0);
+}
+
+void tst_widget::givenfileisrefusedunlessreadable_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("played");
+    QTest::newRow("regular file") << "故事.swf" << true;
+    QTest::newRow("directory") << "folder.swf" << false;
+    QTest::newRow("named pipe") << "pipe.swf" << false;
+    QTest::newRow("missing") << "missing.swf" << false;
+}
+
+void tst_widget::givenfileisrefusedunlessreadable()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, played);
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    QFile movie(d.filePath("故事.swf"));
+    QVERIFY(movie.open(QIODevice::WriteOnly));
+    movie.close();
+    QVERIFY(d.mkdir("folder.swf"));
+    QCOMPARE(QProcess::execute("mkfifo", {d.filePath("pipe.swf")}), 0);
+    const QString path = d.filePath(name);
+
+    Widget w;
+    w.show();
+    QListWidget *list = w.video->playlistwidget();
+    new QListWidgetItem(QStringLiteral("旧的一行"), list);
+    const QString moviebefore = w.video->flash->movie();
+
+    // Twice, as from two later launches: one dialog, or none.
+    w.receivehandoff(path.toLocal8Bit());
+    w.receivehandoff(path.toLocal8Bit());
+    if (played) {
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->whatsThis(), path);
+        QCOMPARE(w.video->flash->movie(), path);
+        QCOMPARE(shownmessages(), QStringList());
+        return;
+    }
+    // The player is left as it was, and the user is told.
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("旧的一行"));
+    QCOMPARE(w.video->flash->movie(), moviebefore);
+    QCOMPARE(shownmessages(), QStringList{QStringLiteral("文件无法打开，请检查后重试！")});
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<popupdialog *>(top); dialog && dialog->isVisible())
+            dialog->findChild<QPushButton *>(QStringLiteral("yes"))->click();
+    }
+    QTRY_VERIFY(std::none_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
+                             [](QWidget *top) { return qobject_cast<popupdialog *>(top) != nullptr; }));
+}
+
+void tst_widget::teardownreachesnothingofthewindow()
+{
+    auto *w = new Widget;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    // The advertisement view has its (unreachable) page and told the window.
+    QTRY_COMPARE_WITH_TIMEOUT(w->adwid->whatsThis(), QStringLiteral("netbroke"), 30000);
+
+    QStringList stillconnected;
+    new firstchild(w, [&stillconnected](QWidget *window) {
+        QList<QObject *> all;
+        descendants(window, &all);
+        for (QObject *child : all) {
+            if (QObject::disconnect(child, nullptr, window, nullptr))
+                stillconnected << QString::fromLatin1(child->metaObject()->className()) + ' ' + child->objectName();
+        }
+    });
+    // Under the sanitizers a call into the half-destroyed window ends the test.
+    delete w;
+    QCOMPARE(stillconnected, QStringList());
 }
 
 void tst_widget::hittest_data()

@@ -750,7 +750,10 @@ void tst_devhost::bigfilestreams()
 
     const qint64 peak = peakmemorykb(exe.process.processId());
     QVERIFY(peak > 0);
+#ifndef SUNNYLEAF_SANITIZED
+    // AddressSanitizer's shadow memory and quarantine make the figure meaningless.
     QVERIFY2(peak < 64 * 1024, qPrintable(QStringLiteral("peak %1 kB").arg(peak)));
+#endif
     QFile::remove(big);
 }
 

@@ -1,7 +1,9 @@
 #include "library/userlibrary.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -85,6 +87,21 @@ QStringList flat(const QList<playlistentry> &rows)
 
 const QStringList missingdownload = {"0", "0", "error", "0", "", "", "", ""};
 
+QByteArray contents(const QString &name)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll();
+}
+
+void writefile(const QString &name, const QByteArray &bytes)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("fixture cannot write %s", qPrintable(name));
+}
+
 } // namespace
 
 class tst_userlibrary : public QObject
@@ -96,7 +113,12 @@ private slots:
     void cleanup();
 
     void createuserdbmakesthetables();
-    void createuserdbkeepsanexistingfile();
+    void createuserdbkeepsasoundfile_data();
+    void createuserdbkeepsasoundfile();
+    void damagedfileissetaside_data();
+    void damagedfileissetaside();
+    void earliercopiesareneverreplaced();
+    void failedwritesarelogged();
     void originalfilereadsunchanged();
     void texts_data();
     void favouriteroundtrip_data() { texts_data(); }
@@ -109,8 +131,8 @@ private slots:
     void savecreatesmissingplaylisttables();
     void failedsavekeepspreviousplaylist_data();
     void failedsavekeepspreviousplaylist();
-    void unusablefilefailsquietly_data();
-    void unusablefilefailsquietly();
+    void somethingelseinthewayfailswithoutharm_data();
+    void somethingelseinthewayfailswithoutharm();
     void everyoperationreleasesitsconnection();
 
 private:
@@ -145,13 +167,157 @@ void tst_userlibrary::createuserdbmakesthetables()
     QCOMPARE(schema(), expected);
 }
 
-void tst_userlibrary::createuserdbkeepsanexistingfile()
+void tst_userlibrary::createuserdbkeepsasoundfile_data()
 {
-    createuserdb();
+    QTest::addColumn<QStringList>("setup");
+    QTest::newRow("as created") << QStringList{createcollect, createdownload, createplaylist};
+    QTest::newRow("saved before") << QStringList{createcollect, createdownload, recreatedplaylist, createmp3playlist};
+    // The playlist tables come back with the next save.
+    QTest::newRow("no playlist tables") << QStringList{createcollect, createdownload};
+}
+
+void tst_userlibrary::createuserdbkeepsasoundfile()
+{
+    QFETCH(QStringList, setup);
+    rawsql(setup);
     QVERIFY(addcollect(5, 1, "a", 1, "t", "/a.swf", "/a.jpg"));
+    const QByteArray before = contents("userinfo.db");
+
+    createuserdb(); // any warning fails the test
+    QCOMPARE(contents("userinfo.db"), before);
+    QCOMPARE(QDir().entryList(QDir::Files), QStringList{"userinfo.db"});
+    QCOMPARE(listcollect().size(), 1);
+}
+
+void tst_userlibrary::damagedfileissetaside_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("scramble");
+    QTest::addColumn<QString>("fault");
+    // Only a file SQLite never opens keeps its journal: on opening, SQLite
+    // plays a sound one back and drops one it cannot read.
+    QTest::addColumn<bool>("journalmoved");
+
+    const QStringList none;
+    QTest::newRow("empty file") << none << QByteArray() << false << "is empty" << true;
+    QTest::newRow("text file") << none << QByteArray("收藏: 小星星\n下载: 三只小猪\n").repeated(200) << false
+                               << "cannot be read: file is not a database" << false;
+    QTest::newRow("database of something else") << QStringList{"create table other(x)"} << QByteArray() << false
+                                                << "has no table collect" << false;
+    QTest::newRow("playlist only") << QStringList{createplaylist} << QByteArray() << false << "has no table collect"
+                                   << false;
+    QTest::newRow("favourites without downloads")
+        << QStringList{createcollect, "insert into collect(name,url) values('a','/a.swf')"} << QByteArray() << false
+        << "has no table download" << false;
+    QTest::newRow("damaged pages") << QStringList{createcollect, createdownload} << QByteArray() << true
+                                   << "fails its check: *** in database main *** Page " << false;
+}
+
+void tst_userlibrary::damagedfileissetaside()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, scramble);
+    QFETCH(QString, fault);
+    QFETCH(bool, journalmoved);
+
+    if (!setup.isEmpty())
+        rawsql(setup);
+    else
+        writefile("userinfo.db", bytes);
+    if (scramble) {
+        // Enough rows for several pages, then garbage over the middle ones;
+        // the first page with the schema stays readable.
+        QStringList rows{"begin"};
+        for (int i = 0; i < 400; ++i)
+            rows << QStringLiteral("insert into collect(name,url) values('%1','/swf/%2.swf')")
+                        .arg(QString(60, QChar(u'歌'))).arg(i);
+        rawsql(rows << "commit");
+        QByteArray file = contents("userinfo.db");
+        QVERIFY(file.size() > 6 * 4096);
+        file.replace(2 * 4096, 3 * 4096, QByteArray(3 * 4096, '\x5a'));
+        writefile("userinfo.db", file);
+    }
+    // A journal beside it would be played into the new file.
+    writefile("userinfo.db-journal", "journal of the damaged file");
+    const QByteArray before = contents("userinfo.db");
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^userinfo\\.db " + QRegularExpression::escape(fault)
+                                            + ".* - kept as userinfo\\.db\\.damaged-\\d{8}-\\d{6} and a new one is started$"));
+    createuserdb();
+
+    const QStringList aside = QDir().entryList({"userinfo.db.damaged-*"}, QDir::Files);
+    QVERIFY(!aside.isEmpty());
+    const QString copy = aside.at(0);
+    QCOMPARE(contents(copy), before);
+    QStringList expected{"userinfo.db", copy};
+    if (journalmoved) {
+        QCOMPARE(contents(copy + "-journal"), QByteArray("journal of the damaged file"));
+        expected << copy + "-journal";
+    }
+    // Nothing else: no journal beside the new file, no temporary left over.
+    QCOMPARE(QDir().entryList(QDir::Files), expected);
+
+    const QMap<QString, QString> fresh{{"collect", createcollect}, {"download", createdownload}, {"playlist", createplaylist}};
+    QCOMPARE(schema(), fresh);
+    // Favourites work again, and the next start keeps them.
+    QVERIFY(addcollect(5, 1, "小星星", 0, "t", "/swf/x.swf", "/pic/x.jpg"));
+    QVERIFY(iscollected("/swf/x.swf"));
     createuserdb();
     QCOMPARE(listcollect().size(), 1);
+    QCOMPARE(QDir().entryList({"userinfo.db.damaged-*"}, QDir::Files), aside);
+}
+
+void tst_userlibrary::earliercopiesareneverreplaced()
+{
+    // Copies under every name the next few seconds would give.
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList earlier;
+    for (int s = 0; s < 5; ++s) {
+        earlier << "userinfo.db.damaged-" + now.addSecs(s).toString("yyyyMMdd-HHmmss");
+        writefile(earlier.last(), "earlier copy " + QByteArray::number(s));
+    }
+    for (const QByteArray &damaged : {QByteArray("first damage"), QByteArray("second damage")}) {
+        writefile("userinfo.db", damaged);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^userinfo\\.db cannot be read: .* - kept as "));
+        createuserdb();
+    }
+    for (int s = 0; s < 5; ++s)
+        QCOMPARE(contents(earlier.at(s)), "earlier copy " + QByteArray::number(s));
+    QStringList kept;
+    for (const QString &name : QDir().entryList({"userinfo.db.damaged-*"}, QDir::Files)) {
+        if (!earlier.contains(name))
+            kept << QString::fromUtf8(contents(name));
+    }
+    kept.sort();
+    QCOMPARE(kept, (QStringList{"first damage", "second damage"}));
     QCOMPARE(schema().size(), 3);
+}
+
+void tst_userlibrary::failedwritesarelogged()
+{
+    createuserdb();
+    QVERIFY(addcollect(1, 1, "a", 0, "t", "/a.swf", "p"));
+    QVERIFY(adddownload(1, 1, "a", 0, "t", "/a.swf", "p", "/d/a.swf"));
+    QStringList triggers;
+    for (const char *event : {"INSERT ON collect", "DELETE ON collect", "INSERT ON download", "DELETE ON download"})
+        triggers << QStringLiteral("CREATE TRIGGER \"%1\" BEFORE %1 BEGIN SELECT RAISE(FAIL, 'refused'); END").arg(event);
+    rawsql(triggers);
+
+    const QList<std::pair<QString, std::function<bool()>>> writes{
+        {"adding a favourite", [] { return addcollect(2, 1, "b", 0, "t", "/b.swf", "p"); }},
+        {"removing a favourite", [] { return removecollect("/a.swf"); }},
+        {"adding a download", [] { return adddownload(2, 1, "b", 0, "t", "/b.swf", "p", "/d/b.swf"); }},
+        {"removing a download", [] { return removedownload("/a.swf"); }},
+    };
+    for (const auto &[what, run] : writes) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^userinfo\\.db: " + what + " failed: refused"));
+        QVERIFY2(!run(), qPrintable(what));
+    }
+    QVERIFY(iscollected("/a.swf"));
+    QVERIFY(isdownloaded("/a.swf"));
 }
 
 void tst_userlibrary::originalfilereadsunchanged()
@@ -314,6 +480,7 @@ void tst_userlibrary::failedsavekeepspreviousplaylist()
 
     QList<playlistentry> next{{"一", "/1.swf"}, {"二", "/2.swf"}, {"三", "/3.swf"}};
     next.insert(at, {"boom", "/boom.swf"});
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^userinfo\\.db: saving the playlist failed: "));
     saveplaylists(next);
     QCOMPARE(flat(loadplaylist()), flat(previous));
 
@@ -323,36 +490,37 @@ void tst_userlibrary::failedsavekeepspreviousplaylist()
     QCOMPARE(flat(loadplaylist()), flat(next));
 }
 
-void tst_userlibrary::unusablefilefailsquietly_data()
+void tst_userlibrary::somethingelseinthewayfailswithoutharm_data()
 {
-    QTest::addColumn<bool>("directory");
-    QTest::newRow("file without tables") << false;
-    QTest::newRow("directory in the way") << true;
+    QTest::addColumn<QString>("maker");
+    QTest::newRow("directory") << "mkdir";
+    // Opening it for reading would block the window for good.
+    QTest::newRow("named pipe") << "mkfifo";
 }
 
-void tst_userlibrary::unusablefilefailsquietly()
+void tst_userlibrary::somethingelseinthewayfailswithoutharm()
 {
-    QFETCH(bool, directory);
-    if (directory)
-        QVERIFY(QDir().mkdir("userinfo.db"));
-    else
-        QVERIFY(QFile("userinfo.db").open(QIODevice::WriteOnly));
+    QFETCH(QString, maker);
+    QCOMPARE(QProcess::execute(maker, {"userinfo.db"}), 0);
 
-    createuserdb(); // an existing file is never touched
+    // Never moved or opened; every write says it failed.
+    QTest::ignoreMessage(QtWarningMsg, "userinfo.db is not a file; favourites and downloads are not kept");
+    createuserdb();
+    for (const char *what : {"adding a favourite", "adding a download", "removing a favourite", "removing a download",
+                             "saving the playlist"})
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^userinfo\\.db: %1 failed: ").arg(what)));
     QVERIFY(!addcollect(1, 1, "a", 0, "t", "/a.swf", "p"));
+    QVERIFY(!adddownload(1, 1, "a", 0, "t", "/a.swf", "p", "/d/a.swf"));
+    QVERIFY(!removecollect("/a.swf"));
+    QVERIFY(!removedownload("/a.swf"));
+    saveplaylists({{"a", "/a.swf"}});
     QVERIFY(!iscollected("/a.swf"));
     QVERIFY(listcollect().isEmpty());
-    QVERIFY(!adddownload(1, 1, "a", 0, "t", "/a.swf", "p", "/d/a.swf"));
     QVERIFY(!isdownloaded("/a.swf"));
     QCOMPARE(fields(finddownload("/a.swf")), missingdownload);
     QVERIFY(listdownloads().isEmpty());
-    QVERIFY(!removecollect("/a.swf"));
-    QVERIFY(!removedownload("/a.swf"));
     QVERIFY(loadplaylist().isEmpty());
-    if (directory) {
-        saveplaylists({{"a", "/a.swf"}});
-        QVERIFY(loadplaylist().isEmpty());
-    }
+    QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), QStringList{"userinfo.db"});
 }
 
 void tst_userlibrary::everyoperationreleasesitsconnection()

@@ -3,11 +3,11 @@
 // Test movies, written with the content generator's SWF writer and finished
 // by hand where a test needs tags the writer does not make.
 
+#include "moviepack.h"
 #include "swfwriter.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QProcess>
 #include <QtEndian>
 
 namespace moviefixtures {
@@ -29,9 +29,19 @@ inline QByteArray plain(int frames, int version = 10)
     return w.finish();
 }
 
+// Byte by byte: g++ with the sanitizers warns about the unaligned reads on
+// arrays it cannot size.
 inline quint32 u32(const QByteArray &b, int at)
 {
-    return qFromLittleEndian<quint32>(b.constData() + at);
+    quint32 v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | quint8(b.at(at + i));
+    return v;
+}
+
+inline quint16 u16(const QByteArray &b, int at)
+{
+    return quint16(quint8(b.at(at)) | (quint8(b.at(at + 1)) << 8));
 }
 
 inline void setlength(QByteArray &movie)
@@ -59,7 +69,7 @@ inline QList<tagat> tagsof(const QByteArray &movie)
     QList<tagat> tags;
     int at = firsttag(movie);
     while (at + 2 <= movie.size()) {
-        const quint16 head = qFromLittleEndian<quint16>(movie.constData() + at);
+        const quint16 head = u16(movie, at);
         int length = head & 0x3f, body = at + 2;
         if (length == 0x3f) {
             length = int(u32(movie, at + 2));
@@ -117,38 +127,38 @@ inline QByteArray setvariable()
 inline QByteArray as3(QByteArray movie)
 {
     const int at = firsttag(movie);
-    Q_ASSERT((qFromLittleEndian<quint16>(movie.constData() + at) >> 6) == 69);
+    Q_ASSERT((u16(movie, at) >> 6) == 69);
     movie[at + 2] = char(quint8(movie.at(at + 2)) | 0x08);
     return movie;
 }
 
-inline QByteArray zlib(const QByteArray &movie)
+// DEPTH sprites, each showing the one before it, the last one placed on the
+// stage in frame 1: a display list DEPTH levels deep.
+inline QByteArray nested(int depth)
 {
-    QByteArray out = "CWS" + movie.mid(3, 5);
-    out += qCompress(movie.mid(8), 9).mid(4); // drop Qt's size prefix
-    return out;
+    QByteArray defs;
+    for (int id = 100; id < 100 + depth; ++id) {
+        QByteArray body(4, '\0');
+        qToLittleEndian<quint16>(quint16(id), body.data());
+        body[2] = 1;
+        if (id > 100) {
+            QByteArray place(5, '\0');
+            place[0] = 0x02; // has character
+            place[1] = 1;    // depth 1
+            qToLittleEndian<quint16>(quint16(id - 1), place.data() + 3);
+            body += swfwriter::tag(26, place);
+        }
+        body += swfwriter::tag(1, {}) + swfwriter::tag(0, {});
+        defs += swfwriter::tag(39, body);
+    }
+    QByteArray place(5, '\0');
+    place[0] = 0x02;
+    qToLittleEndian<quint16>(quint16(5), place.data() + 1);
+    qToLittleEndian<quint16>(quint16(100 + depth - 1), place.data() + 3);
+    return intoframe1(plain(10), defs + swfwriter::tag(26, place));
 }
 
-// LZMA through the xz tool; empty when it is not installed.
-inline QByteArray lzma(const QByteArray &movie)
-{
-    QProcess xz;
-    xz.start(QStringLiteral("xz"), {QStringLiteral("--format=lzma"), QStringLiteral("-6"),
-                                    QStringLiteral("--stdout")});
-    if (!xz.waitForStarted(10000))
-        return {};
-    xz.write(movie.mid(8));
-    xz.closeWriteChannel();
-    if (!xz.waitForFinished(30000) || xz.exitCode() != 0)
-        return {};
-    const QByteArray alone = xz.readAllStandardOutput();
-    // .lzma: properties (5), size (8), data. ZWS: compressed size (4), properties (5), data.
-    const QByteArray data = alone.mid(13);
-    QByteArray out = "ZWS" + movie.mid(3, 5);
-    QByteArray size(4, '\0');
-    qToLittleEndian<quint32>(quint32(data.size()), size.data());
-    out += size + alone.left(5) + data;
-    return out;
-}
+using moviepack::lzma;
+using moviepack::zlib;
 
 } // namespace moviefixtures

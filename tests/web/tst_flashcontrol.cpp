@@ -3,6 +3,8 @@
 
 #include "devhost.h"
 #include "web/flashcontrol.h"
+#include "web/flashhost.h"
+#include "web/swfmovie.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,6 +81,10 @@ private slots:
     void commandsfromanotherthread();
     void hiddenplays();
     void survivesrenderercrash();
+    void failsaftertwocrashes();
+    void supersededpreparation();
+    void pagepermissions_data();
+    void pagepermissions();
 
 private:
     QString put(const QString &name, const QByteArray &bytes);
@@ -86,6 +92,7 @@ private:
     QVariant pagevalue(const QString &expression);
 
     QTemporaryDir root;
+    QTemporaryDir local;
     devhost hosts;
     QStringList hostlog;
     flashcontrol *flash = nullptr;
@@ -135,6 +142,16 @@ void tst_flashcontrol::initTestCase()
     QVERIFY(QDir(root.path()).mkpath(QStringLiteral("resource/swf")));
     connect(&hosts, &devhost::logged, this, [this](const QString &line) { hostlog << line; });
     QVERIFY2(hosts.start(root.path()), qPrintable(hosts.errorstring()));
+
+    // Local paths that are not movie files.
+    QVERIFY(local.isValid());
+    QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {local.filePath(QStringLiteral("pipe.swf"))}), 0);
+    QVERIFY(QDir(local.path()).mkdir(QStringLiteral("folder.swf")));
+    QFile sparse(local.filePath(QStringLiteral("sparse.swf")));
+    QVERIFY(sparse.open(QIODevice::WriteOnly));
+    QVERIFY(sparse.write(plain(10)) > 0);
+    QVERIFY(sparse.resize(qint64(2) << 30));
+    sparse.close();
 
     flash = new flashcontrol;
     QVERIFY(flash->iscreated());
@@ -406,6 +423,13 @@ void tst_flashcontrol::failsclean_data()
     QTest::newRow("nobody listening") << QStringLiteral("http://127.0.0.1:@closed/swf/a.swf") << QString();
     QTest::newRow("missing local file") << QStringLiteral("/nonexistent/folder/movie.swf") << QString();
     QTest::newRow("not a movie") << QStringLiteral("@resource/swf/garbage.swf") << QString();
+    QTest::newRow("endless device") << QStringLiteral("/dev/zero") << QString();
+    QTest::newRow("named pipe") << QStringLiteral("@local/pipe.swf") << QString();
+    QTest::newRow("directory") << QStringLiteral("@local/folder.swf") << QString();
+    QTest::newRow("local file over the limit") << QStringLiteral("@local/sparse.swf") << QString();
+    QTest::newRow("zlib bomb") << QStringLiteral("@resource/swf/zbomb.swf") << QString();
+    QTest::newRow("lzma bomb") << QStringLiteral("@resource/swf/xzbomb.swf") << QString();
+    QTest::newRow("deeply nested") << QStringLiteral("@resource/swf/nested.swf") << QString();
 }
 
 void tst_flashcontrol::failsclean()
@@ -416,6 +440,16 @@ void tst_flashcontrol::failsclean()
     put(QStringLiteral("reset.swf"), plain(10));
     put(QStringLiteral("broken.swf"), plain(10));
     put(QStringLiteral("garbage.swf"), QByteArray("FWS\x0a") + QByteArray(400, '\x7f'));
+    if (movie.contains(QLatin1String("nested")))
+        put(QStringLiteral("nested.swf"), zlib(nested(30000)));
+    if (movie.contains(QLatin1String("zbomb")))
+        put(QStringLiteral("zbomb.swf"), moviepack::zlibbomb(quint32(swfmovie::largestmovie), 1024));
+    if (movie.contains(QLatin1String("xzbomb"))) {
+        const QByteArray bomb = moviepack::lzmabomb(quint32(swfmovie::largestmovie));
+        if (bomb.isEmpty())
+            QSKIP("xz is not installed");
+        put(QStringLiteral("xzbomb.swf"), bomb);
+    }
     if (!fault.isEmpty())
         QVERIFY(hosts.addfault(fault));
     if (movie.contains(QLatin1String("@closed"))) {
@@ -426,6 +460,7 @@ void tst_flashcontrol::failsclean()
         movie.replace(QLatin1String("@closed"), QString::number(port));
     }
     movie.replace(QLatin1String("@resource"), hosts.baseurl(devhost::resource));
+    movie.replace(QLatin1String("@local"), local.path());
 
     // A good movie first, so the failure has something to replace.
     QVERIFY(load(put(QStringLiteral("before.swf"), plain(300))));
@@ -577,6 +612,99 @@ void tst_flashcontrol::survivesrenderercrash()
     QVERIFY(view->page()->renderProcessPid() != pid);
     WAIT_VERIFY(flash->isplaying() && flash->currentframe() >= 2, frametimeout);
     QCOMPARE(flash->totalframes(), 300);
+}
+
+void tst_flashcontrol::failsaftertwocrashes()
+{
+    // A movie that takes the page's process down would do it again after
+    // every restart: the second time, it has failed.
+    QVERIFY(load(put(QStringLiteral("crashes.swf"), plain(300))));
+    auto *view = flash->findChild<QWebEngineView *>();
+    QVERIFY(view);
+    QSignalSpy ready(flash, &flashcontrol::OnReadyStateChange);
+    QSignalSpy failed(flash, &flashcontrol::moviefailed);
+
+    const qint64 first = view->page()->renderProcessPid();
+    QCOMPARE(QProcess::execute(QStringLiteral("kill"), {QStringLiteral("-9"), QString::number(first)}), 0);
+    QVERIFY(ready.wait(loadtimeout));
+    QCOMPARE(failed.size(), 0);
+
+    const qint64 second = view->page()->renderProcessPid();
+    QVERIFY(second > 0 && second != first);
+    QCOMPARE(QProcess::execute(QStringLiteral("kill"), {QStringLiteral("-9"), QString::number(second)}), 0);
+    QVERIFY(failed.wait(loadtimeout));
+    QCOMPARE(failed.first().first().toString(), flash->movie());
+    QCOMPARE(ready.size(), 1);
+    QCOMPARE(flash->PercentLoaded(), 0);
+    QCOMPARE(flash->isplaying(), false);
+
+    // The page comes back empty, and the next movie plays.
+    QVERIFY(load(put(QStringLiteral("aftercrashes.swf"), plain(30))));
+    QVERIFY(view->page()->renderProcessPid() != second);
+    WAIT_VERIFY(flash->currentframe() >= 2, frametimeout);
+    QCOMPARE(failed.size(), 1);
+}
+
+void tst_flashcontrol::supersededpreparation()
+{
+    // A movie replaced while it is being prepared: the preparation runs on
+    // after its load is gone, and what it brings back is dropped.
+    QSignalSpy ready(flash, &flashcontrol::OnReadyStateChange);
+    QSignalSpy failed(flash, &flashcontrol::moviefailed);
+    flash->setMovie(put(QStringLiteral("heavy.swf"), zlib(intoframe1(plain(300), swfwriter::tag(87, QByteArray(40 << 20, '\x11'))))));
+    movieload *first = flash->findChild<movieload *>();
+    QVERIFY(first);
+    const QPointer<movieload> alive(first);
+    QSignalSpy prepared(first, &movieload::prepared);
+    const QString next = put(QStringLiteral("next.swf"), plain(40));
+    // Queued before the preparation starts, so it runs while it works.
+    connect(first, &movieload::preparing, flash, [this, next] { flash->setMovie(next); }, Qt::QueuedConnection);
+
+    WAIT_VERIFY(!alive, loadtimeout);
+    QVERIFY(ready.wait(loadtimeout));
+    QCOMPARE(flash->movie(), next);
+    QCOMPARE(flash->totalframes(), 40);
+    WAIT_VERIFY(flash->currentframe() >= 2, frametimeout);
+    QCOMPARE(prepared.size(), 0);
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(ready.size(), 1);
+}
+
+void tst_flashcontrol::pagepermissions_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QVariant>("expected");
+
+    QTest::newRow("no new windows") << QStringLiteral("window.probe = window.open('about:blank') === null;")
+                                    << QStringLiteral("window.probe") << QVariant(true);
+    QTest::newRow("no local files") << QStringLiteral(
+        "window.probe = 'pending'; const x = new XMLHttpRequest();"
+        "x.onload = function () { window.probe = 'read'; };"
+        "x.onerror = function () { window.probe = 'refused'; };"
+        "try { x.open('GET', 'file:///etc/hostname'); x.send(); } catch (e) { window.probe = 'refused'; }")
+                                    << QStringLiteral("window.probe") << QVariant(QStringLiteral("refused"));
+    QTest::newRow("no dialogs") << QStringLiteral("alert('x'); window.probe = confirm('y') || prompt('z') !== null;")
+                                << QStringLiteral("window.probe") << QVariant(false);
+    QTest::newRow("no location") << QStringLiteral(
+        "window.probe = 'pending'; navigator.geolocation.getCurrentPosition("
+        "function () { window.probe = 'granted'; }, function () { window.probe = 'denied'; });")
+                                 << QStringLiteral("window.probe") << QVariant(QStringLiteral("denied"));
+    QTest::newRow("no notifications") << QStringLiteral(
+        "window.probe = 'pending'; Notification.requestPermission().then("
+        "function (p) { window.probe = p; });")
+                                      << QStringLiteral("window.probe") << QVariant(QStringLiteral("denied"));
+}
+
+void tst_flashcontrol::pagepermissions()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, result);
+    QFETCH(QVariant, expected);
+
+    QVERIFY(load(put(QStringLiteral("probe.swf"), plain(300))));
+    pagevalue(script + QStringLiteral(" true"));
+    WAIT_COMPARE(pagevalue(result), expected, 10000);
 }
 
 SUNNYLEAF_WEBTEST_MAIN(tst_flashcontrol)

@@ -3,6 +3,8 @@
 #include "web/lzma.h"
 #include "web/swfmovie.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -29,6 +31,34 @@ QList<int> actionframes(const QByteArray &movie, const QByteArray &needle)
     return frames;
 }
 
+// Resident memory of this process in KiB; PEAK: the highest since the last
+// resetpeak().
+qint64 residentkib(bool peak)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = peak ? "VmHWM:" : "VmRSS:";
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+bool resetpeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+// A movie of FRAMES frames carrying a DefineBinaryData tag of PAYLOAD bytes.
+QByteArray heavy(int frames, qsizetype payload)
+{
+    QByteArray body(6, '\0'); // character id, reserved
+    body += QByteArray(payload, '\x5a');
+    return intoframe1(plain(frames), swfwriter::tag(87, body));
+}
+
 } // namespace
 
 class tst_swfmovie : public QObject
@@ -47,6 +77,10 @@ private slots:
     void insertedblocks();
     void lzmastreams_data();
     void lzmastreams();
+    void bombs_data();
+    void bombs();
+    void largemovies_data();
+    void largemovies();
 };
 
 void tst_swfmovie::reads_data()
@@ -106,10 +140,6 @@ void tst_swfmovie::unreadable()
     if (QByteArray(QTest::currentDataTag()) == "lzma cut short" && movie.isEmpty())
         QSKIP("xz is not installed");
 
-    if (QByteArray(QTest::currentDataTag()) == "damaged zlib") {
-        for (int i = 0; i < 2; ++i)
-            QTest::ignoreMessage(QtWarningMsg, "qUncompress: Input data is corrupted");
-    }
     QVERIFY(!swfmovie::read(movie).valid);
     const swfmovie::prepared p = swfmovie::prepare(movie, false, QStringLiteral("inner.swf"));
     QVERIFY(!p.readable);
@@ -263,6 +293,82 @@ void tst_swfmovie::lzmastreams()
     QVERIFY(out == data);
     // Asking for more than the stream holds is an error, not garbage.
     QVERIFY(lzmadecode(packed.mid(12, 5), packed.mid(17), data.size() + 10).isEmpty());
+}
+
+void tst_swfmovie::bombs_data()
+{
+    QTest::addColumn<QByteArray>("movie");
+    QTest::addColumn<QString>("reason");
+
+    const quint32 limit = quint32(swfmovie::largestmovie);
+    QTest::newRow("zlib, 1 MB declaring 1 GiB") << moviepack::zlibbomb(1u << 30, 1024)
+                                                << QStringLiteral("more than 64 MiB");
+    QTest::newRow("zlib, 1 GiB behind a small length") << moviepack::zlibbomb(1u << 20, 1024)
+                                                       << QStringLiteral("more than 65535 frames");
+    QTest::newRow("zlib, 1 GiB behind the largest length") << moviepack::zlibbomb(limit, 1024)
+                                                           << QStringLiteral("more than 65535 frames");
+    const QByteArray frames = moviepack::lzmabomb(limit);
+    QByteArray claims = frames;
+    if (!claims.isEmpty())
+        qToLittleEndian<quint32>(256u << 20, claims.data() + 4);
+    QTest::newRow("lzma, ShowFrame tags up to the limit") << frames << QStringLiteral("more than 65535 frames");
+    QTest::newRow("lzma, ShowFrame tags declaring 256 MiB") << claims << QStringLiteral("more than 64 MiB");
+}
+
+void tst_swfmovie::bombs()
+{
+    QFETCH(QByteArray, movie);
+    QFETCH(QString, reason);
+    if (movie.isEmpty())
+        QSKIP("xz is not installed");
+    QVERIFY2(movie.size() < 2 << 20, qPrintable(QString::number(movie.size())));
+
+    const qint64 before = residentkib(false);
+    const bool peaks = resetpeak();
+    QElapsedTimer clock;
+    clock.start();
+    const swfmovie::prepared p = swfmovie::prepare(movie, false, QStringLiteral("inner.swf"));
+    const qint64 ms = clock.elapsed();
+    const qint64 grown = (peaks ? residentkib(true) : residentkib(false)) - before;
+    qInfo("%s: %lld ms, peak %lld MiB above the start", QTest::currentDataTag(), ms, grown / 1024);
+
+    QVERIFY(!p.readable);
+    QVERIFY2(p.note.contains(reason), qPrintable(p.note));
+    QVERIFY(p.movie.isEmpty());
+    // About two copies of the largest movie at worst; the unbounded reader
+    // needed gigabytes. Generous for sanitizer builds.
+    QVERIFY2(grown < 512 * 1024, qPrintable(QString::number(grown)));
+    QVERIFY2(ms < 20000, qPrintable(QString::number(ms)));
+}
+
+void tst_swfmovie::largemovies_data()
+{
+    QTest::addColumn<QByteArray>("movie");
+    QTest::addColumn<bool>("readable");
+
+    const qsizetype near = swfmovie::largestmovie - (qsizetype(1) << 20);
+    const QByteArray fits = heavy(10, near);
+    const QByteArray over = heavy(10, swfmovie::largestmovie);
+    QTest::newRow("just under the limit, uncompressed") << fits << true;
+    QTest::newRow("just under the limit, zlib") << zlib(fits) << true;
+    QTest::newRow("just over the limit, uncompressed") << over << false;
+    QTest::newRow("just over the limit, zlib") << zlib(over) << false;
+}
+
+void tst_swfmovie::largemovies()
+{
+    QFETCH(QByteArray, movie);
+    QFETCH(bool, readable);
+
+    const swfmovie::prepared p = swfmovie::prepare(movie, false, {});
+    QCOMPARE(p.readable, readable);
+    if (!readable) {
+        QVERIFY2(p.note.contains(QLatin1String("64 MiB")), qPrintable(p.note));
+        return;
+    }
+    QCOMPARE(p.how, swfmovie::mode::bridged);
+    QCOMPARE(p.framecount, 10);
+    QCOMPARE(swfmovie::read(p.movie).showframes, 10);
 }
 
 QTEST_APPLESS_MAIN(tst_swfmovie)

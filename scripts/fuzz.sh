@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets under fuzz/ with clang (AddressSanitizer and
+# UndefinedBehaviorSanitizer on) and runs each for FUZZ_SECONDS (default 60).
+# Seeds are made at run time: the demo generator's movies and the movie bombs
+# and report bodies of fuzz/makeseeds. Fails when a target finds a crash; the
+# input is kept under the fuzz build's artifacts/ folder.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+FUZZ_SECONDS=${FUZZ_SECONDS:-60}
+FUZZ_BUILD=${SUNNYLEAF_FUZZ_BUILD_DIR:-$BUILD-fuzz}
+
+if [ "${SUNNYLEAF_FUZZ_NO_INSTALL:-}" != 1 ]; then
+    install_packages
+fi
+
+say "building the fuzz targets with clang in $FUZZ_BUILD"
+cmake -S "$ROOT/fuzz" -B "$FUZZ_BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$FUZZ_BUILD" -j"$(nproc)"
+
+# The demo generator comes from the main build.
+if [ ! -f "$BUILD/CMakeCache.txt" ]; then
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DSUNNYLEAF_WERROR=ON >/dev/null
+fi
+cmake --build "$BUILD" -j"$(nproc)" --target gencontent >/dev/null
+
+SEEDS="$FUZZ_BUILD/seeds"
+say "making seeds in $SEEDS"
+rm -rf "$SEEDS"
+mkdir -p "$SEEDS"
+QT_QPA_PLATFORM=offscreen "$BUILD/tools/gencontent/gencontent" --out "$SEEDS/world" --items 30 >/dev/null
+"$FUZZ_BUILD/makeseeds" "$SEEDS"
+find "$SEEDS/world" -name '*.swf' -exec cp {} "$SEEDS/swfmovie/" \;
+rm -rf "$SEEDS/world"
+
+mkdir -p "$FUZZ_BUILD/artifacts"
+status=0
+# target, largest input: movies up to the size of a big demo movie; a report
+# body is under 200 bytes.
+for spec in swfmovie:131072 reportbody:1024; do
+    target=${spec%%:*}
+    maxlen=${spec##*:}
+    corpus="$FUZZ_BUILD/corpus/$target"
+    mkdir -p "$corpus"
+    say "fuzzing $target for $FUZZ_SECONDS s"
+    log="$FUZZ_BUILD/$target.log"
+    if "$FUZZ_BUILD/fuzz_$target" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 \
+        -max_len="$maxlen" -timeout=30 -print_final_stats=1 \
+        -artifact_prefix="$FUZZ_BUILD/artifacts/$target-" \
+        "$corpus" "$SEEDS/$target" >"$log" 2>&1; then
+        grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)' "$log" || true
+    else
+        tail -n 60 "$log"
+        printf '\033[1;31mxx\033[0m fuzz_%s failed; input kept in %s\n' "$target" "$FUZZ_BUILD/artifacts/" >&2
+        status=1
+    fi
+done
+exit $status
