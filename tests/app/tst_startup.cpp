@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QSqlDatabase>
@@ -243,7 +244,9 @@ void tst_startup::terminationsavestheplaylist()
     QCOMPARE(first->exitStatus(), QProcess::NormalExit);
     QCOMPARE(first->exitCode(), 0);
     QVERIFY(firstoutput().contains(QStringLiteral(": quitting")));
-    QCOMPARE(savedplaylist(home.filePath(QStringLiteral("userinfo.db"))), QStringList{movie + '|' + movie});
+    // The row is named by the file and keyed by its path.
+    QCOMPARE(savedplaylist(home.filePath(QStringLiteral("userinfo.db"))),
+             QStringList{QFileInfo(movie).fileName() + '|' + movie});
 }
 
 void tst_startup::twolaunchesatoncekeepone()

@@ -495,7 +495,7 @@ void tst_widget::teardownreachesnothingofthewindow()
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     // The advertisement view has its (unreachable) page and told the window.
-    QTRY_COMPARE_WITH_TIMEOUT(w->adwid->whatsThis(), QStringLiteral("netbroke"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(w->adgone, 30000);
 
     QStringList stillconnected;
     new firstchild(w, [&stillconnected](QWidget *window) {
