@@ -2,7 +2,8 @@
 #include "ui_widget.h"
 
 #include "app/hittest.h"
-#include "app/popupdialog.h"
+#include "chrome/panelframe.h"
+#include "chrome/popupdialog.h"
 #include "catalogue/griditem.h"
 #include "catalogue/griditemarea.h"
 #include "pages/searchbar.h"
@@ -16,6 +17,7 @@
 #include "platform/processwide.h"
 #include "platform/teardown.h"
 #include "playback/adcountdown.h"
+#include "playback/playercontroller.h"
 #include "playback/playorder.h"
 #include "playback/threadslider.h"
 #include "playback/uiaudio.h"
@@ -26,6 +28,7 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QFileInfo>
 #include <QDebug>
 #include <QFont>
 #include <QFrame>
@@ -37,13 +40,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyleOption>
 #include <QTimer>
 #include <QWindow>
+
+Q_LOGGING_CATEGORY(playerlog, "sunnyleaf.player", QtWarningMsg)
 
 namespace {
 
@@ -165,9 +169,6 @@ Widget::Widget(QWidget *parent)
     mainstack = ui->stackedWidget;
     foot = ui->foot;
 
-    countdowntimer = new QTimer(this);
-    connect(countdowntimer, &QTimer::timeout, this, &Widget::adtimer);
-
     const QString collectstyle = QStringLiteral("#collectarea{background:#ffffff;} QLabel{color:#1f358a;}\n");
     const QString downstyle = QStringLiteral("#uidown {background:#ffffff;}\n");
     const QString searchstyle = QStringLiteral("#searcharea{background:#ffffff;} QLabel{color:#1f358a;}\n");
@@ -198,11 +199,8 @@ Widget::Widget(QWidget *parent)
     softview->navigate(endpoints::updatehost() + QStringLiteral("/soft.html"));
 
     video = new uivideo;
-    // Direct: the page's requests run inside its slots, as calls would.
-    connect(video, &uivideo::playrequested, this, &Widget::play);
-    connect(video, &uivideo::adplayrequested, this, &Widget::adplay);
-    connect(video, &uivideo::nextrequested, this, &Widget::playnext);
     connect(video, &uivideo::fullscreenrequested, this, &Widget::switchfullscreen);
+    wireplayer();
     QWidget *nocollect = picturepage(QStringLiteral(":res/listicon/shouchang.jpg"));
     QWidget *nodown = picturepage(QStringLiteral(":res/listicon/xiazai.jpg"));
     audio = new uiaudio;
@@ -506,42 +504,54 @@ void Widget::gotoaudiolayer(const QString &items, const QString &image)
     mainstack->setCurrentIndex(audiopage);
 }
 
-void Widget::play(int)
+void Widget::wireplayer()
 {
-    mainstack->setCurrentIndex(videopage);
-    if (video->playlistwidget()->count() == 0)
-        return;
-    startcurrent(startkind::play);
+    player = new playercontroller(video->movieplayer(), video->audioplayer(), video, itemfacts::library(), this);
+    player->setresourcehost(endpoints::resourcehost());
+    player->setplaceholder(uivideo::placeholdermovie());
+    // Direct: the page's requests run inside its slots, as calls would.
+    connect(video, &uivideo::playrequested, player, &playercontroller::resume);
+    connect(video, &uivideo::pauserequested, player, &playercontroller::pause);
+    connect(video, &uivideo::adplayrequested, player, &playercontroller::adplay);
+    connect(video, &uivideo::trackended, player, &playercontroller::audioended);
+    connect(video->flash, &flashcontrol::OnReadyStateChange, this, &Widget::test);
+
+    connect(player, &playercontroller::showplayer, this, [this] { mainstack->setCurrentIndex(videopage); });
+    connect(player, &playercontroller::showpanel, video->controlpanel(), &QWidget::show);
+    connect(player, &playercontroller::collectlook, video, &uivideo::showcollectlook);
+    connect(player, &playercontroller::controlsenabled, video, &uivideo::setcontrolsenabled);
+    connect(player, &playercontroller::flashmode, video, &uivideo::showflashmode);
+    connect(player, &playercontroller::audiomode, video, &uivideo::showaudiomode);
+    connect(player, &playercontroller::playlook, video, &uivideo::showplaylook);
+    connect(player, &playercontroller::pauselook, video, &uivideo::showpauselook);
+    connect(player, &playercontroller::stopped, video, &uivideo::showstopped);
+    connect(player, &playercontroller::missingfile, this, [this](const QString &path) {
+        // Told without holding up the caller; the stage shows the placeholder.
+        auto *missing = new popupdialog(QStringLiteral("找不到文件：") + QFileInfo(path).fileName(), 1, this);
+        missing->setAttribute(Qt::WA_DeleteOnClose);
+        missing->open();
+    });
+    connect(player, &playercontroller::countdownstarted, this, [this](const QString &label) {
+        video->pagestack()->setCurrentIndex(1);
+        video->loadingview->navigate(endpoints::portalhost() + adcountdown::loadingpath);
+        video->countdownlabel->setText(label);
+        video->countdownlabel->show();
+        video->countdownlabel->raise();
+    });
+    connect(player, &playercontroller::countdownlabel, video->countdownlabel, &QLabel::setText);
+    connect(player, &playercontroller::countdownended, this, [this] {
+        video->pagestack()->setCurrentIndex(0);
+        video->countdownlabel->hide();
+    });
 }
 
-void Widget::playnext()
-{
-    const QListWidget *list = video->playlistwidget();
-    startrow(playorder::nextrow(video->playmode, list->currentRow(), list->count(), playorder::nowseconds()),
-             startkind::next);
-}
-
-void Widget::playprevious()
-{
-    const QListWidget *list = video->playlistwidget();
-    startrow(playorder::previousrow(video->playmode, list->currentRow(), list->count(), playorder::nowseconds()),
-             startkind::previous);
-}
-
-void Widget::startrow(int row, startkind kind)
-{
-    if (row < 0)
-        return;
-    video->playlistwidget()->setCurrentRow(row);
-    startcurrent(kind);
-}
-
-void Widget::playselected()
-{
-    if (video->playlistwidget()->count() == 0)
-        return;
-    startcurrent(startkind::selected);
-}
+void Widget::play(int) { player->play(); }
+void Widget::playnext() { player->playnext(); }
+void Widget::playprevious() { player->playprevious(); }
+void Widget::playselected() { player->playselected(); }
+void Widget::test(int) { player->movieready(); }
+void Widget::adplay(int mode) { player->adplay(mode); }
+void Widget::adtimer() { player->adtimer(); }
 
 void Widget::startprogressthread()
 {
@@ -553,117 +563,22 @@ void Widget::startprogressthread()
     sliderthread->setaudioprobe([page] { return page->audioplaying(); });
     connect(sliderthread, &threadslider::changetime, video->timelabel(), &QLabel::setText);
     connect(sliderthread, &threadslider::changeslider, video, &uivideo::sliderchange);
+    threadslider *thread = sliderthread;
+    connect(player, &playercontroller::followmovie, this, [thread](int serial) { thread->followitem(serial); });
     // The end of a movie plays the next row by the play mode.
-    connect(sliderthread, &threadslider::click, this, &Widget::playnext);
+    connect(sliderthread, &threadslider::click, player,
+            [this](int serial) { player->itemended(serial, playercontroller::endsource::movie); });
     sliderthread->start(QThread::InheritPriority);
-}
-
-void Widget::test(int)
-{
-    movieloadedevent.set();
-}
-
-void Widget::startcurrent(startkind kind)
-{
-    if (starting)
-        return;
-    const QScopedValueRollback<bool> underway(starting, true);
-    QListWidget *list = video->playlistwidget();
-    // With rows but none current (a restored playlist), the first one plays.
-    if (list->currentRow() < 0)
-        list->setCurrentRow(0);
-    QListWidgetItem *item = list->currentItem();
-    // The current row is also the selected one, so the play look that ends
-    // the start resumes instead of asking for a start.
-    item->setSelected(true);
-    const QString key = item->whatsThis();
-
-    video->showcollectlook(userlibrary::iscollected(key));
-    if (kind == startkind::play)
-        video->controlpanel()->show();
-
-    const int kindofitem = catalogue::findcat(key);
-    if (kindofitem == 0) {
-        const bool plain = kind == startkind::play || kind == startkind::next;
-        const QString address =
-            endpoints::resourcehost() + (plain ? QStringLiteral("/mp3file") : QStringLiteral("/mp3file/")) + key;
-        video->startaudio(address, item->text(), !plain);
-        return;
-    }
-
-    video->setcontrolsenabled(kindofitem != 3);
-    const ContentItem downloaded = userlibrary::finddownload(key);
-    const QString source =
-        downloaded.name != QLatin1String("error") ? downloaded.path : endpoints::resourcehost() + key;
-    if (kind == startkind::play)
-        connect(video->flash, &flashcontrol::OnReadyStateChange, this, &Widget::test, Qt::UniqueConnection);
-    // Hides the now-playing line and pauses a track.
-    video->showflashmode();
-    video->flash->setMovie(source);
-    if (kind == startkind::play) {
-        video->on_play_clicked();
-        video->flash->setLoop(false);
-    } else {
-        video->flash->setLoop(false);
-        video->flash->play();
-        video->on_play_clicked();
-        movieloadedevent.set();
-    }
-}
-
-void Widget::adplay(int mode)
-{
-    video->on_pause_clicked();
-    pendingplay = mode;
-    countdowntimer->stop();
-    if (!adenabled) {
-        // Even without an advertisement the start comes from the event loop,
-        // never from inside the caller.
-        countdown = 0;
-        countdowntimer->start(0);
-        return;
-    }
-    countdown = adcountdown::seconds;
-    countdowntimer->start(adcountdown::intervalms);
-    mainstack->setCurrentIndex(videopage);
-    video->pagestack()->setCurrentIndex(1);
-    video->loadingview->navigate(endpoints::portalhost() + adcountdown::loadingpath);
-    video->countdownlabel->setText(adcountdown::labeltext(adcountdown::seconds));
-    video->countdownlabel->show();
-    video->countdownlabel->raise();
-}
-
-void Widget::adtimer()
-{
-    if (countdown != 0) {
-        video->countdownlabel->setText(adcountdown::labeltext(countdown));
-        --countdown;
-        return;
-    }
-    countdowntimer->stop();
-    video->pagestack()->setCurrentIndex(0);
-    video->countdownlabel->hide();
-    switch (pendingplay) {
-    case 1:
-        playselected();
-        break;
-    case 2:
-        playprevious();
-        break;
-    case 3:
-        playnext();
-        break;
-    default:
-        play(0);
-        break;
-    }
 }
 
 void Widget::adtitlechange(const QString &title)
 {
-    if (title == browserview::unreachabletitle()) {
+    // The view knows whether its page failed; the error page's title is
+    // only what it shows.
+    Q_UNUSED(title);
+    if (adwid->unreachable()) {
         adwid->hide();
-        adwid->setWhatsThis(QStringLiteral("netbroke"));
+        adgone = true;
     }
 }
 
@@ -678,24 +593,17 @@ void Widget::saveplaylist()
 
 void Widget::playlocalfile(const QString &path)
 {
-    qInfo().noquote() << "playing local file" << path;
+    qCInfo(playerlog).noquote() << "playing local file" << path;
     switchpage(0, videopage);
-    if (video) {
-        // A track playing now stops, and the play look below resumes the
-        // movie rather than the track; a game before it left the transport off.
-        video->showflashmode();
-        video->setcontrolsenabled(true);
-        video->flash->setMovie(path);
-        video->flash->setLoop(false);
-        QListWidget *list = video->playlistwidget();
-        list->clear();
-        auto *row = new QListWidgetItem(path, list);
-        row->setWhatsThis(path);
-        list->setCurrentRow(0);
-        video->on_play_clicked();
-    }
-    // The progress thread follows the movie from here.
-    movieloadedevent.set();
+    // The only row, named by the file and keyed by its full path so that it
+    // plays the same way after a restart.
+    const QString key = QFileInfo(path).absoluteFilePath();
+    QListWidget *list = video->playlistwidget();
+    list->clear();
+    auto *row = new QListWidgetItem(QFileInfo(key).fileName(), list);
+    row->setWhatsThis(key);
+    video->setcurrent(0);
+    player->playselected();
 }
 
 void Widget::receivehandoff(const QByteArray &argument)
@@ -753,6 +661,7 @@ void Widget::switchfullscreen()
         foot->hide();
         ui->scrollArea->hide();
         video->controlpanel()->hide();
+        video->controlpanel()->setfullscreen(true);
         adwid->hide();
         // The panel comes back when the pointer reaches the bottom edge,
         // wherever in the window it moves.
@@ -764,8 +673,9 @@ void Widget::switchfullscreen()
         ui->tool->show();
         foot->show();
         ui->scrollArea->show();
-        if (adwid->whatsThis() != QLatin1String("netbroke"))
+        if (!adgone)
             adwid->show();
+        video->controlpanel()->setfullscreen(false);
         video->controlpanel()->show();
         showNormal();
     }
@@ -857,8 +767,8 @@ void Widget::checkadvertisements()
         // a reply that cannot be fetched has none, which leaves them on.
         const QString text = fetch->result() == netfetch::outcome::done
                                  ? QString::fromUtf8(fetch->body()) : QString();
-        adenabled = adcountdown::enabledbyreply(text);
-        qInfo() << "advertisements" << (adenabled ? "on" : "off");
+        player->setadvertisements(adcountdown::enabledbyreply(text));
+        qCInfo(playerlog) << "advertisements" << (player->advertisements() ? "on" : "off");
         fetch->deleteLater();
     });
 }

@@ -16,6 +16,7 @@ class QStackedWidget;
 class QTimer;
 class browserview;
 class griditemarea;
+class playercontroller;
 class popupdialog;
 class searchbar;
 class threadmanager;
@@ -38,19 +39,6 @@ class Widget : public QWidget, public cataloguesink, public tilehost
 public:
     explicit Widget(QWidget *parent = nullptr);
     ~Widget() override;
-
-    // Pages of the main page stack.
-    enum page {
-        categorystackpage = 0,
-        collectpage = 1,
-        downpage = 2,
-        searchpage = 3,
-        softpage = 4,
-        videopage = 5,
-        nocollectpage = 6,
-        nodownpage = 7,
-        audiopage = 8,
-    };
 
     Ui::Widget *ui;
     QWidget *foot = nullptr;
@@ -87,19 +75,16 @@ public:
     uisearch *searchresults = nullptr;
     searchbar *searching = nullptr;
     uiaudio *audio = nullptr;
-    // The advertisement countdown between a play request and its start.
-    QTimer *countdowntimer = nullptr;
-    int countdown = 0;
-    // What starts when the countdown ends: 0 play, 1 the selected row,
-    // 2 previous, 3 next.
-    int pendingplay = 0;
-    // Set by the update check from the portal's loading page.
-    bool adenabled = false;
+    // Starts, moves through and ends the playlist's items, with the
+    // advertisement countdown in front of a start.
+    playercontroller *player = nullptr;
 
     // The geometry the maximise toggle returns to, and whether it is filling
     // the desktop now.
     QRect restoregeometry;
     bool filled = false;
+    // The side advertisement could not be reached and stays hidden.
+    bool adgone = false;
 
     // The download tasks tiles queue into; none until the downloads page has
     // its tasks.
@@ -207,18 +192,10 @@ public slots:
     void setsearchedit(const QString &name);
 
 private:
-    enum class startkind { play, next, previous, selected };
-    // Starts the playlist's current row; `kind` picks the order of the steps
-    // and the audio address form.
-    void startcurrent(startkind kind);
-    // Makes `row` current (nothing for -1, an empty playlist) and starts it.
-    void startrow(int row, startkind kind);
     // Fetches the portal's loading page and turns advertisements on or off.
     void checkadvertisements();
-
-    // A start is under way: the play look it ends with must not ask for
-    // another start.
-    bool starting = false;
+    // Creates the player controller and connects it with the player page.
+    void wireplayer();
 
     static QString toolstyle(const QString &toolkey, bool selected);
     void opengroup(QWidget *group);

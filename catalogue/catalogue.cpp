@@ -1,4 +1,5 @@
 #include "catalogue/catalogue.h"
+#include "catalogue/categoryfacts.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -30,9 +31,6 @@ QString defaultconnection()
 {
     return QString::fromLatin1(QSqlDatabase::defaultConnection);
 }
-
-// Categories whose items can be queued as a whole into the player.
-constexpr int playlistdirs[] = {5, 9, 10, 11, 34, 36, 6, 7, 8, 15};
 
 // Opens Data.db on a fresh connection, hands a forward-only query to `read`
 // and removes the connection again. Returns whether the file opened.
@@ -135,7 +133,8 @@ void buildpage(cataloguesink &sink, const QString &dir, int index)
         return;
 
     const int number = dir.toInt();
-    if (!rows.isEmpty() && std::find(std::begin(playlistdirs), std::end(playlistdirs), number) != std::end(playlistdirs)) {
+    // Categories whose items can be queued as a whole into the player.
+    if (!rows.isEmpty() && categoryfacts::groupof(number) != categoryfacts::playlistgroup::none) {
         QList<playlistentry> entries;
         entries.reserve(rows.size());
         for (const ContentItem &item : rows)

@@ -1,4 +1,5 @@
 #include "catalogue/griditem.h"
+#include "catalogue/categoryfacts.h"
 #include "ui_griditem.h"
 #include "ui_griditema.h"
 #include "ui_griditemf.h"
@@ -34,16 +35,6 @@ const QString griditem::selectedstyle = QStringLiteral(
     "background-color:#e4f4fc;}");
 
 namespace {
-
-// Categories whose whole play list a song or story click queues.
-constexpr int songlists[] = {5, 9, 10, 11, 34, 36};
-constexpr int storylists[] = {6, 7, 8, 15};
-
-template <typename List>
-bool contains(const List &list, int value)
-{
-    return std::find(std::begin(list), std::end(list), value) != std::end(list);
-}
 
 QListWidgetItem *playlistrow(const QString &name, const QString &key)
 {
@@ -265,9 +256,12 @@ void griditem::leftclick()
         deselectpages(host, 0, 5);
         setselected(true);
         list->clear();
-        if (host->mainpageindex() == tilehost::categorypage) {
+        if (host->mainpageindex() == tilehost::categorystackpage) {
             // The whole category, newest first.
-            const bool haslist = cat == 1 ? contains(songlists, dir) : contains(storylists, dir);
+            // A song click queues a song category's list, a story click a story category's.
+            const categoryfacts::playlistgroup wanted =
+                cat == 1 ? categoryfacts::playlistgroup::songs : categoryfacts::playlistgroup::stories;
+            const bool haslist = categoryfacts::groupof(dir) == wanted;
             int current = -1;
             if (haslist) {
                 const auto entries = host->categoryplaylist(dir);
@@ -328,7 +322,7 @@ void griditem::rightclick(const QPoint &globalpos)
 
     delete menu;
     menu = new mymenu(this);
-    const bool onfavourites = host && host->mainpageindex() == tilehost::favouritespage;
+    const bool onfavourites = host && host->mainpageindex() == tilehost::collectpage;
     auto favouriteaction = [&] {
         if (onfavourites)
             menu->addAction(tr("取消收藏"), this, &griditem::statesetc);
@@ -384,7 +378,7 @@ void griditem::statesetb()
         ++created;
     }
     if (created > 0) {
-        host->setmainpageindex(tilehost::downloadspage);
+        host->setmainpageindex(tilehost::downpage);
         downloadwakeevent.set();
     }
 }
@@ -411,7 +405,7 @@ void griditem::stateseta()
     tilehost *host = tilehost::current();
     if (!host)
         return;
-    if (host->mainpageindex() != tilehost::favouritespage && !userlibrary::iscollected(url))
+    if (host->mainpageindex() != tilehost::collectpage && !userlibrary::iscollected(url))
         userlibrary::addcollect(dir, cat, name, point, time, url, pic);
     host->refreshpage();
 }
@@ -421,7 +415,7 @@ void griditem::statesetc()
     tilehost *host = tilehost::current();
     if (!host)
         return;
-    if (host->mainpageindex() == tilehost::favouritespage)
+    if (host->mainpageindex() == tilehost::collectpage)
         userlibrary::removecollect(url);
     host->refreshpage();
 }
@@ -442,7 +436,7 @@ void griditem::on_collect_clicked()
         if (button)
             button->setIcon(QIcon(QStringLiteral(":res/panelbutton/mp3collect.png")));
         tilehost *host = tilehost::current();
-        if (host && host->mainpageindex() == tilehost::favouritespage)
+        if (host && host->mainpageindex() == tilehost::collectpage)
             host->refreshpage();
     } else {
         userlibrary::addcollect(dir, cat, name, point, time, url, pic);

@@ -13,6 +13,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+// The page-bar button property holding what the button leads to.
+static const char *const targetproperty = "pagetarget";
+
 const QString griditemarea::scrollbarstyle = QStringLiteral(
     "QScrollBar:vertical{\nwidth:11px;\nbackground:#ecf2f2;\nmargin:12px 0px 12px 0px;\n}\n"
     "QScrollBar::handle:vertical{\nbackground:#e1eef4;\nborder:1px solid #b9d8eb;\nmin-height:100px;\n"
@@ -65,20 +68,23 @@ griditemarea::griditemarea(const QString &dir, const QList<ContentItem> &rows, Q
 
     pagecount = paging::pagecount(itemcount, pagesize);
     const int numbered = std::min(pagecount, paging::maxbuttons);
-    addbutton(tr("上一页"), 50, false);
+    addbutton(tr("上一页"), paging::previouspage, 50, false);
     for (int i = 1; i <= numbered; ++i)
-        addbutton(QString::number(i), 28, i == 1);
-    addbutton(tr("下一页"), 50, false);
+        addbutton(QString::number(i), i, 28, i == 1);
+    addbutton(tr("下一页"), paging::nextpage, 50, false);
 }
 
 griditemarea::~griditemarea() = default;
 
-QPushButton *griditemarea::addbutton(const QString &text, int width, bool current)
+QPushButton *griditemarea::addbutton(const QString &text, int value, int width, bool current)
 {
     auto *button = new QPushButton(text);
     button->setFixedSize(width, 28);
     button->setStyleSheet(current ? currentbuttonstyle : normalbuttonstyle);
-    connect(button, &QPushButton::clicked, this, [this, button] { changepage(button->text()); });
+    // What the button does is its value, whatever its label reads.
+    button->setProperty(targetproperty, value);
+    connect(button, &QPushButton::clicked, this,
+            [this, button] { changepage(button->property(targetproperty).toInt()); });
     pagebuttons.append(button);
     buttonbar->addWidget(button);
     return button;
@@ -103,20 +109,23 @@ void griditemarea::addtile(const ContentItem &item, bool firstpage)
     tiles.append(tile);
 }
 
-void griditemarea::changepage(const QString &text)
+void griditemarea::changepage(int button)
 {
-    const int target = paging::pagetarget(text, currentpage, pagecount);
+    const int target = paging::pagetarget(button, currentpage, pagecount);
     if (target == currentpage)
         return;
 
     QList<int> shown;
     for (int i = 1; i + 1 < pagebuttons.size(); ++i)
-        shown.append(pagebuttons.at(i)->text().toInt());
+        shown.append(pagebuttons.at(i)->property(targetproperty).toInt());
     const QList<int> numbers = paging::buttonnumbers(target, pagecount, shown);
-    for (int i = 0; i < numbers.size(); ++i)
+    for (int i = 0; i < numbers.size(); ++i) {
         pagebuttons.at(i + 1)->setText(QString::number(numbers.at(i)));
+        pagebuttons.at(i + 1)->setProperty(targetproperty, numbers.at(i));
+    }
     for (QPushButton *button : std::as_const(pagebuttons))
-        button->setStyleSheet(button->text() == QString::number(target) ? currentbuttonstyle : normalbuttonstyle);
+        button->setStyleSheet(button->property(targetproperty).toInt() == target ? currentbuttonstyle
+                                                                                  : normalbuttonstyle);
 
     for (griditem *tile : std::as_const(tiles)) {
         gridlayout->removeWidget(tile);

@@ -50,14 +50,15 @@ public:
     QWidget *gridwidget = nullptr;
 
 public slots:
-    void changepage(const QString &text);
+    // `button` as in paging::pagetarget.
+    void changepage(int button);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void addtile(const ContentItem &item, bool firstpage);
-    QPushButton *addbutton(const QString &text, int width, bool current);
+    QPushButton *addbutton(const QString &text, int value, int width, bool current);
 
     QHBoxLayout *buttonbar = nullptr;
 };

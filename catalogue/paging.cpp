@@ -1,6 +1,7 @@
 #include "catalogue/paging.h"
 
-#include <QObject>
+#include "catalogue/categoryfacts.h"
+
 
 #include <algorithm>
 
@@ -15,38 +16,26 @@ int pagecount(int itemcount, int size)
 
 bool isalbumdir(int dir)
 {
-    return dir == 232 || dir == 233 || dir == 234;
+    return categoryfacts::isalbum(dir);
 }
 
 int tilesperrow(bool firstpage, int dir, int cat)
 {
-    if (firstpage) {
-        switch (dir) {
-        case 12:
-        case 13:
-        case 32:
-        case 33:
-        case 35:
-            return 5;
-        default:
-            return 4;
-        }
-    }
+    if (firstpage)
+        return categoryfacts::firstpagetiles(dir);
     return cat >= 3 ? 5 : 4;
 }
 
-int pagetarget(const QString &buttontext, int currentpage, int pagecount)
+int pagetarget(int button, int currentpage, int pagecount)
 {
     const int last = std::max(pagecount, 1);
-    if (buttontext == QObject::tr("上一页"))
+    if (button == previouspage)
         return std::max(currentpage - 1, 1);
-    if (buttontext == QObject::tr("下一页"))
+    if (button == nextpage)
         return std::min(currentpage + 1, last);
-    bool ok = false;
-    const int number = buttontext.toInt(&ok);
-    if (!ok)
+    if (button < 1)
         return currentpage;
-    return std::clamp(number, 1, last);
+    return std::clamp(button, 1, last);
 }
 
 QList<int> buttonnumbers(int target, int pagecount, const QList<int> &shown)

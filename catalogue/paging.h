@@ -21,9 +21,13 @@ bool isalbumdir(int dir);
 // the kind of the category's last row.
 int tilesperrow(bool firstpage, int dir, int cat);
 
-// The page a button leads to. "上一页" and "下一页" stay inside 1..pagecount;
-// an empty category has nowhere to go, so every button keeps page 1 there.
-int pagetarget(const QString &buttontext, int currentpage, int pagecount);
+// What a button of the page bar stands for: a page number, or one of these.
+enum step { previouspage = -1, nextpage = -2 };
+
+// The page a button leads to. The previous and next steps stay inside
+// 1..pagecount; an empty category has nowhere to go, so every button keeps
+// page 1 there.
+int pagetarget(int button, int currentpage, int pagecount);
 
 // Numbers of the numbered buttons once `target` is shown. With more than nine
 // pages the nine buttons keep the target in the middle where they can; at the

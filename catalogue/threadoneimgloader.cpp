@@ -4,6 +4,7 @@
 #include "net/netpolicy.h"
 
 #include <QAtomicInt>
+#include <QLoggingCategory>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QMutex>
 #include <QNetworkReply>
 #include <QSet>
+
+Q_LOGGING_CATEGORY(thumblog, "sunnyleaf.thumbnails", QtWarningMsg)
 
 namespace {
 
@@ -79,7 +82,7 @@ void threadoneimgloader::run()
     {
         QFile probe(tempname);
         if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            qWarning("//////////////////////////////////////////////////////");
+            qCWarning(thumblog) << "cannot write" << tempname;
             return;
         }
     }

@@ -33,8 +33,19 @@ class tilehost
 public:
     virtual ~tilehost() = default;
 
-    // Main page stack indices the tiles look at.
-    enum mainpage { categorypage = 0, favouritespage = 1, downloadspage = 2, playerpage = 5 };
+    // The main page stack's pages, by index; the main window and the tiles
+    // share them.
+    enum mainpage {
+        categorystackpage = 0,
+        collectpage = 1,
+        downpage = 2,
+        searchpage = 3,
+        softpage = 4,
+        videopage = 5,
+        nocollectpage = 6,
+        nodownpage = 7,
+        audiopage = 8,
+    };
 
     // The player's playlist: row text the name, what's-this text the key.
     virtual QListWidget *playlist() = 0;

@@ -77,12 +77,28 @@ bool threadslider::pause(std::chrono::milliseconds duration)
     return !stopcondition.wait_for(lock, duration, [this] { return stopping.load(); });
 }
 
+void threadslider::followitem(int serial)
+{
+    item = serial;
+    movieloadedevent.set();
+}
+
+bool threadslider::stillcurrent(int serial) const
+{
+    return item.load() == serial;
+}
+
 bool threadslider::follow()
 {
+    // The item this wake-up belongs to. A start made later sets the event
+    // again, so leaving early never loses it.
+    const int serial = item.load();
     const std::chrono::milliseconds interval{pollinterval.load()};
     if (!pause(interval))
         return false;
     for (;;) {
+        if (!stillcurrent(serial))
+            return true;
         const std::shared_ptr<framesource> movie = currentsource();
         if (!movie || movie->percentloaded() <= 0) {
             if (!pause(notloadedpause))
@@ -92,26 +108,22 @@ bool threadslider::follow()
         const int total = movie->totalframes();
         const int current = movie->currentframe();
         emit changetime(frameprogress::timetext(current, total));
-        int progress = 0;
-        if (total != 0) {
-            progress = frameprogress::permille(current, total);
-            emit changeslider(progress);
-        }
+        if (total != 0)
+            emit changeslider(frameprogress::permille(current, total));
         if (audioisplaying()) {
+            // Only the placeholder: halted here, the track's own end counts.
             movie->stop();
-            movieloadedevent.reset();
-            if (progress > 990) {
-                movieloadedevent.reset();
-                emit click();
-            }
             return true;
         }
         if (!pause(interval))
             return false;
-        if (frameprogress::finished(current, total)) {
-            // A wake-up that arrived while this movie played belongs to it.
-            movieloadedevent.reset();
-            emit click();
+        // Frames read before the pause speak only for the item they were
+        // read for, and a seek may have moved it since.
+        if (!stillcurrent(serial))
+            return true;
+        if (frameprogress::finished(current, total)
+            && frameprogress::finished(movie->currentframe(), movie->totalframes())) {
+            emit click(serial);
             return true;
         }
     }

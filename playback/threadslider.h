@@ -39,9 +39,13 @@ public:
     // Ends the loop and waits for the thread.
     void finish();
 
+    // Item `serial` has a movie in the control: remembered, then the
+    // movie-loaded event wakes the thread. Safe from any thread.
+    void followitem(int serial);
+
 signals:
-    // The movie has ended: the main window plays the next item.
-    void click();
+    // The movie of item `serial` has ended.
+    void click(int serial);
     void changeslider(int permille);
     // "mm:ss/mm:ss" for the player's time label.
     void changetime(const QString &text);
@@ -56,9 +60,12 @@ private:
     bool pause(std::chrono::milliseconds duration);
     // One movie from its wake-up to its end; false when finishing.
     bool follow();
+    // Whether `serial` is still the item to follow.
+    bool stillcurrent(int serial) const;
 
     std::atomic<bool> stopping{false};
     std::atomic<std::chrono::milliseconds::rep> pollinterval{500};
+    std::atomic<int> item{0};
     mutable std::mutex mutex;
     std::condition_variable stopcondition;
     std::shared_ptr<framesource> source;

@@ -1,13 +1,15 @@
 #include "playback/uivideo.h"
 #include "ui_uivideo.h"
 
-#include "app/popupdialog.h"
+#include "chrome/panelframe.h"
+#include "chrome/popupdialog.h"
 #include "catalogue/catalogue.h"
 #include "library/userlibrary.h"
 #include "platform/processwide.h"
 #include "platform/teardown.h"
 #include "playback/adcountdown.h"
 #include "playback/audiotime.h"
+#include "playback/playerbackends.h"
 #include "playback/slideritem.h"
 #include "web/browserview.h"
 #include "web/flashcontrol.h"
@@ -16,6 +18,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMediaPlayer>
@@ -57,6 +60,7 @@ uivideo::uivideo(QWidget *parent)
     mediaobject = new QMediaPlayer(this);
     audiooutput = new QAudioOutput(this);
     mediaobject->setAudioOutput(audiooutput);
+    audioport = std::make_unique<mediaaudio>(mediaobject);
 
     flash = new flashcontrol;
     flash->setObjectName(QStringLiteral("flash"));
@@ -66,6 +70,7 @@ uivideo::uivideo(QWidget *parent)
         popupdialog missing(QStringLiteral("未安装flash插件，请安装后重试！"), 1);
         missing.exec();
     }
+    movieport = std::make_unique<flashmovie>(flash);
     loadingview = new browserview;
     loadingview->setObjectName(QStringLiteral("loadingview"));
     ui->stackedWidget->addWidget(flash);
@@ -154,7 +159,7 @@ QFrame *uivideo::playlistframe() const
     return ui->playlist;
 }
 
-QFrame *uivideo::controlpanel() const
+panelframe *uivideo::controlpanel() const
 {
     return ui->panel;
 }
@@ -190,8 +195,18 @@ void uivideo::setcontrolsenabled(bool enabled)
     for (QWidget *control : {static_cast<QWidget *>(ui->play), static_cast<QWidget *>(ui->pause),
                              static_cast<QWidget *>(ui->previous), static_cast<QWidget *>(ui->next),
                              static_cast<QWidget *>(ui->time), static_cast<QWidget *>(ui->slider),
-                             static_cast<QWidget *>(ui->statemenu)})
+                             static_cast<QWidget *>(ui->statemenu)}) {
         control->setEnabled(enabled);
+        // The sprites have no disabled half: an off control is drawn faded,
+        // so it does not look as if it would act.
+        if (enabled) {
+            control->setGraphicsEffect(nullptr);
+        } else if (!control->graphicsEffect()) {
+            auto *faded = new QGraphicsOpacityEffect(control);
+            faded->setOpacity(0.35);
+            control->setGraphicsEffect(faded);
+        }
+    }
 }
 
 void uivideo::showcollectlook(bool collected)
@@ -215,25 +230,75 @@ void uivideo::showpauselook()
 void uivideo::showflashmode()
 {
     nowplaying->hide();
-    mediaobject->pause();
     seekslider->hide();
     ui->slider->show();
 }
 
-void uivideo::startaudio(const QString &address, const QString &name, bool lookfirst)
+void uivideo::showaudiomode(const QString &name)
 {
     nowplaying->setText(QStringLiteral("当前播放：") + name);
     nowplaying->show();
     nowplaying->raise();
     ui->slider->hide();
     seekslider->show();
-    mediaobject->setSource(QUrl(address));
-    mediaobject->play();
-    if (lookfirst)
-        on_play_clicked();
-    flash->setMovie(placeholdermovie());
-    if (!lookfirst)
-        on_play_clicked();
+}
+
+void uivideo::showstopped()
+{
+    showpauselook();
+    sliderchange(0);
+    ui->time->setText(QStringLiteral("00:00/00:00"));
+}
+
+moviebackend *uivideo::movieplayer() const
+{
+    return movieport.get();
+}
+
+audiobackend *uivideo::audioplayer() const
+{
+    return audioport.get();
+}
+
+int uivideo::count() const
+{
+    return ui->listWidget->count();
+}
+
+int uivideo::current() const
+{
+    return ui->listWidget->currentRow();
+}
+
+void uivideo::setcurrent(int row)
+{
+    ui->listWidget->setCurrentRow(row);
+    // The current row is also the selected one, so the play look that ends
+    // a start resumes instead of asking for a start.
+    if (QListWidgetItem *item = ui->listWidget->item(row))
+        item->setSelected(true);
+}
+
+bool uivideo::hasselection() const
+{
+    return !ui->listWidget->selectedItems().isEmpty();
+}
+
+QString uivideo::key(int row) const
+{
+    const QListWidgetItem *item = ui->listWidget->item(row);
+    return item ? item->whatsThis() : QString();
+}
+
+QString uivideo::name(int row) const
+{
+    const QListWidgetItem *item = ui->listWidget->item(row);
+    return item ? item->text() : QString();
+}
+
+int uivideo::mode() const
+{
+    return playmode;
 }
 
 void uivideo::on_playlistbutton_clicked()
@@ -258,6 +323,11 @@ void uivideo::on_playlistbutton_clicked()
     // The frame follows its minimum width both ways.
     connect(animation, &QPropertyAnimation::valueChanged, ui->playlist,
             [this](const QVariant &value) { ui->playlist->setMaximumWidth(value.toSize().width()); });
+    // A closed panel has lost its own close button: the panel row's button
+    // brings it back.
+    const bool closing = to.width() == 0;
+    connect(animation, &QPropertyAnimation::finished, ui->playlistbutton,
+            [this, closing] { ui->playlistbutton->setVisible(closing); });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -314,22 +384,12 @@ void uivideo::statesetd()
 
 void uivideo::on_play_clicked()
 {
-    QListWidget *list = ui->listWidget;
-    if (list->selectedItems().isEmpty() && list->count() > 0)
-        emit playrequested(0);
-    else if (ui->slider->isHidden())
-        mediaobject->play();
-    else
-        flash->play();
-    showplaylook();
+    emit playrequested();
 }
 
 void uivideo::on_pause_clicked()
 {
-    flash->stop();
-    mediaobject->pause();
-    movieloadedevent.reset();
-    showpauselook();
+    emit pauserequested();
 }
 
 void uivideo::on_previous_clicked()
@@ -356,8 +416,7 @@ void uivideo::updateTime()
 
 void uivideo::playfinish()
 {
-    movieloadedevent.reset();
-    emit nextrequested();
+    emit trackended();
 }
 
 void uivideo::on_close_clicked()

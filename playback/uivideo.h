@@ -1,8 +1,11 @@
 #pragma once
 
+#include "playback/playercontroller.h"
+
 #include <QWidget>
 
 #include <atomic>
+#include <memory>
 
 class QAudioOutput;
 class QFrame;
@@ -15,6 +18,7 @@ class QSlider;
 class QStackedWidget;
 class browserview;
 class flashcontrol;
+class panelframe;
 
 namespace Ui {
 class uivideo;
@@ -22,10 +26,10 @@ class uivideo;
 
 // The player page: the Flash control (with the loading page behind it), the
 // playlist shared by Flash and audio items, the control panel and the audio
-// player. Starting a row is the main window's business (the advertisement
-// countdown sits in between); the page asks for it through its signals, which
-// the main window connects directly.
-class uivideo : public QWidget
+// player. What plays is the player controller's business: the page offers it
+// the rows and the two players, asks through its signals and shows what the
+// controller reports.
+class uivideo : public QWidget, public playlistrows
 {
     Q_OBJECT
 
@@ -38,7 +42,7 @@ public:
     // The form's parts the main window works with.
     QListWidget *playlistwidget() const;
     QFrame *playlistframe() const;
-    QFrame *controlpanel() const;
+    panelframe *controlpanel() const;
     QLabel *timelabel() const;
     // The page's own stack: 0 the Flash control, 1 the loading page.
     QStackedWidget *pagestack() const;
@@ -60,6 +64,31 @@ public:
     // Whether an audio track is playing; safe from any thread.
     bool audioplaying() const;
 
+    // The two players as the controller drives them.
+    moviebackend *movieplayer() const;
+    audiobackend *audioplayer() const;
+
+    // playlistrows
+    int count() const override;
+    int current() const override;
+    void setcurrent(int row) override;
+    bool hasselection() const override;
+    QString key(int row) const override;
+    QString name(int row) const override;
+    int mode() const override;
+
+    // The placeholder movie shown while audio plays.
+    static QString placeholdermovie();
+
+signals:
+    // Requests to the player controller, connected directly.
+    void playrequested();
+    void pauserequested();
+    void adplayrequested(int mode);
+    void trackended();
+    void fullscreenrequested();
+
+public slots:
     // Transport buttons, time, progress slider and mode button; off for games.
     void setcontrolsenabled(bool enabled);
     // The favourite button's look for the item that starts.
@@ -67,24 +96,13 @@ public:
     // Play look: `play` pressed, `pause` released; the pause look the reverse.
     void showplaylook();
     void showpauselook();
-    // Flash mode shows the progress slider, audio mode the seek slider.
+    // Flash mode shows the progress slider, audio mode the seek slider and
+    // the track's name across the top.
     void showflashmode();
-    // Plays `address` through the audio player with the placeholder movie in
-    // the Flash control. `lookfirst` runs the play look before the
-    // placeholder is set (the previous and selected starts do that).
-    void startaudio(const QString &address, const QString &name, bool lookfirst);
+    void showaudiomode(const QString &name);
+    // Nothing plays: pause look, progress and time at their start.
+    void showstopped();
 
-    // The placeholder movie shown while audio plays.
-    static QString placeholdermovie();
-
-signals:
-    // Requests to the main window, which connects them directly.
-    void playrequested(int row);
-    void adplayrequested(int mode);
-    void nextrequested();
-    void fullscreenrequested();
-
-public slots:
     void on_playlistbutton_clicked();
     void on_fullscreen_clicked();
     void on_volslider_valueChanged(int value);
@@ -116,4 +134,6 @@ protected:
 private:
     void setmodeimage(const QString &image);
     std::atomic<bool> audiostate{false};
+    std::unique_ptr<moviebackend> movieport;
+    std::unique_ptr<audiobackend> audioport;
 };

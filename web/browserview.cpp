@@ -221,6 +221,7 @@ QString browserview::unreachabletitle()
 void browserview::navigate(const QString &url)
 {
     requested = QUrl::fromUserInput(url);
+    failed = false;
     pending = true;
     inprogress = false;
     // The page asked for reports its title when it loads, even unchanged.
@@ -302,6 +303,7 @@ void browserview::loadingchanged(const QWebEngineLoadingInfo &info)
 void browserview::showunreachable()
 {
     errorpage = true;
+    failed = true;
     setHtml(QString::fromUtf8(errorhtml));
 }
 

@@ -38,6 +38,9 @@ public:
 
     // The title given to a page that cannot be reached.
     static QString unreachabletitle();
+    // Whether the page asked for last could not be reached (the error page
+    // stands in for it).
+    bool unreachable() const { return failed; }
 
 signals:
     void TitleChange(const QString &title);
@@ -63,6 +66,7 @@ private:
     bool pending = false;
     bool inprogress = false;
     bool errorpage = false;
+    bool failed = false;
     bool titled = false;
     int timeoutms = 30000;
 };

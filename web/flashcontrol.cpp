@@ -1,6 +1,7 @@
 #include "web/flashcontrol.h"
 
 #include "web/flashhost.h"
+#include "web/flashlog.h"
 
 #include "net/netpolicy.h"
 
@@ -89,7 +90,7 @@ flashcontrol::flashcontrol(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (ruffledirectory().isEmpty()) {
-        qDebug("////////////////////////////// Flash player files not found");
+        qCWarning(flashlog, "Flash player files not found");
         return;
     }
     created = true;
@@ -117,7 +118,7 @@ void flashcontrol::restartpage()
     // The page's process died: bring the page up again and start the
     // movie over, from the bytes already prepared. A movie that takes the
     // page down a second time would do so for ever: it has failed.
-    qDebug("////////////////////////////// Flash player page restarted");
+    qCWarning(flashlog, "Flash player page restarted");
     pageisready = false;
     queued.clear();
     int serial = 0;
@@ -173,7 +174,7 @@ void flashcontrol::setMovie(const QString &text)
         serial = nextserial();
         current = new movieload(serial, text, network, [this] { return loop(); }, this);
         connect(current, &movieload::failed, this, [this, serial, text](const QString &why) {
-            qDebug("////////////////////////////// movie %s: %s", qUtf8Printable(text), qUtf8Printable(why));
+            qCWarning(flashlog, "movie %s: %s", qUtf8Printable(text), qUtf8Printable(why));
             markfailed(serial);
         });
         connect(current, &movieload::prepared, this, [this, serial](swfmovie::mode how) {

@@ -4,6 +4,7 @@
 #include "net/netpolicy.h"
 
 #include "web/flashcontrol.h"
+#include "web/flashlog.h"
 
 #include "platform/regularfile.h"
 
@@ -23,426 +24,28 @@
 #include <QWebEngineUrlScheme>
 #include <QtConcurrent/QtConcurrentRun>
 
+// The web library's resources, linked in from a static library.
+static void initwebresources()
+{
+    Q_INIT_RESOURCE(web);
+}
+
 namespace {
 
 const char pagehost[] = "flash";
 
-// The player page. Qt 6.4 refuses fetch() of a custom scheme, so the page
-// routes that scheme through XMLHttpRequest before Ruffle loads.
-const char pagehtml[] = R"html(<!DOCTYPE html>
-<html><head><meta charset="utf-8"><title>flash</title>
-<style>
-html,body{margin:0;padding:0;width:100%;height:100%;overflow:hidden;background:#000;}
-#stage{position:absolute;left:0;top:0;right:0;bottom:0;}
-#stage>*{width:100%;height:100%;display:block;}
-</style>
-<script>
-(function () {
-  'use strict';
-  const nativefetch = window.fetch.bind(window);
-  window.fetch = function (input, init) {
-    const href = typeof input === 'string' ? input : (input instanceof URL ? input.href : input.url);
-    const url = new URL(href, document.baseURI);
-    if (url.protocol !== 'sunnyleaf:')
-      return nativefetch(input, init);
-    return new Promise(function (resolve, reject) {
-      const xhr = new XMLHttpRequest();
-      xhr.open('GET', url.href);
-      xhr.responseType = 'arraybuffer';
-      xhr.onload = function () {
-        if (xhr.status !== 0 && xhr.status !== 200) {
-          window.sunnyleafmoviefailed(url.href);
-          reject(new TypeError('Failed to fetch'));
-          return;
-        }
-        const headers = new Headers();
-        const type = xhr.getResponseHeader('Content-Type');
-        if (type)
-          headers.set('Content-Type', type);
-        const response = new Response(xhr.response, {status: 200, statusText: 'OK', headers: headers});
-        Object.defineProperty(response, 'url', {value: url.href});
-        window.sunnyleafmoviedelivered(url.href);
-        resolve(response);
-      };
-      xhr.onerror = xhr.ontimeout = function () {
-        window.sunnyleafmoviefailed(url.href);
-        reject(new TypeError('Failed to fetch'));
-      };
-      xhr.send();
-    });
-  };
-  window.sunnyleafmoviefailed = function () {};
-  window.sunnyleafmoviedelivered = function () {};
-  window.RufflePlayer = window.RufflePlayer || {};
-  window.RufflePlayer.config = {polyfills: false};
-})();
-</script>
-<script src="qwebchannel.js"></script>
-<script src="ruffle/ruffle.js"></script>
-</head>
-<body><div id="stage"></div>
-<script>
-(function () {
-  'use strict';
-  const config = {
-    autoplay: 'on', splashScreen: false, unmuteOverlay: 'hidden', contextMenu: 'off',
-    menu: false, letterbox: 'on', openUrlMode: 'deny', allowNetworking: 'all',
-    allowScriptAccess: true, upgradeToHttps: false, warnOnUnsupportedContent: false,
-    showSwfDownload: false, logLevel: 'error'
-  };
-  const tickms = 100;
-  // A bridged movie whose callbacks have not appeared by then plays on
-  // with the frame state taken from the clock.
-  const bridgewaitms = 3000;
-  // Bytes the player has had this long without showing a frame are not a
-  // movie it can play.
-  const startwaitms = 20000;
-
-  let host = null;
-  let player = null;
-  let m = null;
-  let volume = 1;
-  let last = '';
-
-  function now() { return performance.now(); }
-
-  function makeplayer() {
-    const p = window.RufflePlayer.newest().createPlayer();
-    document.getElementById('stage').appendChild(p);
-    // A halted movie stays as it is, without the player's own play button
-    // over it: playing again is the host's business.
-    if (p.shadowRoot) {
-      const style = document.createElement('style');
-      style.textContent = '#play-button{display:none !important;}';
-      p.shadowRoot.appendChild(style);
-    }
-    p.addEventListener('loadeddata', function () { loaded(p); });
-    return p;
-  }
-
-  function dropplayer() {
-    if (player) {
-      player.remove();
-      player = null;
-    }
-  }
-
-  function bridged() { return m && (m.mode === 'bridged' || m.mode === 'wrapped') && m.real; }
-
-  function readbridge() {
-    try {
-      const parts = String(player.sunnyleafstate()).split(',').map(Number);
-      if (parts.length === 3 && parts.every(Number.isFinite) && parts[1] > 0)
-        return {current: parts[0], total: parts[1], loaded: parts[2]};
-    } catch (e) {}
-    return null;
-  }
-
-  function derivedframe() {
-    if (!m.intent || m.ended)
-      return m.base;
-    const f = m.base + Math.floor((now() - m.since) / 1000 * m.rate);
-    if (m.total <= 1)
-      return 0;
-    return m.loop ? f % m.total : Math.min(f, m.total - 1);
-  }
-
-  function startload(url) {
-    if (!player)
-      player = makeplayer();
-    const opts = Object.assign({url: url}, config);
-    player.load(opts).catch(function () { fail(); });
-  }
-
-  function load(serial, url, loop) {
-    last = '';
-    // A player still loading the previous movie would show its fetch error
-    // for the new one: start the new movie on a fresh player.
-    if (m && !m.loaded && !m.failed)
-      dropplayer();
-    if (!url) {
-      m = null;
-      dropplayer();
-      report();
-      return;
-    }
-    m = {serial: serial, url: url, loop: loop, mode: '', loaded: false, ready: false, failed: false,
-         real: false, intent: true, ended: false, total: 0, rate: 15, base: 0, since: now(),
-         loadedat: 0, deliveredat: 0, current: 0, changed: now(), restarting: false,
-         resumed: false, still: false};
-    startload(url);
-    report();
-  }
-
-  function fail() {
-    if (!m || m.failed)
-      return;
-    m.failed = true;
-    m.ready = false;
-    dropplayer();
-    report();
-  }
-
-  // A movie that overflows the player's stack leaves it dead without its
-  // error panel: an error thrown from the player's code fails the movie.
-  // The engine hides where such errors come from (no file name); the page's
-  // own errors name this page and are not the movie's fault, nor are late
-  // calls into a player already dropped for the next movie.
-  window.addEventListener('error', function (e) {
-    const where = String(e.filename || '');
-    if (String(e.message || '').indexOf('after being dropped') >= 0)
-      return;
-    if (where === '' || where.indexOf('wasm') >= 0 || where.indexOf('/ruffle/') >= 0)
-      fail();
-  });
-
-  function ours(href) { return m && href.indexOf('/movie/' + m.serial + '/') >= 0; }
-  window.sunnyleafmoviefailed = function (href) {
-    if (ours(href))
-      fail();
-  };
-  window.sunnyleafmoviedelivered = function (href) {
-    if (ours(href) && !m.deliveredat)
-      m.deliveredat = now();
-  };
-
-  function loaded(p) {
-    if (p !== player || !m)
-      return;
-    p.volume = volume;
-    const meta = p.metadata || {};
-    m.loaded = true;
-    m.loadedat = now();
-    if (m.restarting) {
-      m.restarting = false;
-      m.base = 0;
-      m.since = now();
-      m.ended = false;
-      if (!m.intent)
-        redraw();
-      return;
-    }
-    m.total = meta.numFrames || 0;
-    m.rate = meta.frameRate || 15;
-    m.since = now();
-    waitready();
-  }
-
-  // Frame 1 registers the callbacks; look for them on every frame drawn
-  // rather than on the slower report tick.
-  function waitready() {
-    if (!m || m.ready || m.failed || !m.loaded)
-      return;
-    tick(true);
-    if (m && !m.ready && !m.failed)
-      requestAnimationFrame(waitready);
-  }
-
-  function becomeready(real) {
-    m.ready = true;
-    m.real = real;
-    m.changed = now();
-    if (real)
-      player.sunnyleafloop(m.loop);
-    if (!m.intent) {
-      m.base = 0;
-      halt();
-    }
-  }
-
-  // Call with the intent still set, so the clock gives the frame reached.
-  function halt() {
-    if (bridged())
-      player.sunnyleafstop();
-    else
-      m.base = derivedframe();
-    m.intent = false;
-    if (player)
-      player.pause();
-  }
-
-  // After pause() a jump is not drawn until the player runs again; let it
-  // run for a moment with the timeline stopped.
-  function redraw() {
-    if (!player)
-      return;
-    player.play();
-    const p = player;
-    setTimeout(function () {
-      if (p === player && m && (!m.intent || m.ended))
-        p.pause();
-    }, Math.max(150, 3000 / m.rate));
-  }
-
-  function restart() {
-    m.restarting = true;
-    m.base = 0;
-    m.current = 0;
-    m.ended = false;
-    startload(m.url);
-  }
-
-  // FORCE: after a command, when the state may have changed while halted.
-  function tick(force) {
-    if (!m || m.failed || !player)
-      return;
-    if (player.shadowRoot && player.shadowRoot.querySelector('#panic')) {
-      fail();
-      return;
-    }
-    if (!m.loaded) {
-      if (m.deliveredat && now() - m.deliveredat > startwaitms)
-        fail();
-      return;
-    }
-    if (!m.ready) {
-      if (m.mode === 'derived') {
-        becomeready(false);
-      } else if (typeof player.sunnyleafstate === 'function' && readbridge()) {
-        becomeready(true);
-      } else if (now() - m.loadedat > bridgewaitms) {
-        m.mode = 'derived';
-        becomeready(false);
-      } else {
-        return;
-      }
-    }
-    // Halted, the player is paused and nothing moves until a command.
-    if (m.restarting || ((m.ended || !m.intent) && !force)) {
-      report();
-      return;
-    }
-    if (bridged()) {
-      const s = readbridge();
-      if (!s)
-        return;
-      m.total = s.total;
-      const current = s.current - 1;
-      if (current !== m.current)
-        m.changed = now();
-      m.current = current;
-      const still = now() - m.changed > Math.max(600, 4000 / m.rate);
-      // Played again from the last frame: it has to leave it first.
-      if (m.resumed && current !== m.resumedfrom)
-        m.resumed = false;
-      const atend = s.current >= s.total && !m.resumed;
-      // The inserted halt stops the last frame; a movie may also stop
-      // itself there. Either way it has ended and need not run.
-      if (m.intent && !m.ended && atend && (!m.loop || still) && s.total > 1) {
-        m.ended = true;
-        player.pause();
-      }
-      m.still = still;
-    } else {
-      m.current = derivedframe();
-      if (m.intent && !m.ended && !m.loop && m.total > 1 && m.current >= m.total - 1) {
-        m.ended = true;
-        m.base = m.total - 1;
-        player.pause();
-      }
-      m.still = false;
-    }
-    report();
-  }
-
-  function report() {
-    if (!host)
-      return;
-    const s = m ? {
-      serial: m.serial, ready: m.ready && !m.failed, failed: m.failed, real: !!m.real,
-      total: m.total, current: m.current, playing: m.intent && !m.ended && !m.still && m.ready
-    } : {serial: 0, ready: false, failed: false, real: false, total: 0, current: 0, playing: false};
-    const text = JSON.stringify(s);
-    if (text !== last) {
-      last = text;
-      host.report(s);
-    }
-  }
-
-  window.sunnyleaf = {
-    load: load,
-    prepared: function (serial, mode) {
-      if (m && m.serial === serial && !m.mode)
-        m.mode = mode;
-    },
-    play: function () {
-      if (!m || m.failed)
-        return;
-      const was = m.intent && !m.ended;
-      m.intent = true;
-      if (!m.ready || was)
-        return;
-      m.changed = now();
-      if (bridged()) {
-        m.resumed = m.ended;
-        m.resumedfrom = m.current;
-        m.ended = false;
-        player.sunnyleafplay();
-      } else if (m.ended) {
-        restart();
-      } else {
-        m.since = now();
-      }
-      player.play();
-      tick(true);
-    },
-    stop: function () {
-      if (!m || m.failed)
-        return;
-      if (m.ready && m.intent) {
-        halt();
-        tick(true);
-      }
-      m.intent = false;
-    },
-    gotoframe: function (frame) {
-      if (!m || !m.ready || m.failed || m.total < 1)
-        return;
-      const f = Math.max(0, Math.min(frame, m.total - 1));
-      // A movie that has ended is halted: a jump keeps it so.
-      if (m.ended)
-        m.intent = false;
-      m.changed = now();
-      if (bridged()) {
-        m.ended = false;
-        player.sunnyleafgoto(f + 1, m.intent);
-        if (m.intent)
-          player.play();
-        else
-          redraw();
-      } else {
-        // Only the start can really be reached: go there or stay.
-        const here = derivedframe();
-        if (f < here - f)
-          restart();
-        else
-          return;
-      }
-      tick(true);
-    },
-    loop: function (value) {
-      if (!m)
-        return;
-      m.loop = value;
-      if (bridged())
-        player.sunnyleafloop(value);
-    },
-    volume: function (value) {
-      volume = value;
-      if (player)
-        player.volume = value;
-    }
-  };
-
-  new QWebChannel(qt.webChannelTransport, function (channel) {
-    host = channel.objects.host;
-    setInterval(function () { tick(false); }, tickms);
-    host.ready();
-  });
-})();
-</script>
-</body></html>
-)html";
+// The player page, web/player.html. Qt 6.4 refuses fetch() of a custom
+// scheme, so the page routes that scheme through XMLHttpRequest before Ruffle
+// loads.
+QByteArray pagehtml()
+{
+    static const QByteArray page = [] {
+        initwebresources();
+        QFile file(QStringLiteral(":/web/player.html"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    return page;
+}
 
 QHash<int, movieload *> &registry()
 {
@@ -575,7 +178,7 @@ void flashschemehandler::requestStarted(QWebEngineUrlRequestJob *job)
         return;
     }
     if (path == QLatin1String("/player.html")) {
-        replybytes(job, "text/html; charset=utf-8", QByteArray(pagehtml));
+        replybytes(job, "text/html; charset=utf-8", pagehtml());
         return;
     }
     if (path == QLatin1String("/qwebchannel.js")) {
@@ -818,6 +421,8 @@ QWebEnginePage *flashpage::createWindow(WebWindowType)
 void flashpage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
                                          int line, const QString &source)
 {
-    if (qEnvironmentVariableIsSet("SUNNYLEAF_FLASH_DEBUG") || level == ErrorMessageLevel)
-        qDebug("flash page %s:%d: %s", qUtf8Printable(source), line, qUtf8Printable(message));
+    if (level == ErrorMessageLevel)
+        qCWarning(flashlog, "page %s:%d: %s", qUtf8Printable(source), line, qUtf8Printable(message));
+    else
+        qCDebug(flashlog, "page %s:%d: %s", qUtf8Printable(source), line, qUtf8Printable(message));
 }

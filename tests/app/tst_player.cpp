@@ -1,7 +1,9 @@
-#include "app/popupdialog.h"
+#include "chrome/popupdialog.h"
 #include "app/widget.h"
 #include "library/userlibrary.h"
 #include "platform/processwide.h"
+#include "playback/playercontroller.h"
+#include "chrome/panelframe.h"
 #include "playback/uivideo.h"
 #include "res/resources.h"
 #include "tests/catalogue/testcatalogue.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QAudioOutput>
 #include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QListWidget>
 #include <QMediaPlayer>
@@ -71,6 +74,12 @@ QPushButton *button(const Widget &w, const char *name)
     return w.video->findChild<QPushButton *>(QLatin1String(name));
 }
 
+// The countdown's timer, driven by hand where the steps are counted.
+QTimer *countdowntimer(const Widget &w)
+{
+    return w.player->findChild<QTimer *>();
+}
+
 QSlider *flashslider(const Widget &w)
 {
     return w.video->findChild<QSlider *>(QStringLiteral("slider"));
@@ -94,6 +103,7 @@ private slots:
     void flashstartendsaudio();
     void startwithnothingselected();
     void localfileafteraudio();
+    void missinglocalfile();
     void pauseandresume();
     void countdown();
     void countdownrestart();
@@ -153,20 +163,27 @@ void tst_player::flashstart()
     QVERIFY(!w.video->controlpanel()->isHidden());
     QCOMPARE(w.video->flash->movie(), host + "/swf/12/1.swf");
     QCOMPARE(w.video->flash->loop(), false);
-    for (const char *name : {"play", "pause", "previous", "next", "statemenu"})
+    for (const char *name : {"play", "pause", "previous", "next", "statemenu"}) {
         QVERIFY2(!button(w, name)->isEnabled(), name);
+        // Drawn faded, not like a working button.
+        QVERIFY2(qobject_cast<QGraphicsOpacityEffect *>(button(w, name)->graphicsEffect()), name);
+    }
     QVERIFY(!flashslider(w)->isEnabled());
     QVERIFY(!w.video->findChild<QLabel *>(QStringLiteral("time"))->isEnabled());
     QVERIFY(button(w, "play")->styleSheet().contains("background-position: right"));
 
     // The next song turns them on again and wakes the progress thread.
+    QSignalSpy follows(w.player, &playercontroller::followmovie);
     w.playnext();
     QCOMPARE(list->currentRow(), 2);
     QCOMPARE(w.video->flash->movie(), host + "/swf/9/2.swf");
-    for (const char *name : {"play", "pause", "previous", "next", "statemenu"})
+    for (const char *name : {"play", "pause", "previous", "next", "statemenu"}) {
         QVERIFY2(button(w, name)->isEnabled(), name);
+        QVERIFY2(!button(w, name)->graphicsEffect(), name);
+    }
     QVERIFY(flashslider(w)->isEnabled());
-    QVERIFY(movieloadedevent.wait(0));
+    QCOMPARE(follows.count(), 1);
+    QCOMPARE(follows.at(0).at(0).toInt(), w.player->currentserial());
 
     // List loop wraps from the last row to the first.
     w.playnext();
@@ -261,15 +278,14 @@ void tst_player::startwithnothingselected()
     QListWidget *list = w.video->playlistwidget();
     fill(list, {"/swf/9/3.swf", "/swf/9/2.swf"});
     QCOMPARE(list->currentRow(), -1);
-    QSignalSpy requests(w.video, &uivideo::playrequested);
     w.video->on_play_clicked();
-    QCOMPARE(requests.count(), 1);
+    QCOMPARE(w.player->currentserial(), 1);
     QCOMPARE(list->currentRow(), 0);
     QCOMPARE(w.video->flash->movie(), host + "/swf/9/3.swf");
 
     // With the row selected the button resumes instead.
     w.video->on_play_clicked();
-    QCOMPARE(requests.count(), 1);
+    QCOMPARE(w.player->currentserial(), 1);
 }
 
 void tst_player::localfileafteraudio()
@@ -283,10 +299,14 @@ void tst_player::localfileafteraudio()
     list->setCurrentRow(0);
     w.play(0);
     w.playnext();
-    QVERIFY(!button(w, "pause")->isEnabled());
+    // The track's transport works although the game turned it off.
+    QVERIFY(button(w, "pause")->isEnabled());
     QVERIFY(!w.video->seekslider->isHidden());
 
     const QString path = QDir::current().filePath(QStringLiteral("本地.swf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("FWS") == 3);
+    file.close();
     w.playlocalfile(path);
     QVERIFY(w.video->mediaobject->playbackState() != QMediaPlayer::PlayingState);
     QVERIFY(w.video->seekslider->isHidden());
@@ -295,15 +315,38 @@ void tst_player::localfileafteraudio()
     QVERIFY(button(w, "pause")->isEnabled());
     QCOMPARE(w.video->flash->movie(), path);
     QCOMPARE(list->count(), 1);
+    // The row shows the file's name and keeps its path.
+    QCOMPARE(list->item(0)->text(), QStringLiteral("本地.swf"));
+    QCOMPARE(list->item(0)->whatsThis(), path);
     QVERIFY(button(w, "play")->styleSheet().contains("background-position: right"));
+}
+
+void tst_player::missinglocalfile()
+{
+    // A file opened from the shell and gone by the time it plays: the user
+    // is told, the stage shows the placeholder and nothing looks like playing.
+    Widget w;
+    w.show();
+    const QString path = QDir::current().filePath(QStringLiteral("不见了.swf"));
+    w.playlocalfile(path);
+    popupdialog *told = nullptr;
+    QTRY_VERIFY((told = w.findChild<popupdialog *>()) && told->isVisible());
+    QVERIFY(told->findChild<QLabel *>(QStringLiteral("content"))->text().contains(QStringLiteral("不见了.swf")));
+    QCOMPARE(w.video->flash->movie(), uivideo::placeholdermovie());
+    QVERIFY(button(w, "play")->styleSheet().contains("play.png);\nbackground-position: left"));
+    QCOMPARE(flashslider(w)->value(), 0);
+    told->accept();
+    QTRY_VERIFY(!w.findChild<popupdialog *>());
 }
 
 void tst_player::pauseandresume()
 {
+    // A pause right after a start leaves the progress thread's wake-up for
+    // the started item in place.
     Widget w;
     movieloadedevent.set();
     w.video->on_pause_clicked();
-    QVERIFY(!movieloadedevent.wait(0));
+    QVERIFY(movieloadedevent.wait(0));
     QVERIFY(button(w, "play")->styleSheet().contains("background-position: left"));
     QVERIFY(button(w, "pause")->styleSheet().startsWith("QPushButton{\nbackground-image: url(:res/panelbutton/pause.png);\nbackground-position: right"));
 }
@@ -315,11 +358,11 @@ void tst_player::countdown()
     QListWidget *list = w.video->playlistwidget();
     fill(list, {"/swf/9/1.swf", "/swf/9/2.swf", "/swf/9/3.swf"});
     list->setCurrentRow(0);
-    w.adenabled = true;
+    w.player->setadvertisements(true);
 
     w.adplay(3);
-    QVERIFY(w.countdowntimer->isActive());
-    QCOMPARE(w.countdowntimer->interval(), 1000);
+    QVERIFY(countdowntimer(w)->isActive());
+    QCOMPARE(countdowntimer(w)->interval(), 1000);
     QCOMPARE(w.mainstack->currentIndex(), int(Widget::videopage));
     QCOMPARE(w.video->pagestack()->currentIndex(), 1);
     QVERIFY(!w.video->countdownlabel->isHidden());
@@ -327,7 +370,7 @@ void tst_player::countdown()
 
     // The timeouts are driven by hand: the label reads 5 5 4 3 2 1 and the
     // sixth timeout starts the item.
-    w.countdowntimer->stop();
+    countdowntimer(w)->stop();
     QStringList labels{w.video->countdownlabel->text()};
     for (int timeout = 1; timeout <= 5; ++timeout) {
         w.adtimer();
@@ -342,7 +385,7 @@ void tst_player::countdown()
     QCOMPARE(list->currentRow(), 1);
     QVERIFY(w.video->countdownlabel->isHidden());
     QCOMPARE(w.video->pagestack()->currentIndex(), 0);
-    QVERIFY(!w.countdowntimer->isActive());
+    QVERIFY(!countdowntimer(w)->isActive());
 }
 
 void tst_player::countdownrestart()
@@ -352,20 +395,20 @@ void tst_player::countdownrestart()
     QListWidget *list = w.video->playlistwidget();
     fill(list, {"/swf/9/1.swf", "/swf/9/2.swf", "/swf/9/3.swf"});
     list->setCurrentRow(0);
-    w.adenabled = true;
+    w.player->setadvertisements(true);
     w.video->on_next_clicked();
-    w.countdowntimer->stop();
+    countdowntimer(w)->stop();
     w.adtimer();
     w.adtimer();
     w.video->on_next_clicked();
-    QCOMPARE(w.countdown, 5);
+    QCOMPARE(w.player->countdownleft(), 5);
     QCOMPARE(w.video->countdownlabel->text(), QStringLiteral("广告倒计时<font color=#fa6400>5</font>秒"));
-    w.countdowntimer->stop();
+    countdowntimer(w)->stop();
     for (int timeout = 1; timeout <= 6; ++timeout)
         w.adtimer();
     QCOMPARE(list->currentRow(), 1);
     // Nothing is left to fire a second start.
-    QVERIFY(!w.countdowntimer->isActive());
+    QVERIFY(!countdowntimer(w)->isActive());
 }
 
 void tst_player::withoutadvertisement()
@@ -375,39 +418,39 @@ void tst_player::withoutadvertisement()
     QListWidget *list = w.video->playlistwidget();
     fill(list, {"/swf/9/1.swf", "/swf/9/2.swf"});
     list->setCurrentRow(0);
-    QVERIFY(!w.adenabled);
+    QVERIFY(!w.player->advertisements());
     w.video->on_next_clicked();
     QCOMPARE(list->currentRow(), 0);
-    QCOMPARE(w.countdowntimer->interval(), 0);
+    QCOMPARE(countdowntimer(w)->interval(), 0);
     QTRY_COMPARE(list->currentRow(), 1);
     QCOMPARE(w.video->pagestack()->currentIndex(), 0);
     QVERIFY(w.video->countdownlabel->isHidden());
-    QVERIFY(!w.countdowntimer->isActive());
+    QVERIFY(!countdowntimer(w)->isActive());
 
     // Previous and next do nothing on an empty playlist.
     list->clear();
     w.video->on_previous_clicked();
-    QVERIFY(!w.countdowntimer->isActive());
+    QVERIFY(!countdowntimer(w)->isActive());
 }
 
 void tst_player::unreachableportalturnsadvertisementson()
 {
     // The loading page cannot be fetched: no text, so no "404-" in it.
     Widget w;
-    QVERIFY(!w.adenabled);
+    QVERIFY(!w.player->advertisements());
     w.startupupdate();
-    QTRY_VERIFY(w.adenabled);
+    QTRY_VERIFY(w.player->advertisements());
 }
 
 void tst_player::sideadvertisementgone()
 {
+    // The test portal refuses: the error page stands in for the side
+    // advertisement, and the view goes for good.
     Widget w;
     w.show();
-    w.adtitlechange(QStringLiteral("别的标题"));
-    QVERIFY(!w.adwid->isHidden());
-    w.adtitlechange(browserview::unreachabletitle());
-    QVERIFY(w.adwid->isHidden());
-    QCOMPARE(w.adwid->whatsThis(), QStringLiteral("netbroke"));
+    QTRY_VERIFY_WITH_TIMEOUT(w.adwid->isHidden(), 20000);
+    QVERIFY(w.adgone);
+    QVERIFY(w.adwid->unreachable());
     w.switchfullscreen();
     w.switchfullscreen();
     QVERIFY(w.adwid->isHidden());
@@ -516,8 +559,13 @@ void tst_player::playlistpanel()
     QTRY_COMPARE(panel->width(), 0);
     QTRY_COMPARE(w.video->findChildren<QPropertyAnimation *>().size(), 0);
 
-    w.video->on_playlistbutton_clicked();
+    // Closed, the panel row's button is the way back, and a click on it
+    // reopens the panel and hides it again.
+    QPushButton *reopen = button(w, "playlistbutton");
+    QVERIFY(reopen->isVisible());
+    QTest::mouseClick(reopen, Qt::LeftButton);
     QTRY_COMPARE(panel->width(), 150);
+    QTRY_VERIFY(reopen->isHidden());
 }
 
 void tst_player::escapetogglesfullscreen()

@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QSqlDatabase>
@@ -82,6 +83,8 @@ QProcessEnvironment tst_startup::environment() const
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    // The hand-over is read from the player's info lines.
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("sunnyleaf.player.info=true"));
     // The instance name and its claim live here, away from other runs.
     env.insert(QStringLiteral("TMPDIR"), home.filePath(QStringLiteral("tmp")));
     return env;
@@ -241,7 +244,9 @@ void tst_startup::terminationsavestheplaylist()
     QCOMPARE(first->exitStatus(), QProcess::NormalExit);
     QCOMPARE(first->exitCode(), 0);
     QVERIFY(firstoutput().contains(QStringLiteral(": quitting")));
-    QCOMPARE(savedplaylist(home.filePath(QStringLiteral("userinfo.db"))), QStringList{movie + '|' + movie});
+    // The row is named by the file and keyed by its path.
+    QCOMPARE(savedplaylist(home.filePath(QStringLiteral("userinfo.db"))),
+             QStringList{QFileInfo(movie).fileName() + '|' + movie});
 }
 
 void tst_startup::twolaunchesatoncekeepone()

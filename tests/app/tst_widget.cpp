@@ -1,7 +1,8 @@
 #include "app/hittest.h"
-#include "app/popupdialog.h"
-#include "app/promotetitle.h"
+#include "chrome/popupdialog.h"
+#include "chrome/promotetitle.h"
 #include "app/widget.h"
+#include "chrome/panelframe.h"
 #include "web/flashcontrol.h"
 #include "catalogue/griditem.h"
 #include "catalogue/griditemarea.h"
@@ -430,7 +431,8 @@ void tst_widget::playlocalfile()
     w.playlocalfile(path);
     QCOMPARE(w.mainstack->currentIndex(), 5);
     QCOMPARE(list->count(), 1);
-    QCOMPARE(list->item(0)->text(), path);
+    // Named by the file, keyed by its path.
+    QCOMPARE(list->item(0)->text(), QStringLiteral("小星星.swf"));
     QCOMPARE(list->item(0)->whatsThis(), path);
     QCOMPARE(list->currentRow(), 0);
 }
@@ -497,7 +499,7 @@ void tst_widget::teardownreachesnothingofthewindow()
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     // The advertisement view has its (unreachable) page and told the window.
-    QTRY_COMPARE_WITH_TIMEOUT(w->adwid->whatsThis(), QStringLiteral("netbroke"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(w->adgone, 30000);
 
     QStringList stillconnected;
     new firstchild(w, [&stillconnected](QWidget *window) {
@@ -553,7 +555,7 @@ void tst_widget::fullscreen()
     Widget w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.adwid->setWhatsThis("netbroke");
+    w.adgone = true;
     const QList<QWidget *> bars = {w.findChild<QWidget *>("title"), w.findChild<QWidget *>("tool"), w.foot, w.findChild<QWidget *>("scrollArea"), w.video->controlpanel()};
 
     w.switchfullscreen();

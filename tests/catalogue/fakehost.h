@@ -26,7 +26,7 @@ public:
     ~fakehost() override { setcurrent(nullptr); }
 
     QListWidget list;
-    int mainpage = categorypage;
+    int mainpage = categorystackpage;
     QMap<int, QList<playlistentry>> playlists;
     QList<griditemarea *> pages;
     griditemarea *shown = nullptr;

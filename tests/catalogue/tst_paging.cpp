@@ -1,3 +1,4 @@
+#include "catalogue/categoryfacts.h"
 #include "catalogue/paging.h"
 
 #include <QTest>
@@ -13,6 +14,8 @@ private slots:
     void buttonnumbers();
     void pagetarget_data();
     void pagetarget();
+    void categoryfacts_data();
+    void categoryfacts();
     void tilesperrow_data();
     void tilesperrow();
 };
@@ -72,27 +75,57 @@ void tst_paging::buttonnumbers()
 
 void tst_paging::pagetarget_data()
 {
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("button");
     QTest::addColumn<int>("current");
     QTest::addColumn<int>("pages");
     QTest::addColumn<int>("target");
 
-    QTest::newRow("previous on first") << "上一页" << 1 << 5 << 1;
-    QTest::newRow("previous") << "上一页" << 3 << 5 << 2;
-    QTest::newRow("next") << "下一页" << 3 << 5 << 4;
-    QTest::newRow("next on last") << "下一页" << 5 << 5 << 5;
-    QTest::newRow("number") << "4" << 1 << 5 << 4;
-    QTest::newRow("empty category, next") << "下一页" << 1 << 0 << 1;
-    QTest::newRow("empty category, previous") << "上一页" << 1 << 0 << 1;
+    const int previous = paging::previouspage;
+    const int next = paging::nextpage;
+    QTest::newRow("previous on first") << previous << 1 << 5 << 1;
+    QTest::newRow("previous") << previous << 3 << 5 << 2;
+    QTest::newRow("next") << next << 3 << 5 << 4;
+    QTest::newRow("next on last") << next << 5 << 5 << 5;
+    QTest::newRow("number") << 4 << 1 << 5 << 4;
+    QTest::newRow("number past the last") << 9 << 1 << 5 << 5;
+    QTest::newRow("empty category, next") << next << 1 << 0 << 1;
+    QTest::newRow("empty category, previous") << previous << 1 << 0 << 1;
 }
 
 void tst_paging::pagetarget()
 {
-    QFETCH(QString, text);
+    QFETCH(int, button);
     QFETCH(int, current);
     QFETCH(int, pages);
     QFETCH(int, target);
-    QCOMPARE(paging::pagetarget(text, current, pages), target);
+    QCOMPARE(paging::pagetarget(button, current, pages), target);
+}
+
+void tst_paging::categoryfacts_data()
+{
+    QTest::addColumn<int>("dir");
+    QTest::addColumn<int>("group");
+    QTest::addColumn<bool>("album");
+
+    const int songs = int(categoryfacts::playlistgroup::songs);
+    const int stories = int(categoryfacts::playlistgroup::stories);
+    const int none = int(categoryfacts::playlistgroup::none);
+    QTest::newRow("song category") << 9 << songs << false;
+    QTest::newRow("last song category") << 36 << songs << false;
+    QTest::newRow("story category") << 15 << stories << false;
+    QTest::newRow("game category") << 12 << none << false;
+    QTest::newRow("album category") << 233 << none << true;
+    QTest::newRow("unknown category") << 99 << none << false;
+}
+
+void tst_paging::categoryfacts()
+{
+    QFETCH(int, dir);
+    QFETCH(int, group);
+    QFETCH(bool, album);
+    QCOMPARE(int(categoryfacts::groupof(dir)), group);
+    QCOMPARE(categoryfacts::isalbum(dir), album);
+    QCOMPARE(paging::isalbumdir(dir), album);
 }
 
 void tst_paging::tilesperrow_data()

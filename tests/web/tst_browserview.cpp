@@ -193,6 +193,7 @@ void tst_browserview::unreachable()
     QVERIFY(show(&view, url, browserview::unreachabletitle()));
     hosts.clearfaults();
     QVERIFY(view.title() == browserview::unreachabletitle());
+    QVERIFY(view.unreachable());
     // Our own page, not the engine's.
     WAIT_VERIFY(pagevalue(&view, QStringLiteral("document.body.innerText")).toString()
                                  .contains(QStringLiteral("网页暂时打不开")), pagetimeout);
@@ -200,6 +201,7 @@ void tst_browserview::unreachable()
     // The view is usable again afterwards.
     view.setnavigationtimeout(pagetimeout);
     QVERIFY(show(&view, update(QStringLiteral("/ad.html")), QStringLiteral("阳光叶·每周新儿歌")));
+    QVERIFY(!view.unreachable());
 }
 
 void tst_browserview::externalobject()

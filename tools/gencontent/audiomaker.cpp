@@ -140,7 +140,10 @@ bool make(const track &t, const QString &workdir, int index, QString *error)
             return false;
     }
     if (!run(QStringLiteral("lame"),
+             // 44.1 kHz: GStreamer's mpg123 decoder (1.22) prints a critical for
+             // the LAME header frame of a 22.05 kHz (MPEG-2) file at every start.
              {QStringLiteral("--quiet"), QStringLiteral("-m"), QStringLiteral("m"),
+              QStringLiteral("--resample"), QStringLiteral("44.1"),
               QStringLiteral("-b"), QStringLiteral("64"), QStringLiteral("--id3v2-only"),
               QStringLiteral("--id3v2-utf16"), QStringLiteral("--tt"), t.title,
               QStringLiteral("--ta"), QStringLiteral("阳光叶"), source, encoded},

@@ -1,4 +1,4 @@
-#include "app/dialogpaint.h"
+#include "chrome/dialogpaint.h"
 
 #include <QBitmap>
 #include <QPainter>

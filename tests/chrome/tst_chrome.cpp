@@ -1,5 +1,5 @@
-#include "app/panelframe.h"
-#include "app/popupdialog.h"
+#include "chrome/panelframe.h"
+#include "chrome/popupdialog.h"
 #include "res/resources.h"
 
 #include <QApplication>
@@ -79,7 +79,6 @@ void tst_chrome::panelleave()
 {
     QFETCH(bool, fullscreen);
 
-    // A window with the foot bar the panel looks for.
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     auto *page = new QWidget;
@@ -88,13 +87,10 @@ void tst_chrome::panelleave()
     auto *panel = new panelframe;
     panel->setMinimumHeight(39);
     pagelayout->addWidget(panel);
-    auto *foot = new QWidget;
-    foot->setObjectName("foot");
     layout->addWidget(page);
-    layout->addWidget(foot);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    foot->setHidden(fullscreen);
+    panel->setfullscreen(fullscreen);
 
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(panel, &leave);

@@ -12,6 +12,13 @@ public:
     explicit panelframe(QWidget *parent = nullptr);
     ~panelframe() override;
 
+    // Set by the window while it fills the screen.
+    void setfullscreen(bool on);
+    bool fullscreen() const;
+
 protected:
     void leaveEvent(QEvent *event) override;
+
+private:
+    bool infullscreen = false;
 };

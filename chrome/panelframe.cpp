@@ -1,4 +1,4 @@
-#include "app/panelframe.h"
+#include "chrome/panelframe.h"
 
 panelframe::panelframe(QWidget *parent)
     : QFrame(parent)
@@ -7,12 +7,20 @@ panelframe::panelframe(QWidget *parent)
 
 panelframe::~panelframe() = default;
 
+void panelframe::setfullscreen(bool on)
+{
+    infullscreen = on;
+}
+
+bool panelframe::fullscreen() const
+{
+    return infullscreen;
+}
+
 void panelframe::leaveEvent(QEvent *event)
 {
     QFrame::leaveEvent(event);
-    // The window's foot bar is hidden exactly while it is in full screen.
-    const QWidget *foot = window()->findChild<QWidget *>(QStringLiteral("foot"));
-    if (!foot || !foot->isHidden())
+    if (!infullscreen)
         return;
     hide();
     // The player page keeps the focus so that Escape still leaves full screen.

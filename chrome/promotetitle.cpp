@@ -1,4 +1,4 @@
-#include "app/promotetitle.h"
+#include "chrome/promotetitle.h"
 
 #include <QMouseEvent>
 #include <QPainter>

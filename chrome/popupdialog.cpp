@@ -1,7 +1,7 @@
-#include "app/popupdialog.h"
+#include "chrome/popupdialog.h"
 #include "ui_popupdialog.h"
 
-#include "app/dialogpaint.h"
+#include "chrome/dialogpaint.h"
 
 popupdialog::popupdialog(const QString &text, int style, QWidget *parent)
     : QDialog(parent)

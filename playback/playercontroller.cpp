@@ -1,0 +1,307 @@
+#include "playback/playercontroller.h"
+
+#include "catalogue/catalogue.h"
+#include "library/userlibrary.h"
+#include "playback/adcountdown.h"
+#include "playback/playorder.h"
+
+#include <QFileInfo>
+#include <QScopedValueRollback>
+#include <QTimer>
+#include <QUrl>
+
+itemfacts itemfacts::library()
+{
+    itemfacts facts;
+    facts.kind = [](const QString &key) { return catalogue::findcat(key); };
+    facts.known = [](const QString &key) { return !catalogue::finditem(key).url.isEmpty(); };
+    facts.collected = [](const QString &key) { return userlibrary::iscollected(key); };
+    facts.downloaded = [](const QString &key) {
+        const ContentItem row = userlibrary::finddownload(key);
+        return row.name != QLatin1String("error") ? row.path : QString();
+    };
+    facts.fileexists = [](const QString &path) { return QFileInfo(path).isFile(); };
+    return facts;
+}
+
+playercontroller::playercontroller(moviebackend *movie, audiobackend *audio, playlistrows *rows, itemfacts facts,
+                                   QObject *parent)
+    : QObject(parent)
+    , movie(movie)
+    , audio(audio)
+    , rows(rows)
+    , facts(std::move(facts))
+    , countdowntimer(new QTimer(this))
+{
+    connect(countdowntimer, &QTimer::timeout, this, &playercontroller::adtimer);
+}
+
+void playercontroller::setresourcehost(const QString &host)
+{
+    resourcehost = host;
+}
+
+void playercontroller::setplaceholder(const QString &movie)
+{
+    placeholder = movie;
+}
+
+void playercontroller::setadvertisements(bool enabled)
+{
+    adenabled = enabled;
+}
+
+bool playercontroller::advertisements() const
+{
+    return adenabled;
+}
+
+int playercontroller::currentserial() const
+{
+    return serial;
+}
+
+bool playercontroller::currentisaudio() const
+{
+    return audioitem;
+}
+
+int playercontroller::countdownleft() const
+{
+    return countdown;
+}
+
+bool playercontroller::countingdown() const
+{
+    return countdowntimer->isActive();
+}
+
+void playercontroller::play()
+{
+    emit showplayer();
+    if (rows->count() == 0)
+        return;
+    startcurrent(startkind::play);
+}
+
+void playercontroller::playnext()
+{
+    startrow(playorder::nextrow(rows->mode(), rows->current(), rows->count(), playorder::nowseconds()),
+             startkind::next);
+}
+
+void playercontroller::playprevious()
+{
+    startrow(playorder::previousrow(rows->mode(), rows->current(), rows->count(), playorder::nowseconds()),
+             startkind::previous);
+}
+
+void playercontroller::playselected()
+{
+    if (rows->count() == 0)
+        return;
+    startcurrent(startkind::selected);
+}
+
+void playercontroller::startrow(int row, startkind kind)
+{
+    if (row < 0)
+        return;
+    rows->setcurrent(row);
+    startcurrent(kind);
+}
+
+bool playercontroller::islocal(const QString &key) const
+{
+    // Catalogue keys are host paths that also start with "/": only a key the
+    // catalogue does not know counts as a file of this machine.
+    if (key.startsWith(QLatin1String("file:")))
+        return true;
+    return QFileInfo(key).isAbsolute() && !facts.known(key);
+}
+
+void playercontroller::startcurrent(startkind kind)
+{
+    if (starting)
+        return;
+    const QScopedValueRollback<bool> underway(starting, true);
+    // With rows but none current (a restored playlist), the first one plays.
+    if (rows->current() < 0)
+        rows->setcurrent(0);
+    const int row = rows->current();
+    const QString key = rows->key(row);
+    ++serial;
+
+    emit collectlook(facts.collected(key));
+    if (kind == startkind::play)
+        emit showpanel();
+
+    if (islocal(key)) {
+        const QString path = key.startsWith(QLatin1String("file:")) ? QUrl(key).toLocalFile() : key;
+        if (!facts.fileexists(path)) {
+            stop();
+            emit missingfile(path);
+            return;
+        }
+        emit controlsenabled(true);
+        startmovie(path, kind);
+        return;
+    }
+
+    const int kindofitem = facts.kind(key);
+    if (kindofitem == 0) {
+        startaudio(key, rows->name(row), kind);
+        return;
+    }
+    emit controlsenabled(kindofitem != 3);
+    const QString downloaded = facts.downloaded(key);
+    startmovie(downloaded.isEmpty() ? resourcehost + key : downloaded, kind);
+}
+
+void playercontroller::startaudio(const QString &key, const QString &name, startkind kind)
+{
+    // Play and next ask for the address without a separator, previous and
+    // selected with one; the host answers both.
+    const bool plain = kind == startkind::play || kind == startkind::next;
+    const QString address = resourcehost + (plain ? QStringLiteral("/mp3file") : QStringLiteral("/mp3file/")) + key;
+    audioitem = true;
+    // A game before the track left the transport off; the track needs it.
+    emit controlsenabled(true);
+    emit audiomode(name);
+    audio->start(address);
+    if (!plain)
+        resume();
+    movie->setmovie(placeholder);
+    if (plain)
+        resume();
+}
+
+void playercontroller::startmovie(const QString &source, startkind kind)
+{
+    audioitem = false;
+    audio->pause();
+    emit flashmode();
+    movie->setmovie(source);
+    if (kind == startkind::play) {
+        // The progress thread follows once the control reports the movie ready.
+        resume();
+        movie->setloop(false);
+        return;
+    }
+    movie->setloop(false);
+    movie->play();
+    resume();
+    emit followmovie(serial);
+}
+
+void playercontroller::stop()
+{
+    audioitem = false;
+    // Nothing current is left to end.
+    endedserial = serial;
+    audio->halt();
+    movie->setmovie(placeholder);
+    movie->setloop(false);
+    emit flashmode();
+    emit stopped();
+}
+
+void playercontroller::resume()
+{
+    if (!rows->hasselection() && rows->count() > 0) {
+        play();
+    } else if (audioitem) {
+        audio->resume();
+    } else {
+        movie->play();
+    }
+    emit playlook();
+}
+
+void playercontroller::pause()
+{
+    movie->stop();
+    audio->pause();
+    emit pauselook();
+}
+
+void playercontroller::movieready()
+{
+    // A stopped player shows the placeholder for itself: nothing to follow.
+    if (serial > 0 && endedserial != serial)
+        emit followmovie(serial);
+}
+
+void playercontroller::itemended(int ended, endsource from)
+{
+    if (ended != serial || ended == endedserial)
+        return;
+    // A track's placeholder movie may end first: only the track ends the item.
+    if ((from == endsource::audio) != audioitem)
+        return;
+    endedserial = ended;
+    const int mode = rows->mode();
+    const int cur = rows->current();
+    const int count = rows->count();
+    if (count == 0 || cur < 0 || cur >= count) {
+        stop();
+        return;
+    }
+    // The plain mode plays the list through once and stops after its last row.
+    if (mode == playorder::plain) {
+        if (cur == count - 1)
+            stop();
+        else
+            startrow(cur + 1, startkind::next);
+        return;
+    }
+    playnext();
+}
+
+void playercontroller::audioended()
+{
+    itemended(serial, endsource::audio);
+}
+
+void playercontroller::adplay(int mode)
+{
+    pause();
+    pendingplay = mode;
+    countdowntimer->stop();
+    if (!adenabled) {
+        // Even without an advertisement the start comes from the event loop,
+        // never from inside the caller.
+        countdown = 0;
+        countdowntimer->start(0);
+        return;
+    }
+    countdown = adcountdown::seconds;
+    countdowntimer->start(adcountdown::intervalms);
+    emit showplayer();
+    emit countdownstarted(adcountdown::labeltext(adcountdown::seconds));
+}
+
+void playercontroller::adtimer()
+{
+    if (countdown != 0) {
+        emit countdownlabel(adcountdown::labeltext(countdown));
+        --countdown;
+        return;
+    }
+    countdowntimer->stop();
+    emit countdownended();
+    switch (pendingplay) {
+    case 1:
+        playselected();
+        break;
+    case 2:
+        playprevious();
+        break;
+    case 3:
+        playnext();
+        break;
+    default:
+        play();
+        break;
+    }
+}

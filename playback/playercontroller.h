@@ -1,0 +1,165 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QTimer;
+
+// The Flash control as the player needs it.
+class moviebackend
+{
+public:
+    virtual ~moviebackend() = default;
+    virtual void setmovie(const QString &source) = 0;
+    virtual void setloop(bool loop) = 0;
+    virtual void play() = 0;
+    virtual void stop() = 0;
+};
+
+// The audio player as the player needs it.
+class audiobackend
+{
+public:
+    virtual ~audiobackend() = default;
+    // Sets the track and plays it.
+    virtual void start(const QString &address) = 0;
+    virtual void resume() = 0;
+    virtual void pause() = 0;
+    // Stops and forgets the track.
+    virtual void halt() = 0;
+};
+
+// The playlist rows and the play mode, owned by the player page.
+class playlistrows
+{
+public:
+    virtual ~playlistrows() = default;
+    virtual int count() const = 0;
+    // -1 when none.
+    virtual int current() const = 0;
+    // Makes `row` current and selected.
+    virtual void setcurrent(int row) = 0;
+    virtual bool hasselection() const = 0;
+    virtual QString key(int row) const = 0;
+    virtual QString name(int row) const = 0;
+    virtual int mode() const = 0;
+};
+
+// What the catalogue and the user library say about a row's key.
+struct itemfacts
+{
+    // Catalogue kind; 0 audio, 3 games, anything else a movie.
+    std::function<int(const QString &key)> kind;
+    // Whether the catalogue has a record of the key.
+    std::function<bool(const QString &key)> known;
+    std::function<bool(const QString &key)> collected;
+    // The downloaded copy's path, empty when there is none.
+    std::function<QString(const QString &key)> downloaded;
+    std::function<bool(const QString &path)> fileexists;
+    // The facts of the catalogue and the user library on disk.
+    static itemfacts library();
+};
+
+// Starts playlist rows, moves through them by the play mode, runs the
+// advertisement countdown in front of a start and decides what an item's end
+// does. Every start gets a serial; an end counts only for the item that is
+// current, and only once. Owns no widgets: the page follows its signals.
+class playercontroller : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Where an item's end was seen.
+    enum class endsource { movie, audio };
+    enum class startkind { play, next, previous, selected };
+
+    playercontroller(moviebackend *movie, audiobackend *audio, playlistrows *rows, itemfacts facts,
+                     QObject *parent = nullptr);
+
+    // Addresses: the resource host (no trailing slash) and the placeholder movie.
+    void setresourcehost(const QString &host);
+    void setplaceholder(const QString &movie);
+    // Whether a countdown runs before a requested start.
+    void setadvertisements(bool enabled);
+    bool advertisements() const;
+
+    // The serial of the item that is current; 0 before the first start.
+    int currentserial() const;
+    bool currentisaudio() const;
+    // The countdown's remaining steps and whether it is running.
+    int countdownleft() const;
+    bool countingdown() const;
+
+public slots:
+    void play();
+    void playnext();
+    void playprevious();
+    void playselected();
+    // Through the countdown: 0 play, 1 the selected row, 2 previous, 3 next.
+    void adplay(int mode);
+    // One step of the countdown (its timer's timeout).
+    void adtimer();
+    // The play button: starts a restored playlist, else resumes.
+    void resume();
+    void pause();
+    // The Flash control is ready with a movie: the progress thread follows
+    // the current item.
+    void movieready();
+    // Item `serial` reached its end.
+    void itemended(int serial, playercontroller::endsource from);
+    // The audio player reached the end of the current track.
+    void audioended();
+
+signals:
+    // The player page is to be shown, and its control panel.
+    void showplayer();
+    void showpanel();
+    void collectlook(bool collected);
+    // Transport buttons, time, slider and mode button.
+    void controlsenabled(bool enabled);
+    // Flash mode: progress slider, no now-playing line.
+    void flashmode();
+    // Audio mode with the track's name.
+    void audiomode(const QString &name);
+    void playlook();
+    void pauselook();
+    // Nothing plays: pause look, progress at 0, the placeholder on the stage.
+    void stopped();
+    // The progress thread is to follow item `serial`.
+    void followmovie(int serial);
+    // A local file of the playlist is gone.
+    void missingfile(const QString &path);
+    // Countdown: shown with its first label, each further label, hidden.
+    void countdownstarted(const QString &label);
+    void countdownlabel(const QString &label);
+    void countdownended();
+
+private:
+    void startrow(int row, startkind kind);
+    void startcurrent(startkind kind);
+    void startaudio(const QString &key, const QString &name, startkind kind);
+    void startmovie(const QString &source, startkind kind);
+    void stop();
+    bool islocal(const QString &key) const;
+
+    moviebackend *movie;
+    audiobackend *audio;
+    playlistrows *rows;
+    itemfacts facts;
+    QString resourcehost;
+    QString placeholder;
+    QTimer *countdowntimer;
+    int countdown = 0;
+    int pendingplay = 0;
+    bool adenabled = false;
+
+    int serial = 0;
+    // The last serial whose end was acted on.
+    int endedserial = 0;
+    bool audioitem = false;
+    // A start is under way: the play look it ends with must not ask for
+    // another start.
+    bool starting = false;
+};

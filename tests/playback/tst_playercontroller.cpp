@@ -1,0 +1,454 @@
+#include "playback/framesource.h"
+#include "playback/playercontroller.h"
+#include "playback/threadslider.h"
+#include "platform/processwide.h"
+
+#include <QMap>
+#include <QSet>
+#include <QSignalSpy>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Everything the back ends are told and the controller reports, in order.
+QStringList calls;
+
+class fakemovie : public moviebackend
+{
+public:
+    void setmovie(const QString &source) override { calls << "movie " + source; }
+    void setloop(bool loop) override { calls << QStringLiteral("loop %1").arg(loop); }
+    void play() override { calls << "movie play"; }
+    void stop() override { calls << "movie stop"; }
+};
+
+class fakeaudio : public audiobackend
+{
+public:
+    void start(const QString &address) override { calls << "audio " + address; }
+    void resume() override { calls << "audio resume"; }
+    void pause() override { calls << "audio pause"; }
+    void halt() override { calls << "audio halt"; }
+};
+
+class fakerows : public playlistrows
+{
+public:
+    int count() const override { return int(keys.size()); }
+    int current() const override { return cur; }
+    void setcurrent(int row) override
+    {
+        cur = row;
+        selected = row >= 0;
+    }
+    bool hasselection() const override { return selected; }
+    QString key(int row) const override { return keys.value(row); }
+    QString name(int row) const override { return QStringLiteral("name of ") + keys.value(row); }
+    int mode() const override { return playmode; }
+
+    QStringList keys;
+    int cur = -1;
+    bool selected = false;
+    int playmode = 3;
+};
+
+// Songs under /swf/, games under /game/, tracks under /mp3/; anything else
+// is unknown to the catalogue.
+itemfacts fakefacts(QSet<QString> files, QMap<QString, QString> downloads = {})
+{
+    itemfacts facts;
+    facts.kind = [](const QString &key) {
+        return key.startsWith("/mp3/") ? 0 : key.startsWith("/game/") ? 3 : 9;
+    };
+    facts.known = [](const QString &key) {
+        return key.startsWith("/mp3/") || key.startsWith("/game/") || key.startsWith("/swf/");
+    };
+    facts.collected = [](const QString &key) { return key == "/swf/kept.swf"; };
+    facts.downloaded = [downloads](const QString &key) { return downloads.value(key); };
+    facts.fileexists = [files](const QString &path) { return files.contains(path); };
+    return facts;
+}
+
+const QString host = QStringLiteral("http://res");
+const QString placeholder = QStringLiteral("/home/wait.swf");
+
+// A controller over fakes that logs its signals next to the back-end calls.
+struct rig
+{
+    explicit rig(const QStringList &keys, itemfacts facts = fakefacts({}))
+        : controller(&movie, &audio, &rows, std::move(facts))
+    {
+        calls.clear();
+        rows.keys = keys;
+        controller.setresourcehost(host);
+        controller.setplaceholder(placeholder);
+        playercontroller *c = &controller;
+        QObject::connect(c, &playercontroller::showplayer, [] { calls << "show player"; });
+        QObject::connect(c, &playercontroller::showpanel, [] { calls << "show panel"; });
+        QObject::connect(c, &playercontroller::collectlook,
+                         [](bool on) { calls << QStringLiteral("collected %1").arg(on); });
+        QObject::connect(c, &playercontroller::controlsenabled,
+                         [](bool on) { calls << QStringLiteral("controls %1").arg(on); });
+        QObject::connect(c, &playercontroller::flashmode, [] { calls << "flash mode"; });
+        QObject::connect(c, &playercontroller::audiomode, [](const QString &name) { calls << "audio mode " + name; });
+        QObject::connect(c, &playercontroller::playlook, [] { calls << "play look"; });
+        QObject::connect(c, &playercontroller::pauselook, [] { calls << "pause look"; });
+        QObject::connect(c, &playercontroller::stopped, [] { calls << "stopped"; });
+        QObject::connect(c, &playercontroller::followmovie,
+                         [](int serial) { calls << QStringLiteral("follow %1").arg(serial); });
+        QObject::connect(c, &playercontroller::missingfile, [](const QString &path) { calls << "missing " + path; });
+    }
+
+    // The movies set since the log was last cleared.
+    QStringList movies() const
+    {
+        QStringList set;
+        for (const QString &call : std::as_const(calls))
+            if (call.startsWith("movie /") || call.startsWith("movie http"))
+                set << call.mid(6);
+        return set;
+    }
+
+    fakemovie movie;
+    fakeaudio audio;
+    fakerows rows;
+    playercontroller controller;
+};
+
+} // namespace
+
+class tst_playercontroller : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startsequence_data();
+    void startsequence();
+    void restoredplaylist();
+    void endbymode_data();
+    void endbymode();
+    void audiotransport();
+    void staleendsareignored();
+    void trackendswhileplaceholderends();
+    void shortmovieaftershorttrack();
+    void countdown();
+    void startduringthepause();
+};
+
+void tst_playercontroller::startsequence_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList moviestartplay = {"collected 0", "show panel", "controls 1", "audio pause", "flash mode",
+                                        "movie http://res/swf/a.swf", "movie play", "play look", "loop 0"};
+    QTest::newRow("movie, play") << "/swf/a.swf" << "play" << (QStringList{"show player"} + moviestartplay);
+    QTest::newRow("movie, selected")
+        << "/swf/a.swf" << "selected"
+        << QStringList{"collected 0", "controls 1", "audio pause", "flash mode", "movie http://res/swf/a.swf",
+                       "loop 0", "movie play", "movie play", "play look", "follow 1"};
+    QTest::newRow("game turns the transport off")
+        << "/game/g.swf" << "selected"
+        << QStringList{"collected 0", "controls 0", "audio pause", "flash mode", "movie http://res/game/g.swf",
+                       "loop 0", "movie play", "movie play", "play look", "follow 1"};
+    QTest::newRow("downloaded copy first")
+        << "/swf/kept.swf" << "selected"
+        << QStringList{"collected 1", "controls 1", "audio pause", "flash mode", "movie /dl/kept.swf", "loop 0",
+                       "movie play", "movie play", "play look", "follow 1"};
+    // Play asks without a separator, selected with one; both turn the
+    // transport on, whatever a game left.
+    QTest::newRow("track, play")
+        << "/mp3/t.mp3" << "play"
+        << QStringList{"show player", "collected 0", "show panel", "controls 1", "audio mode name of /mp3/t.mp3",
+                       "audio http://res/mp3file/mp3/t.mp3", "movie " + placeholder, "audio resume", "play look"};
+    QTest::newRow("track, selected")
+        << "/mp3/t.mp3" << "selected"
+        << QStringList{"collected 0", "controls 1", "audio mode name of /mp3/t.mp3",
+                       "audio http://res/mp3file//mp3/t.mp3", "audio resume", "play look", "movie " + placeholder};
+    QTest::newRow("local file plays from its path")
+        << "/home/u/film.swf" << "selected"
+        << QStringList{"collected 0", "controls 1", "audio pause", "flash mode", "movie /home/u/film.swf", "loop 0",
+                       "movie play", "movie play", "play look", "follow 1"};
+    QTest::newRow("local file as a URL")
+        << "file:///home/u/film.swf" << "selected"
+        << QStringList{"collected 0", "controls 1", "audio pause", "flash mode", "movie /home/u/film.swf", "loop 0",
+                       "movie play", "movie play", "play look", "follow 1"};
+    QTest::newRow("missing local file is told, nothing plays")
+        << "/home/u/gone.swf" << "play"
+        << QStringList{"show player", "collected 0", "show panel", "audio halt", "movie " + placeholder, "loop 0",
+                       "flash mode", "stopped", "missing /home/u/gone.swf"};
+}
+
+void tst_playercontroller::startsequence()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, start);
+    QFETCH(QStringList, expected);
+
+    rig r({key}, fakefacts({"/home/u/film.swf"}, {{"/swf/kept.swf", "/dl/kept.swf"}}));
+    r.rows.setcurrent(0);
+    if (start == "play")
+        r.controller.play();
+    else
+        r.controller.playselected();
+    QCOMPARE(calls, expected);
+    QCOMPARE(r.controller.currentserial(), 1);
+}
+
+void tst_playercontroller::restoredplaylist()
+{
+    // Rows but none current or selected: the play button starts the first
+    // row once, then resumes.
+    rig r({"/swf/a.swf", "/swf/b.swf"});
+    r.controller.resume();
+    QCOMPARE(r.rows.current(), 0);
+    QCOMPARE(r.movies(), QStringList{host + "/swf/a.swf"});
+    QCOMPARE(r.controller.currentserial(), 1);
+    calls.clear();
+    r.controller.resume();
+    QCOMPARE(calls, (QStringList{"movie play", "play look"}));
+    QCOMPARE(r.controller.currentserial(), 1);
+
+    // An empty playlist: play only shows the page.
+    rig empty({});
+    empty.controller.play();
+    QCOMPARE(calls, QStringList{"show player"});
+}
+
+void tst_playercontroller::endbymode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<bool>("stops");
+
+    QTest::newRow("list loop goes on") << 3 << 1 << 2 << false;
+    QTest::newRow("list loop wraps after the last row") << 3 << 2 << 0 << false;
+    QTest::newRow("single loop plays the row again") << 2 << 1 << 1 << false;
+    QTest::newRow("plain goes on") << 1 << 0 << 1 << false;
+    QTest::newRow("plain stops after the last row") << 1 << 2 << 2 << true;
+}
+
+void tst_playercontroller::endbymode()
+{
+    QFETCH(int, mode);
+    QFETCH(int, row);
+    QFETCH(int, after);
+    QFETCH(bool, stops);
+
+    // Movies and tracks alike: the end of either kind moves by the mode.
+    for (const QString &kind : {QStringLiteral("/swf/"), QStringLiteral("/mp3/")}) {
+        rig r({kind + "0", kind + "1", kind + "2"});
+        r.rows.playmode = mode;
+        r.rows.setcurrent(row);
+        r.controller.playselected();
+        const int serial = r.controller.currentserial();
+        calls.clear();
+        if (kind == "/mp3/")
+            r.controller.audioended();
+        else
+            r.controller.itemended(serial, playercontroller::endsource::movie);
+        QCOMPARE(r.rows.current(), after);
+        if (stops) {
+            QCOMPARE(calls, (QStringList{"audio halt", "movie " + placeholder, "loop 0", "flash mode", "stopped"}));
+            // The placeholder's own readiness is not followed.
+            calls.clear();
+            r.controller.movieready();
+            QVERIFY(calls.isEmpty());
+        } else {
+            QCOMPARE(r.controller.currentserial(), serial + 1);
+            QVERIFY2(calls.contains("play look"), qPrintable(calls.join(", ")));
+        }
+        // Whatever came of it, the same end never acts twice.
+        calls.clear();
+        r.controller.itemended(serial, playercontroller::endsource::movie);
+        r.controller.itemended(serial, playercontroller::endsource::audio);
+        QVERIFY2(calls.isEmpty(), qPrintable(calls.join(", ")));
+    }
+}
+
+void tst_playercontroller::audiotransport()
+{
+    // After a game the track's transport is on and acts on the track.
+    rig r({"/game/g.swf", "/mp3/t.mp3", "/swf/a.swf"});
+    r.rows.setcurrent(0);
+    r.controller.playselected();
+    QVERIFY(calls.contains("controls 0"));
+    r.controller.playnext();
+    QCOMPARE(calls.last(), "play look");
+    QCOMPARE(calls.filter("controls").last(), "controls 1");
+    QVERIFY(r.controller.currentisaudio());
+
+    calls.clear();
+    r.controller.pause();
+    QCOMPARE(calls, (QStringList{"movie stop", "audio pause", "pause look"}));
+    calls.clear();
+    r.controller.resume();
+    QCOMPARE(calls, (QStringList{"audio resume", "play look"}));
+    calls.clear();
+    r.controller.playprevious();
+    QCOMPARE(r.rows.current(), 0);
+    QVERIFY(calls.contains("movie http://res/game/g.swf"));
+}
+
+void tst_playercontroller::staleendsareignored()
+{
+    // Next pressed on a movie's last frame: the end the thread then reports
+    // belongs to the movie that is gone.
+    rig r({"/swf/0", "/swf/1", "/swf/2"});
+    r.rows.setcurrent(0);
+    r.controller.playselected();
+    const int first = r.controller.currentserial();
+    r.controller.playnext();
+    QCOMPARE(r.rows.current(), 1);
+    calls.clear();
+    r.controller.itemended(first, playercontroller::endsource::movie);
+    QVERIFY(calls.isEmpty());
+    QCOMPARE(r.rows.current(), 1);
+
+    // Its own end moves on once.
+    r.controller.itemended(first + 1, playercontroller::endsource::movie);
+    r.controller.itemended(first + 1, playercontroller::endsource::movie);
+    QCOMPARE(r.rows.current(), 2);
+    QCOMPARE(r.movies(), QStringList{host + "/swf/2"});
+}
+
+void tst_playercontroller::trackendswhileplaceholderends()
+{
+    rig r({"/mp3/0", "/mp3/1", "/mp3/2"});
+    r.rows.setcurrent(0);
+    r.controller.playselected();
+    const int track = r.controller.currentserial();
+    // The placeholder reaches its last frame while the track still plays.
+    r.controller.itemended(track, playercontroller::endsource::movie);
+    QCOMPARE(r.rows.current(), 0);
+    // The track's end moves on once, and the placeholder's late end of the
+    // same item does nothing more.
+    r.controller.audioended();
+    r.controller.itemended(track, playercontroller::endsource::movie);
+    QCOMPARE(r.rows.current(), 1);
+    QCOMPARE(r.controller.currentserial(), track + 1);
+}
+
+void tst_playercontroller::shortmovieaftershorttrack()
+{
+    rig r({"/mp3/0", "/swf/1", "/swf/2"});
+    r.rows.setcurrent(0);
+    r.controller.playselected();
+    const int track = r.controller.currentserial();
+    r.controller.audioended();
+    QCOMPARE(r.rows.current(), 1);
+    QVERIFY(!r.controller.currentisaudio());
+    // The track's placeholder ends late, then the short movie itself.
+    r.controller.itemended(track, playercontroller::endsource::movie);
+    QCOMPARE(r.rows.current(), 1);
+    // A track end that arrives once a movie plays is not the movie's end.
+    r.controller.audioended();
+    QCOMPARE(r.rows.current(), 1);
+    r.controller.itemended(track + 1, playercontroller::endsource::movie);
+    QCOMPARE(r.rows.current(), 2);
+    QCOMPARE(r.controller.currentserial(), track + 2);
+}
+
+void tst_playercontroller::countdown()
+{
+    rig r({"/swf/0", "/swf/1"});
+    r.rows.setcurrent(0);
+    QStringList labels;
+    QObject::connect(&r.controller, &playercontroller::countdownstarted, [&](const QString &l) { labels << l; });
+    QObject::connect(&r.controller, &playercontroller::countdownlabel, [&](const QString &l) { labels << l; });
+    QSignalSpy ended(&r.controller, &playercontroller::countdownended);
+
+    // Without advertisements the start still comes from the event loop.
+    r.controller.adplay(3);
+    QCOMPARE(r.rows.current(), 0);
+    QTRY_COMPARE(r.rows.current(), 1);
+    QVERIFY(labels.isEmpty());
+
+    r.controller.setadvertisements(true);
+    r.controller.adplay(3);
+    QVERIFY(r.controller.countingdown());
+    QCOMPARE(r.controller.countdownleft(), 5);
+    // Driven by hand from here.
+    r.controller.findChild<QTimer *>()->stop();
+    // Five steps show 5 4 3 2 1 after the first 5; the sixth starts.
+    for (int step = 0; step < 5; ++step)
+        r.controller.adtimer();
+    QCOMPARE(r.rows.current(), 1);
+    r.controller.adtimer();
+    QCOMPARE(r.rows.current(), 0);
+    QVERIFY(!r.controller.countingdown());
+    QCOMPARE(ended.count(), 2);
+    QCOMPARE(labels.size(), 6);
+    QVERIFY(labels.first().contains(">5<") && labels.at(1).contains(">5<") && labels.last().contains(">1<"));
+}
+
+namespace {
+
+// Frames the test moves; a hook runs on the thread right after a frame read.
+class fakeframes : public framesource
+{
+public:
+    int percentloaded() const override { return 100; }
+    int totalframes() const override { return total; }
+    int currentframe() const override
+    {
+        const int frame = current;
+        if (afterread)
+            afterread();
+        return frame;
+    }
+    void stop() override {}
+
+    std::atomic<int> total{1000};
+    std::atomic<int> current{0};
+    std::function<void()> afterread;
+};
+
+} // namespace
+
+void tst_playercontroller::startduringthepause()
+{
+    // Item 1 stands on its last frame when the thread reads it; item 2
+    // starts before the thread's pause is over. Item 1's end must not be
+    // reported, and item 2 must still be followed.
+    movieloadedevent.reset();
+    auto frames = std::make_shared<fakeframes>();
+    frames->current = 999;
+    threadslider thread;
+    thread.setsource(frames);
+    thread.setpollinterval(std::chrono::milliseconds(20));
+    std::atomic<bool> started{false};
+    frames->afterread = [&] {
+        if (!started.exchange(true)) {
+            frames->current = 100;
+            thread.followitem(2);
+        }
+    };
+    QObject receiver;
+    QList<int> ends;
+    QStringList sliders;
+    connect(&thread, &threadslider::click, &receiver, [&](int serial) { ends << serial; });
+    connect(&thread, &threadslider::changeslider, &receiver,
+            [&](int permille) { sliders << QString::number(permille); });
+    thread.start();
+    thread.followitem(1);
+
+    // Item 2 is followed (its frames are polled again)...
+    QTRY_VERIFY(sliders.count(QStringLiteral("100")) >= 2);
+    // ...and then ends by itself, reported once with its own serial.
+    frames->current = 999;
+    QTRY_COMPARE(ends, QList<int>{2});
+    thread.finish();
+    QCOMPARE(sliders.first(), QStringLiteral("999"));
+}
+
+QTEST_GUILESS_MAIN(tst_playercontroller)
+#include "tst_playercontroller.moc"

@@ -1,0 +1,3 @@
+#include "web/flashlog.h"
+
+Q_LOGGING_CATEGORY(flashlog, "sunnyleaf.flash", QtWarningMsg)
