@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/contentitem.h"
+#include "library/contentitem.h"
 
 #include <QList>
 #include <QMap>
@@ -22,9 +22,6 @@
 // Failures are silent: a missing or broken catalogue gives the empty result of
 // each operation (no pages, empty lists, the "error" record, kind -1).
 // GUI thread only.
-
-// One entry of a category play list: (name, url).
-using playlistentry = QPair<QString, QString>;
 
 // Receives the category pages built at start-up by catalogue::loaddirectory.
 // The main window implements it; calls come in this order for each directory

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/contentitem.h"
+#include "library/contentitem.h"
 
 #include <QList>
 #include <QMutex>

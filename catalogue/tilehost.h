@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/catalogue.h"
-#include "catalogue/contentitem.h"
+#include "library/contentitem.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "catalogue/catalogue.h"
-#include "catalogue/contentitem.h"
+#include "library/contentitem.h"
 
 #include <QList>
 #include <QString>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPair>
 #include <QString>
 #include <QtGlobal>
 
@@ -28,3 +29,7 @@ struct ContentItem
 };
 
 Q_DECLARE_TYPEINFO(ContentItem, Q_RELOCATABLE_TYPE);
+
+// One entry of a play list: (name, key). The key is an item's url, or a local
+// file path for a file opened from the shell.
+using playlistentry = QPair<QString, QString>;
