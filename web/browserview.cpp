@@ -12,6 +12,12 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
+// The web library's resources, linked in from a static library.
+static void initwebresources()
+{
+    Q_INIT_RESOURCE(web);
+}
+
 // The featured page's window.external. The names and their effects are the
 // ones the page's scripts were written for.
 class clientcall : public QObject
@@ -105,68 +111,16 @@ private:
 
 namespace {
 
-const char errorhtml[] = R"html(<!DOCTYPE html>
-<html lang="zh-CN"><head><meta charset="utf-8">
-<title>Internet Explorer 无法显示该网页</title>
-<style>
-html,body{margin:0;padding:0;width:100%;height:100%;overflow:hidden;}
-body{display:flex;align-items:center;justify-content:center;
-font-family:"Noto Sans CJK SC","Microsoft YaHei",sans-serif;color:#5a6b7d;
-background:linear-gradient(180deg,#eaf6ff 0%,#fffaf0 100%);}
-.box{text-align:center;padding:4vmin;}
-.cloud{width:22vmin;height:11vmin;margin:0 auto 3vmin;background:#fff;border-radius:11vmin;
-position:relative;box-shadow:0 1vmin 0 #d6e9f8;}
-.cloud:before,.cloud:after{content:"";position:absolute;background:#fff;border-radius:50%;}
-.cloud:before{width:10vmin;height:10vmin;left:3vmin;top:-5vmin;}
-.cloud:after{width:12vmin;height:12vmin;right:3vmin;top:-7vmin;}
-h1{margin:0 0 1.5vmin;font-size:max(13px,5vmin);color:#4a90c8;}
-p{margin:0;font-size:max(11px,3.2vmin);line-height:1.5;}
-</style></head>
-<body><div class="box"><div class="cloud"></div>
-<h1>网页暂时打不开</h1>
-<p>请检查网络连接，稍后再来看看吧。</p></div></body></html>
-)html";
-
-// Connects window.external to the host object before any page script runs;
-// names it does not know fail as an unknown name does.
-const char externaljs[] = R"js(
-(function () {
-  'use strict';
-  var target = null, waiting = [];
-  function forward(name, args) {
-    if (target)
-      target[name].apply(target, args);
-    else
-      waiting.push([name, args]);
-  }
-  function text(v) { return v === undefined || v === null ? '' : String(v); }
-  var known = {
-    test: function () { forward('test', []); },
-    test2: function (a, b) { forward('test2', [text(a), text(b)]); }
-  };
-  var external = new Proxy(known, {
-    get: function (t, name) {
-      if (typeof name === 'symbol' || name in t)
-        return t[name];
-      throw new TypeError("Object doesn't support property or method '" + String(name) + "'");
-    },
-    set: function () { return false; }
-  });
-  Object.defineProperty(window, 'external', {value: external, writable: false, configurable: false});
-  function connect() {
-    if (!window.qt || !qt.webChannelTransport) {
-      setTimeout(connect, 10);
-      return;
-    }
-    new QWebChannel(qt.webChannelTransport, function (channel) {
-      target = channel.objects.external;
-      waiting.forEach(function (call) { target[call[0]].apply(target, call[1]); });
-      waiting = [];
-    });
-  }
-  connect();
-})();
-)js";
+// The page shown when an address cannot be loaded (web/unreachable.html) and
+// the script that connects window.external to the host object before any page
+// script runs (web/external.js); both are compiled in from web.qrc.
+QString webresource(const QString &name)
+{
+    static const bool registered = (initwebresources(), true);
+    Q_UNUSED(registered);
+    QFile file(QStringLiteral(":/web/") + name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
 
 QWebEngineScript script(const QString &name, const QString &source)
 {
@@ -249,7 +203,7 @@ void browserview::setupfeaturedhost()
     QFile channeljs(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     channeljs.open(QIODevice::ReadOnly);
     webpage->scripts().insert(script(QStringLiteral("qwebchannel"), QString::fromUtf8(channeljs.readAll())));
-    webpage->scripts().insert(script(QStringLiteral("external"), QString::fromUtf8(externaljs)));
+    webpage->scripts().insert(script(QStringLiteral("external"), webresource(QStringLiteral("external.js"))));
 }
 
 void browserview::contextMenuEvent(QContextMenuEvent *event)
@@ -304,7 +258,7 @@ void browserview::showunreachable()
 {
     errorpage = true;
     failed = true;
-    setHtml(QString::fromUtf8(errorhtml));
+    setHtml(webresource(QStringLiteral("unreachable.html")));
 }
 
 #include "browserview.moc"
