@@ -1,6 +1,5 @@
 #include "app/widget.h"
 #include "catalogue/threadoneimgloader.h"
-#include "library/threadmanager.h"
 #include "net/netpolicy.h"
 #include "platform/executable.h"
 #include "platform/instances.h"
@@ -78,8 +77,7 @@ int main(int argc, char **argv)
 
     Widget w;
     w.startprogressthread();
-    w.managerthread = new threadmanager(&w);
-    w.managerthread->start(QThread::InheritPriority);
+    w.startscheduler();
     w.show();
 
     QObject::connect(&server, &instanceserver::received, &w, &Widget::receivehandoff);

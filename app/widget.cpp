@@ -576,10 +576,22 @@ void Widget::adtitlechange(const QString &title)
     // The view knows whether its page failed; the error page's title is
     // only what it shows.
     Q_UNUSED(title);
-    if (adwid->unreachable()) {
-        adwid->hide();
-        adgone = true;
-    }
+    if (adwid->unreachable())
+        hideadvertisement();
+}
+
+void Widget::hideadvertisement()
+{
+    adwid->hide();
+    adgone = true;
+}
+
+void Widget::startscheduler()
+{
+    if (managerthread)
+        return;
+    managerthread = new threadmanager(this);
+    managerthread->start(QThread::InheritPriority);
 }
 
 void Widget::saveplaylist()

@@ -40,55 +40,34 @@ public:
     explicit Widget(QWidget *parent = nullptr);
     ~Widget() override;
 
-    Ui::Widget *ui;
-    QWidget *foot = nullptr;
-    QList<griditemarea *> pagelist;
+    // The parts others reach: start-up, the tests.
+    uivideo *playerpage() const { return video; }
+    playercontroller *controller() const { return player; }
+    uiaudio *audioplayer() const { return audio; }
+    threadslider *progressthread() const { return sliderthread; }
+    QStackedWidget *mainpages() const { return mainstack; }
+    QStackedWidget *categorypagestack() const { return categorystack; }
+    browserview *featuredview() const { return softview; }
+    browserview *advertview() const { return adwid; }
+    uisearch *favouritespage() const { return favourites; }
+    uisearch *searchresultspage() const { return searchresults; }
+    QScrollArea *favouritesarea() const { return collectarea; }
+    QScrollArea *searchresultsarea() const { return searcharea; }
+    QWidget *downloadscontent() const { return downcontent; }
+    QWidget *footbar() const { return foot; }
+    // Tool key -> tool button; category key -> the entry with the selection look.
+    const QMap<QString, QPushButton *> &toolbuttons() const { return toolmap; }
+    const QMap<QString, QWidget *> &categoryentries() const { return categorymap; }
+    // Whether the maximise toggle fills the desktop now, and the geometry it
+    // returns to.
+    bool fillsdesktop() const { return filled; }
+    QRect geometrybeforefill() const { return restoregeometry; }
+    // The side advertisement is hidden for good (it could not be reached).
+    bool advertisementgone() const { return adgone; }
+    void hideadvertisement();
 
-    // Category key -> the list entry that carries the selection look: the
-    // group-head buttons for the four groups, the head widgets otherwise.
-    QMap<QString, QWidget *> categorymap;
-    // Tool key -> tool button.
-    QMap<QString, QPushButton *> toolmap;
-    // Page key ("tongyaohead") -> position in the category page stack.
-    QMap<QString, int> pagemap;
-    // Category number -> its items (name, url), newest first.
-    QMap<int, QList<playlistentry>> playlists;
-
-    threadslider *sliderthread = nullptr;
-    threadmanager *managerthread = nullptr;
-
-    QStackedWidget *categorystack = nullptr;
-    QStackedWidget *mainstack = nullptr;
-    uivideo *video = nullptr;
-    browserview *softview = nullptr;
-    browserview *adwid = nullptr;
-    QScrollArea *collectarea = nullptr;
-    QScrollArea *downarea = nullptr;
-    QScrollArea *searcharea = nullptr;
-    // What the favourites, downloads and search pages show; their
-    // contents come with those pages.
-    QWidget *collectcontent = nullptr;
-    QWidget *downcontent = nullptr;
-    QWidget *searchcontent = nullptr;
-    // The favourites page and the search results page.
-    uisearch *favourites = nullptr;
-    uisearch *searchresults = nullptr;
-    searchbar *searching = nullptr;
-    uiaudio *audio = nullptr;
-    // Starts, moves through and ends the playlist's items, with the
-    // advertisement countdown in front of a start.
-    playercontroller *player = nullptr;
-
-    // The geometry the maximise toggle returns to, and whether it is filling
-    // the desktop now.
-    QRect restoregeometry;
-    bool filled = false;
-    // The side advertisement could not be reached and stays hidden.
-    bool adgone = false;
-
-    // The download tasks tiles queue into; none until the downloads page has
-    // its tasks.
-    downloadqueue *downloadtasks = nullptr;
+    // Creates and starts the scheduler thread; the window stops it on close.
+    void startscheduler();
 
     void clearcategorymarks();
     void resettoolbuttons();
@@ -192,6 +171,56 @@ public slots:
     void setsearchedit(const QString &name);
 
 private:
+    Ui::Widget *ui;
+    QWidget *foot = nullptr;
+    QList<griditemarea *> pagelist;
+
+    // Category key -> the list entry that carries the selection look: the
+    // group-head buttons for the four groups, the head widgets otherwise.
+    QMap<QString, QWidget *> categorymap;
+    // Tool key -> tool button.
+    QMap<QString, QPushButton *> toolmap;
+    // Page key ("tongyaohead") -> position in the category page stack.
+    QMap<QString, int> pagemap;
+    // Category number -> its items (name, url), newest first.
+    QMap<int, QList<playlistentry>> playlists;
+
+    threadslider *sliderthread = nullptr;
+    threadmanager *managerthread = nullptr;
+
+    QStackedWidget *categorystack = nullptr;
+    QStackedWidget *mainstack = nullptr;
+    uivideo *video = nullptr;
+    browserview *softview = nullptr;
+    browserview *adwid = nullptr;
+    QScrollArea *collectarea = nullptr;
+    QScrollArea *downarea = nullptr;
+    QScrollArea *searcharea = nullptr;
+    // What the favourites, downloads and search pages show; their
+    // contents come with those pages.
+    QWidget *collectcontent = nullptr;
+    QWidget *downcontent = nullptr;
+    QWidget *searchcontent = nullptr;
+    // The favourites page and the search results page.
+    uisearch *favourites = nullptr;
+    uisearch *searchresults = nullptr;
+    searchbar *searching = nullptr;
+    uiaudio *audio = nullptr;
+    // Starts, moves through and ends the playlist's items, with the
+    // advertisement countdown in front of a start.
+    playercontroller *player = nullptr;
+
+    // The geometry the maximise toggle returns to, and whether it is filling
+    // the desktop now.
+    QRect restoregeometry;
+    bool filled = false;
+    // The side advertisement could not be reached and stays hidden.
+    bool adgone = false;
+
+    // The download tasks tiles queue into; none until the downloads page has
+    // its tasks.
+    downloadqueue *downloadtasks = nullptr;
+
     // Fetches the portal's loading page and turns advertisements on or off.
     void checkadvertisements();
     // Creates the player controller and connects it with the player page.

@@ -210,7 +210,7 @@ void tst_playbackflow::movieendstartsonenext()
     if (delayms > 0)
         QVERIFY(hosts.addfault(QStringLiteral("resource:%1=delay:%2").arg(longmovie).arg(delayms)));
     std::unique_ptr<Widget> w = makewindow();
-    uivideo *video = w->video;
+    uivideo *video = w->playerpage();
     QListWidget *list = video->playlistwidget();
     addrow(list, QStringLiteral("短片"), shortmovie);
     addrow(list, QStringLiteral("长片"), longmovie);
@@ -229,14 +229,14 @@ void tst_playbackflow::movieendstartsonenext()
     bool followinglong = false;
     // Declared after what its slots write to, so it goes first.
     QObject receiver;
-    connect(w->sliderthread, &threadslider::click, &receiver, [&] { ++clicks; });
-    connect(w->sliderthread, &threadslider::changetime, &receiver, [&](const QString &text) {
+    connect(w->progressthread(), &threadslider::click, &receiver, [&] { ++clicks; });
+    connect(w->progressthread(), &threadslider::changetime, &receiver, [&](const QString &text) {
         if (video->flash->movie() == resource(shortmovie))
             shorttexts << time->text();
         else if (video->flash->movie() == resource(longmovie) && text.endsWith(QLatin1String("/00:40")))
             followinglong = true;
     });
-    connect(w->sliderthread, &threadslider::changeslider, &receiver, [&] {
+    connect(w->progressthread(), &threadslider::changeslider, &receiver, [&] {
         if (video->flash->movie() == resource(shortmovie))
             shortslider = std::max(shortslider, slider->value());
     });
@@ -280,7 +280,7 @@ void tst_playbackflow::movieendstartsonenext()
 void tst_playbackflow::trackendstartsmovie()
 {
     std::unique_ptr<Widget> w = makewindow();
-    uivideo *video = w->video;
+    uivideo *video = w->playerpage();
     QListWidget *list = video->playlistwidget();
     addrow(list, QStringLiteral("小铃铛"), track);
     addrow(list, QStringLiteral("长片"), longmovie);
@@ -294,8 +294,8 @@ void tst_playbackflow::trackendstartsmovie()
     bool followingmovie = false;
     QObject receiver;
     connect(video->mediaobject, &QMediaPlayer::positionChanged, &receiver, [&] { tracktexts << time->text(); });
-    connect(w->sliderthread, &threadslider::click, &receiver, [&] { ++clicks; });
-    connect(w->sliderthread, &threadslider::changetime, &receiver, [&](const QString &text) {
+    connect(w->progressthread(), &threadslider::click, &receiver, [&] { ++clicks; });
+    connect(w->progressthread(), &threadslider::changetime, &receiver, [&](const QString &text) {
         if (video->flash->movie() == resource(longmovie) && text.endsWith(QLatin1String("/00:40")))
             followingmovie = true;
     });
@@ -358,14 +358,14 @@ void tst_playbackflow::nextbeforeplayerisup()
     // Play and next straight away, before the player page has come up: the
     // placeholder and the movie reach the page one right after the other.
     std::unique_ptr<Widget> w = makewindow();
-    uivideo *video = w->video;
+    uivideo *video = w->playerpage();
     QListWidget *list = video->playlistwidget();
     addrow(list, QStringLiteral("小铃铛"), track);
     addrow(list, QStringLiteral("长片"), longmovie);
     list->setCurrentRow(0);
     bool followingmovie = false;
     QObject receiver;
-    connect(w->sliderthread, &threadslider::changetime, &receiver, [&](const QString &text) {
+    connect(w->progressthread(), &threadslider::changetime, &receiver, [&](const QString &text) {
         if (video->flash->movie() == resource(longmovie) && text.endsWith(QLatin1String("/00:40")))
             followingmovie = true;
     });

@@ -71,18 +71,18 @@ void fill(QListWidget *list, const QStringList &keys)
 
 QPushButton *button(const Widget &w, const char *name)
 {
-    return w.video->findChild<QPushButton *>(QLatin1String(name));
+    return w.playerpage()->findChild<QPushButton *>(QLatin1String(name));
 }
 
 // The countdown's timer, driven by hand where the steps are counted.
 QTimer *countdowntimer(const Widget &w)
 {
-    return w.player->findChild<QTimer *>();
+    return w.controller()->findChild<QTimer *>();
 }
 
 QSlider *flashslider(const Widget &w)
 {
-    return w.video->findChild<QSlider *>(QStringLiteral("slider"));
+    return w.playerpage()->findChild<QSlider *>(QStringLiteral("slider"));
 }
 
 } // namespace
@@ -152,38 +152,38 @@ void tst_player::init()
 void tst_player::flashstart()
 {
     Widget w;
-    QListWidget *list = w.video->playlistwidget();
+    QListWidget *list = w.playerpage()->playlistwidget();
     fill(list, {"/swf/9/1.swf", "/swf/12/1.swf", "/swf/9/2.swf"});
     list->setCurrentRow(1);
-    w.video->controlpanel()->hide();
+    w.playerpage()->controlpanel()->hide();
 
     // A game: the player page, the panel back, the transport off.
     w.play(0);
-    QCOMPARE(w.mainstack->currentIndex(), int(Widget::videopage));
-    QVERIFY(!w.video->controlpanel()->isHidden());
-    QCOMPARE(w.video->flash->movie(), host + "/swf/12/1.swf");
-    QCOMPARE(w.video->flash->loop(), false);
+    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::videopage));
+    QVERIFY(!w.playerpage()->controlpanel()->isHidden());
+    QCOMPARE(w.playerpage()->flash->movie(), host + "/swf/12/1.swf");
+    QCOMPARE(w.playerpage()->flash->loop(), false);
     for (const char *name : {"play", "pause", "previous", "next", "statemenu"}) {
         QVERIFY2(!button(w, name)->isEnabled(), name);
         // Drawn faded, not like a working button.
         QVERIFY2(qobject_cast<QGraphicsOpacityEffect *>(button(w, name)->graphicsEffect()), name);
     }
     QVERIFY(!flashslider(w)->isEnabled());
-    QVERIFY(!w.video->findChild<QLabel *>(QStringLiteral("time"))->isEnabled());
+    QVERIFY(!w.playerpage()->findChild<QLabel *>(QStringLiteral("time"))->isEnabled());
     QVERIFY(button(w, "play")->styleSheet().contains("background-position: right"));
 
     // The next song turns them on again and wakes the progress thread.
-    QSignalSpy follows(w.player, &playercontroller::followmovie);
+    QSignalSpy follows(w.controller(), &playercontroller::followmovie);
     w.playnext();
     QCOMPARE(list->currentRow(), 2);
-    QCOMPARE(w.video->flash->movie(), host + "/swf/9/2.swf");
+    QCOMPARE(w.playerpage()->flash->movie(), host + "/swf/9/2.swf");
     for (const char *name : {"play", "pause", "previous", "next", "statemenu"}) {
         QVERIFY2(button(w, name)->isEnabled(), name);
         QVERIFY2(!button(w, name)->graphicsEffect(), name);
     }
     QVERIFY(flashslider(w)->isEnabled());
     QCOMPARE(follows.count(), 1);
-    QCOMPARE(follows.at(0).at(0).toInt(), w.player->currentserial());
+    QCOMPARE(follows.at(0).at(0).toInt(), w.controller()->currentserial());
 
     // List loop wraps from the last row to the first.
     w.playnext();
@@ -198,13 +198,13 @@ void tst_player::downloadedcopyfirst()
     const QString path = QDir::current().filePath(QStringLiteral("download/儿歌/名字'1.swf"));
     QVERIFY(userlibrary::adddownload(9, 1, "名字", 9001, "t", "/swf/9/1.swf", "/pic/9/1.png", path));
     Widget w;
-    QListWidget *list = w.video->playlistwidget();
+    QListWidget *list = w.playerpage()->playlistwidget();
     fill(list, {"/swf/9/1.swf", "/swf/9/2.swf"});
     list->setCurrentRow(0);
     w.playselected();
-    QCOMPARE(w.video->flash->movie(), path);
+    QCOMPARE(w.playerpage()->flash->movie(), path);
     w.playnext();
-    QCOMPARE(w.video->flash->movie(), host + "/swf/9/2.swf");
+    QCOMPARE(w.playerpage()->flash->movie(), host + "/swf/9/2.swf");
 }
 
 void tst_player::audiostart_data()
@@ -223,10 +223,10 @@ void tst_player::audiostart()
     QFETCH(QString, address);
     Widget w;
     w.show();
-    QListWidget *list = w.video->playlistwidget();
+    QListWidget *list = w.playerpage()->playlistwidget();
     fill(list, {"/mp3/2.mp3", "/mp3/2.mp3", "/mp3/2.mp3"});
     list->setCurrentRow(1);
-    w.video->stateseta();
+    w.playerpage()->stateseta();
     if (start == "play")
         w.play(0);
     else if (start == "next")
@@ -237,15 +237,15 @@ void tst_player::audiostart()
         w.playselected();
 
     QCOMPARE(list->currentRow(), 1);
-    QCOMPARE(w.video->mediaobject->source().toString(), address);
-    QVERIFY(!w.video->seekslider->isHidden());
+    QCOMPARE(w.playerpage()->mediaobject->source().toString(), address);
+    QVERIFY(!w.playerpage()->seekslider->isHidden());
     QVERIFY(flashslider(w)->isHidden());
-    QVERIFY(!w.video->nowplaying->isHidden());
-    QCOMPARE(w.video->nowplaying->text(), QStringLiteral("当前播放：名字 /mp3/2.mp3"));
+    QVERIFY(!w.playerpage()->nowplaying->isHidden());
+    QCOMPARE(w.playerpage()->nowplaying->text(), QStringLiteral("当前播放：名字 /mp3/2.mp3"));
     // Across the page's top, the playlist included, once the page shows.
-    w.mainstack->setCurrentIndex(Widget::videopage);
-    QCOMPARE(w.video->nowplaying->geometry(), QRect(0, 0, w.video->width() + 5, 39));
-    QCOMPARE(w.video->flash->movie(), QDir::currentPath() + "/waitlogo.swf");
+    w.mainpages()->setCurrentIndex(Widget::videopage);
+    QCOMPARE(w.playerpage()->nowplaying->geometry(), QRect(0, 0, w.playerpage()->width() + 5, 39));
+    QCOMPARE(w.playerpage()->flash->movie(), QDir::currentPath() + "/waitlogo.swf");
     QVERIFY(button(w, "play")->styleSheet().contains("background-position: right"));
 }
 
@@ -253,21 +253,21 @@ void tst_player::flashstartendsaudio()
 {
     Widget w;
     w.show();
-    QListWidget *list = w.video->playlistwidget();
+    QListWidget *list = w.playerpage()->playlistwidget();
     fill(list, {"/mp3/1.mp3", "/swf/9/1.swf"});
     list->setCurrentRow(0);
     w.play(0);
-    QVERIFY(!w.video->nowplaying->isHidden());
+    QVERIFY(!w.playerpage()->nowplaying->isHidden());
 
     // The end of a track plays the next row, here a movie.
-    w.video->playfinish();
+    w.playerpage()->playfinish();
     QCOMPARE(list->currentRow(), 1);
-    QVERIFY(w.video->nowplaying->isHidden());
-    QVERIFY(w.video->seekslider->isHidden());
+    QVERIFY(w.playerpage()->nowplaying->isHidden());
+    QVERIFY(w.playerpage()->seekslider->isHidden());
     QVERIFY(!flashslider(w)->isHidden());
-    QVERIFY(w.video->mediaobject->playbackState() != QMediaPlayer::PlayingState);
-    QVERIFY(!w.video->audioplaying());
-    QCOMPARE(w.video->flash->movie(), host + "/swf/9/1.swf");
+    QVERIFY(w.playerpage()->mediaobject->playbackState() != QMediaPlayer::PlayingState);
+    QVERIFY(!w.playerpage()->audioplaying());
+    QCOMPARE(w.playerpage()->flash->movie(), host + "/swf/9/1.swf");
 }
 
 void tst_player::startwithnothingselected()
@@ -275,17 +275,17 @@ void tst_player::startwithnothingselected()
     // A restored playlist has rows but none current: the play button starts
     // the first row, once.
     Widget w;
-    QListWidget *list = w.video->playlistwidget();
+    QListWidget *list = w.playerpage()->playlistwidget();
     fill(list, {"/swf/9/3.swf", "/swf/9/2.swf"});
     QCOMPARE(list->currentRow(), -1);
-    w.video->on_play_clicked();
-    QCOMPARE(w.player->currentserial(), 1);
+    w.playerpage()->on_play_clicked();
+    QCOMPARE(w.controller()->currentserial(), 1);
     QCOMPARE(list->currentRow(), 0);
-    QCOMPARE(w.video->flash->movie(), host + "/swf/9/3.swf");
+    QCOMPARE(w.playerpage()->flash->movie(), host + "/swf/9/3.swf");
 
     // With the row selected the button resumes instead.
-    w.video->on_play_clicked();
-    QCOMPARE(w.player->currentserial(), 1);
+    w.playerpage()->on_play_clicked();
+    QCOMPARE(w.controller()->currentserial(), 1);
 }
 
 void tst_player::localfileafteraudio()
@@ -294,26 +294,26 @@ void tst_player::localfileafteraudio()
     // the movie plays with the transport on.
     Widget w;
     w.show();
-    QListWidget *list = w.video->playlistwidget();
+    QListWidget *list = w.playerpage()->playlistwidget();
     fill(list, {"/swf/12/1.swf", "/mp3/1.mp3"});
     list->setCurrentRow(0);
     w.play(0);
     w.playnext();
     // The track's transport works although the game turned it off.
     QVERIFY(button(w, "pause")->isEnabled());
-    QVERIFY(!w.video->seekslider->isHidden());
+    QVERIFY(!w.playerpage()->seekslider->isHidden());
 
     const QString path = QDir::current().filePath(QStringLiteral("本地.swf"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write("FWS") == 3);
     file.close();
     w.playlocalfile(path);
-    QVERIFY(w.video->mediaobject->playbackState() != QMediaPlayer::PlayingState);
-    QVERIFY(w.video->seekslider->isHidden());
+    QVERIFY(w.playerpage()->mediaobject->playbackState() != QMediaPlayer::PlayingState);
+    QVERIFY(w.playerpage()->seekslider->isHidden());
     QVERIFY(!flashslider(w)->isHidden());
-    QVERIFY(w.video->nowplaying->isHidden());
+    QVERIFY(w.playerpage()->nowplaying->isHidden());
     QVERIFY(button(w, "pause")->isEnabled());
-    QCOMPARE(w.video->flash->movie(), path);
+    QCOMPARE(w.playerpage()->flash->movie(), path);
     QCOMPARE(list->count(), 1);
     // The row shows the file's name and keeps its path.
     QCOMPARE(list->item(0)->text(), QStringLiteral("本地.swf"));
@@ -332,7 +332,7 @@ void tst_player::missinglocalfile()
     popupdialog *told = nullptr;
     QTRY_VERIFY((told = w.findChild<popupdialog *>()) && told->isVisible());
     QVERIFY(told->findChild<QLabel *>(QStringLiteral("content"))->text().contains(QStringLiteral("不见了.swf")));
-    QCOMPARE(w.video->flash->movie(), uivideo::placeholdermovie());
+    QCOMPARE(w.playerpage()->flash->movie(), uivideo::placeholdermovie());
     QVERIFY(button(w, "play")->styleSheet().contains("play.png);\nbackground-position: left"));
     QCOMPARE(flashslider(w)->value(), 0);
     told->accept();
@@ -345,7 +345,7 @@ void tst_player::pauseandresume()
     // the started item in place.
     Widget w;
     movieloadedevent.set();
-    w.video->on_pause_clicked();
+    w.playerpage()->on_pause_clicked();
     QVERIFY(movieloadedevent.wait(0));
     QVERIFY(button(w, "play")->styleSheet().contains("background-position: left"));
     QVERIFY(button(w, "pause")->styleSheet().startsWith("QPushButton{\nbackground-image: url(:res/panelbutton/pause.png);\nbackground-position: right"));
@@ -355,26 +355,26 @@ void tst_player::countdown()
 {
     Widget w;
     w.show();
-    QListWidget *list = w.video->playlistwidget();
+    QListWidget *list = w.playerpage()->playlistwidget();
     fill(list, {"/swf/9/1.swf", "/swf/9/2.swf", "/swf/9/3.swf"});
     list->setCurrentRow(0);
-    w.player->setadvertisements(true);
+    w.controller()->setadvertisements(true);
 
     w.adplay(3);
     QVERIFY(countdowntimer(w)->isActive());
     QCOMPARE(countdowntimer(w)->interval(), 1000);
-    QCOMPARE(w.mainstack->currentIndex(), int(Widget::videopage));
-    QCOMPARE(w.video->pagestack()->currentIndex(), 1);
-    QVERIFY(!w.video->countdownlabel->isHidden());
-    QCOMPARE(w.video->loadingview->requestedurl(), QUrl(host + "/desk/adm/loading.html"));
+    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::videopage));
+    QCOMPARE(w.playerpage()->pagestack()->currentIndex(), 1);
+    QVERIFY(!w.playerpage()->countdownlabel->isHidden());
+    QCOMPARE(w.playerpage()->loadingview->requestedurl(), QUrl(host + "/desk/adm/loading.html"));
 
     // The timeouts are driven by hand: the label reads 5 5 4 3 2 1 and the
     // sixth timeout starts the item.
     countdowntimer(w)->stop();
-    QStringList labels{w.video->countdownlabel->text()};
+    QStringList labels{w.playerpage()->countdownlabel->text()};
     for (int timeout = 1; timeout <= 5; ++timeout) {
         w.adtimer();
-        labels << w.video->countdownlabel->text();
+        labels << w.playerpage()->countdownlabel->text();
         QCOMPARE(list->currentRow(), 0);
     }
     QStringList expected;
@@ -383,8 +383,8 @@ void tst_player::countdown()
     QCOMPARE(labels, expected);
     w.adtimer();
     QCOMPARE(list->currentRow(), 1);
-    QVERIFY(w.video->countdownlabel->isHidden());
-    QCOMPARE(w.video->pagestack()->currentIndex(), 0);
+    QVERIFY(w.playerpage()->countdownlabel->isHidden());
+    QCOMPARE(w.playerpage()->pagestack()->currentIndex(), 0);
     QVERIFY(!countdowntimer(w)->isActive());
 }
 
@@ -392,17 +392,17 @@ void tst_player::countdownrestart()
 {
     // Next pressed twice during the countdown: counted again, started once.
     Widget w;
-    QListWidget *list = w.video->playlistwidget();
+    QListWidget *list = w.playerpage()->playlistwidget();
     fill(list, {"/swf/9/1.swf", "/swf/9/2.swf", "/swf/9/3.swf"});
     list->setCurrentRow(0);
-    w.player->setadvertisements(true);
-    w.video->on_next_clicked();
+    w.controller()->setadvertisements(true);
+    w.playerpage()->on_next_clicked();
     countdowntimer(w)->stop();
     w.adtimer();
     w.adtimer();
-    w.video->on_next_clicked();
-    QCOMPARE(w.player->countdownleft(), 5);
-    QCOMPARE(w.video->countdownlabel->text(), QStringLiteral("广告倒计时<font color=#fa6400>5</font>秒"));
+    w.playerpage()->on_next_clicked();
+    QCOMPARE(w.controller()->countdownleft(), 5);
+    QCOMPARE(w.playerpage()->countdownlabel->text(), QStringLiteral("广告倒计时<font color=#fa6400>5</font>秒"));
     countdowntimer(w)->stop();
     for (int timeout = 1; timeout <= 6; ++timeout)
         w.adtimer();
@@ -415,21 +415,21 @@ void tst_player::withoutadvertisement()
 {
     // Before the update check: the start still comes from the event loop.
     Widget w;
-    QListWidget *list = w.video->playlistwidget();
+    QListWidget *list = w.playerpage()->playlistwidget();
     fill(list, {"/swf/9/1.swf", "/swf/9/2.swf"});
     list->setCurrentRow(0);
-    QVERIFY(!w.player->advertisements());
-    w.video->on_next_clicked();
+    QVERIFY(!w.controller()->advertisements());
+    w.playerpage()->on_next_clicked();
     QCOMPARE(list->currentRow(), 0);
     QCOMPARE(countdowntimer(w)->interval(), 0);
     QTRY_COMPARE(list->currentRow(), 1);
-    QCOMPARE(w.video->pagestack()->currentIndex(), 0);
-    QVERIFY(w.video->countdownlabel->isHidden());
+    QCOMPARE(w.playerpage()->pagestack()->currentIndex(), 0);
+    QVERIFY(w.playerpage()->countdownlabel->isHidden());
     QVERIFY(!countdowntimer(w)->isActive());
 
     // Previous and next do nothing on an empty playlist.
     list->clear();
-    w.video->on_previous_clicked();
+    w.playerpage()->on_previous_clicked();
     QVERIFY(!countdowntimer(w)->isActive());
 }
 
@@ -437,9 +437,9 @@ void tst_player::unreachableportalturnsadvertisementson()
 {
     // The loading page cannot be fetched: no text, so no "404-" in it.
     Widget w;
-    QVERIFY(!w.player->advertisements());
+    QVERIFY(!w.controller()->advertisements());
     w.startupupdate();
-    QTRY_VERIFY(w.player->advertisements());
+    QTRY_VERIFY(w.controller()->advertisements());
 }
 
 void tst_player::sideadvertisementgone()
@@ -448,92 +448,92 @@ void tst_player::sideadvertisementgone()
     // advertisement, and the view goes for good.
     Widget w;
     w.show();
-    QTRY_VERIFY_WITH_TIMEOUT(w.adwid->isHidden(), 20000);
-    QVERIFY(w.adgone);
-    QVERIFY(w.adwid->unreachable());
+    QTRY_VERIFY_WITH_TIMEOUT(w.advertview()->isHidden(), 20000);
+    QVERIFY(w.advertisementgone());
+    QVERIFY(w.advertview()->unreachable());
     w.switchfullscreen();
     w.switchfullscreen();
-    QVERIFY(w.adwid->isHidden());
+    QVERIFY(w.advertview()->isHidden());
 }
 
 void tst_player::favourite()
 {
     Widget w;
-    QListWidget *list = w.video->playlistwidget();
+    QListWidget *list = w.playerpage()->playlistwidget();
     QPushButton *collect = button(w, "collect");
     fill(list, {"/swf/9/2.swf", "/tmp/本地'文件.swf"});
 
     // Nothing current: nothing to keep.
-    w.video->on_collect_clicked();
+    w.playerpage()->on_collect_clicked();
     QVERIFY(userlibrary::listcollect().isEmpty());
 
     list->setCurrentRow(0);
     w.playselected();
     QVERIFY(collect->styleSheet().contains("collect.png"));
-    w.video->on_collect_clicked();
+    w.playerpage()->on_collect_clicked();
     QVERIFY(userlibrary::iscollected("/swf/9/2.swf"));
     QCOMPARE(userlibrary::listcollect().constFirst().name, QStringLiteral("Item 9-2"));
     QVERIFY(collect->styleSheet().contains("collected.png"));
-    w.video->on_collect_clicked();
+    w.playerpage()->on_collect_clicked();
     QVERIFY(!userlibrary::iscollected("/swf/9/2.swf"));
     QVERIFY(!collect->styleSheet().contains("collected.png"));
 
     // A file from the shell has no catalogue record: no empty favourite.
     list->setCurrentRow(1);
-    w.video->on_collect_clicked();
+    w.playerpage()->on_collect_clicked();
     QVERIFY(userlibrary::listcollect().isEmpty());
 }
 
 void tst_player::volumeandmute()
 {
     Widget w;
-    auto *volume = w.video->findChild<QSlider *>(QStringLiteral("volslider"));
-    QCOMPARE(w.video->flash->volumelevel(), 32750);
+    auto *volume = w.playerpage()->findChild<QSlider *>(QStringLiteral("volslider"));
+    QCOMPARE(w.playerpage()->flash->volumelevel(), 32750);
     volume->setValue(100);
-    QCOMPARE(w.video->flash->volumelevel(), 65500);
-    QCOMPARE(w.video->audiooutput->volume(), 65500.0f / 65535.0f);
+    QCOMPARE(w.playerpage()->flash->volumelevel(), 65500);
+    QCOMPARE(w.playerpage()->audiooutput->volume(), 65500.0f / 65535.0f);
 
-    w.video->on_pushButton_5_clicked();
+    w.playerpage()->on_pushButton_5_clicked();
     QCOMPARE(volume->value(), 0);
     QVERIFY(!volume->isEnabled());
-    QCOMPARE(w.video->flash->volumelevel(), 0);
-    QCOMPARE(w.video->audiooutput->volume(), 0.0f);
-    w.video->on_pushButton_5_clicked();
+    QCOMPARE(w.playerpage()->flash->volumelevel(), 0);
+    QCOMPARE(w.playerpage()->audiooutput->volume(), 0.0f);
+    w.playerpage()->on_pushButton_5_clicked();
     QCOMPARE(volume->value(), 50);
     QVERIFY(volume->isEnabled());
-    QCOMPARE(w.video->flash->volumelevel(), 32750);
+    QCOMPARE(w.playerpage()->flash->volumelevel(), 32750);
 }
 
 void tst_player::removeandclear()
 {
     Widget w;
-    QListWidget *list = w.video->playlistwidget();
+    QListWidget *list = w.playerpage()->playlistwidget();
     fill(list, {"a", "b", "c"});
     list->setCurrentRow(1);
-    w.video->on_minus_clicked();
+    w.playerpage()->on_minus_clicked();
     QCOMPARE(list->count(), 2);
     QCOMPARE(list->item(0)->whatsThis(), "a");
     QCOMPARE(list->item(1)->whatsThis(), "c");
-    w.video->on_clean_clicked();
+    w.playerpage()->on_clean_clicked();
     QCOMPARE(list->count(), 0);
     // An empty playlist: play only shows the page.
     w.play(0);
-    QCOMPARE(w.mainstack->currentIndex(), int(Widget::videopage));
-    QVERIFY(w.video->flash->movie().isEmpty());
+    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::videopage));
+    QVERIFY(w.playerpage()->flash->movie().isEmpty());
 }
 
 void tst_player::playlistpersists()
 {
     {
         Widget w;
-        QListWidget *list = w.video->playlistwidget();
+        QListWidget *list = w.playerpage()->playlistwidget();
         fill(list, {"/swf/9/3.swf", "/mp3/1.mp3", "/swf/9/1.swf"});
         list->item(1)->setText(QStringLiteral("妈妈's 歌"));
         list->setCurrentRow(2);
         w.saveplaylist();
     }
     Widget w;
-    QListWidget *list = w.video->playlistwidget();
+    QListWidget *list = w.playerpage()->playlistwidget();
     QCOMPARE(list->count(), 3);
     QCOMPARE(list->item(0)->whatsThis(), "/swf/9/3.swf");
     QCOMPARE(list->item(1)->whatsThis(), "/mp3/1.mp3");
@@ -548,16 +548,16 @@ void tst_player::playlistpanel()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.switchpage(0, Widget::videopage);
-    QFrame *panel = w.video->playlistframe();
+    QFrame *panel = w.playerpage()->playlistframe();
     QTRY_COMPARE(panel->width(), 150);
 
-    w.video->on_playlistbutton_clicked();
+    w.playerpage()->on_playlistbutton_clicked();
     // Halfway the toggle does nothing: one animation at a time.
     QTRY_VERIFY(panel->width() > 0 && panel->width() < 150);
-    w.video->on_close_clicked();
-    QCOMPARE(w.video->findChildren<QPropertyAnimation *>().size(), 1);
+    w.playerpage()->on_close_clicked();
+    QCOMPARE(w.playerpage()->findChildren<QPropertyAnimation *>().size(), 1);
     QTRY_COMPARE(panel->width(), 0);
-    QTRY_COMPARE(w.video->findChildren<QPropertyAnimation *>().size(), 0);
+    QTRY_COMPARE(w.playerpage()->findChildren<QPropertyAnimation *>().size(), 0);
 
     // Closed, the panel row's button is the way back, and a click on it
     // reopens the panel and hides it again.
@@ -573,9 +573,9 @@ void tst_player::escapetogglesfullscreen()
     Widget w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QTest::keyClick(w.video, Qt::Key_Escape);
+    QTest::keyClick(w.playerpage(), Qt::Key_Escape);
     QVERIFY(w.isfullscreenmode());
-    QTest::keyClick(w.video, Qt::Key_Escape);
+    QTest::keyClick(w.playerpage(), Qt::Key_Escape);
     QVERIFY(!w.isfullscreenmode());
 }
 
@@ -601,14 +601,14 @@ void tst_player::missingplayer()
         Widget w;
         closer.stop();
         QCOMPARE(shown, QStringList{QStringLiteral("未安装flash插件，请安装后重试！")});
-        QVERIFY(!w.video->flash->iscreated());
-        QListWidget *list = w.video->playlistwidget();
+        QVERIFY(!w.playerpage()->flash->iscreated());
+        QListWidget *list = w.playerpage()->playlistwidget();
         fill(list, {"/swf/9/1.swf", "/mp3/1.mp3"});
         list->setCurrentRow(0);
         w.play(0);
         w.playnext();
         QCOMPARE(list->currentRow(), 1);
-        QVERIFY(!w.video->nowplaying->isHidden());
+        QVERIFY(!w.playerpage()->nowplaying->isHidden());
     }
     qputenv("SUNNYLEAF_RUFFLE_DIR", saved);
 }

@@ -113,7 +113,7 @@ QString selectedtoolstyle(const QString &tool)
 QString selectedtool(const Widget &w)
 {
     QString selected;
-    for (auto it = w.toolmap.cbegin(); it != w.toolmap.cend(); ++it) {
+    for (auto it = w.toolbuttons().cbegin(); it != w.toolbuttons().cend(); ++it) {
         if (it.value()->styleSheet() == selectedtoolstyle(it.key()))
             selected += it.key();
     }
@@ -124,7 +124,7 @@ QString selectedtool(const Widget &w)
 QString markedkey(const Widget &w)
 {
     QString marked;
-    for (auto it = w.categorymap.cbegin(); it != w.categorymap.cend(); ++it) {
+    for (auto it = w.categoryentries().cbegin(); it != w.categoryentries().cend(); ++it) {
         if (it.value()->styleSheet() == "background:#d4dde4")
             marked += it.key();
         else if (!it.value()->styleSheet().isEmpty())
@@ -277,17 +277,17 @@ void tst_widget::formobjects()
 void tst_widget::firstpage()
 {
     Widget w;
-    QCOMPARE(w.mainstack->currentIndex(), int(Widget::softpage));
-    QCOMPARE(w.mainstack->currentWidget(), static_cast<QWidget *>(w.softview));
+    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::softpage));
+    QCOMPARE(w.mainpages()->currentWidget(), static_cast<QWidget *>(w.featuredview()));
     QCOMPARE(selectedtool(w), QString("toolpage"));
     QCOMPARE(markedkey(w), QString("jinpin"));
-    QCOMPARE(w.pagelist.size(), directory.size());
-    QCOMPARE(w.pagemap.value("ershihead"), 16);
+    QCOMPARE(w.categorypages().size(), directory.size());
+    QCOMPARE(w.pageindexof("ershihead"), 16);
     // The album page was opened with the last tile of the first album
     // category before the featured page came to the front.
-    griditemarea *albums = w.pagelist.at(w.pagemap.value("daquanhead"));
-    QCOMPARE(w.audio->itemstext, albums->tiles.constLast()->url);
-    QCOMPARE(w.audio->imagekey, albums->tiles.constLast()->pic);
+    griditemarea *albums = w.categorypages().at(w.pageindexof("daquanhead"));
+    QCOMPARE(w.audioplayer()->itemstext, albums->tiles.constLast()->url);
+    QCOMPARE(w.audioplayer()->imagekey, albums->tiles.constLast()->pic);
     QCOMPARE(w.findChild<QWidget *>("adwid")->parentWidget(), w.findChild<QWidget *>("scrollArea")->parentWidget());
 }
 
@@ -332,15 +332,15 @@ void tst_widget::navigation()
     QFETCH(int, categorypage);
 
     Widget w;
-    const int categorybefore = w.categorystack->currentIndex();
+    const int categorybefore = w.categorypagestack()->currentIndex();
     QVERIFY(QMetaObject::invokeMethod(&w, qPrintable(slot)));
     QCOMPARE(selectedtool(w), tool);
     QCOMPARE(opengroups(w), group);
     QCOMPARE(markedkey(w), marked);
-    QCOMPARE(w.mainstack->currentIndex(), mainpage);
-    QCOMPARE(w.categorystack->currentIndex(), categorypage >= 0 ? categorypage : categorybefore);
+    QCOMPARE(w.mainpages()->currentIndex(), mainpage);
+    QCOMPARE(w.categorypagestack()->currentIndex(), categorypage >= 0 ? categorypage : categorybefore);
     // Unselected tool buttons show their normal sprite.
-    for (auto it = w.toolmap.cbegin(); it != w.toolmap.cend(); ++it) {
+    for (auto it = w.toolbuttons().cbegin(); it != w.toolbuttons().cend(); ++it) {
         if (it.key() != tool)
             QVERIFY(it.value()->styleSheet().contains(":hover"));
     }
@@ -383,12 +383,12 @@ void tst_widget::switchpagemodes()
         QVERIFY(userlibrary::addcollect(5, 1, "Song", 1, "t", "/swf/fav.swf", "/pic/fav.png"));
     if (rows && mode == 2) {
         // Layout, header, then the rows.
-        auto *layout = new QVBoxLayout(w.downcontent);
+        auto *layout = new QVBoxLayout(w.downloadscontent());
         layout->addWidget(new QWidget);
         layout->addWidget(new QWidget);
     }
     w.switchpage(0, mode);
-    QCOMPARE(w.mainstack->currentIndex(), page);
+    QCOMPARE(w.mainpages()->currentIndex(), page);
     userlibrary::removecollect("/swf/fav.swf");
 }
 
@@ -412,11 +412,11 @@ void tst_widget::maximise()
     const QRect start = w.geometry();
 
     QTest::mouseClick(w.findChild<QPushButton *>("normal"), Qt::LeftButton);
-    QVERIFY(w.filled);
-    QCOMPARE(w.restoregeometry, fillsalready ? QRect() : start);
+    QVERIFY(w.fillsdesktop());
+    QCOMPARE(w.geometrybeforefill(), fillsalready ? QRect() : start);
 
     QTest::mouseClick(w.findChild<QPushButton *>("normal"), Qt::LeftButton);
-    QVERIFY(!w.filled);
+    QVERIFY(!w.fillsdesktop());
     if (!fillsalready)
         QTRY_COMPARE(w.geometry(), start);
 }
@@ -425,11 +425,11 @@ void tst_widget::playlocalfile()
 {
     // A file from the command line or a later launch replaces the playlist.
     Widget w;
-    QListWidget *list = w.video->playlistwidget();
+    QListWidget *list = w.playerpage()->playlistwidget();
     new QListWidgetItem(QStringLiteral("旧的一行"), list);
     const QString path = QStringLiteral("/tmp/下载/儿歌/小星星.swf");
     w.playlocalfile(path);
-    QCOMPARE(w.mainstack->currentIndex(), 5);
+    QCOMPARE(w.mainpages()->currentIndex(), 5);
     QCOMPARE(list->count(), 1);
     // Named by the file, keyed by its path.
     QCOMPARE(list->item(0)->text(), QStringLiteral("小星星.swf"));
@@ -462,9 +462,9 @@ void tst_widget::givenfileisrefusedunlessreadable()
 
     Widget w;
     w.show();
-    QListWidget *list = w.video->playlistwidget();
+    QListWidget *list = w.playerpage()->playlistwidget();
     new QListWidgetItem(QStringLiteral("旧的一行"), list);
-    const QString moviebefore = w.video->flash->movie();
+    const QString moviebefore = w.playerpage()->flash->movie();
 
     // Twice, as from two later launches: one dialog, or none.
     w.receivehandoff(path.toLocal8Bit());
@@ -472,14 +472,14 @@ void tst_widget::givenfileisrefusedunlessreadable()
     if (played) {
         QCOMPARE(list->count(), 1);
         QCOMPARE(list->item(0)->whatsThis(), path);
-        QCOMPARE(w.video->flash->movie(), path);
+        QCOMPARE(w.playerpage()->flash->movie(), path);
         QCOMPARE(shownmessages(), QStringList());
         return;
     }
     // The player is left as it was, and the user is told.
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->item(0)->text(), QStringLiteral("旧的一行"));
-    QCOMPARE(w.video->flash->movie(), moviebefore);
+    QCOMPARE(w.playerpage()->flash->movie(), moviebefore);
     QCOMPARE(shownmessages(), QStringList{QStringLiteral("文件无法打开，请检查后重试！")});
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (auto *dialog = qobject_cast<popupdialog *>(top); dialog && dialog->isVisible())
@@ -499,7 +499,7 @@ void tst_widget::teardownreachesnothingofthewindow()
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     // The advertisement view has its (unreachable) page and told the window.
-    QTRY_VERIFY_WITH_TIMEOUT(w->adgone, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(w->advertisementgone(), 30000);
 
     QStringList stillconnected;
     new firstchild(w, [&stillconnected](QWidget *window) {
@@ -555,32 +555,32 @@ void tst_widget::fullscreen()
     Widget w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.adgone = true;
-    const QList<QWidget *> bars = {w.findChild<QWidget *>("title"), w.findChild<QWidget *>("tool"), w.foot, w.findChild<QWidget *>("scrollArea"), w.video->controlpanel()};
+    w.hideadvertisement();
+    const QList<QWidget *> bars = {w.findChild<QWidget *>("title"), w.findChild<QWidget *>("tool"), w.footbar(), w.findChild<QWidget *>("scrollArea"), w.playerpage()->controlpanel()};
 
     w.switchfullscreen();
     QVERIFY(w.isfullscreenmode());
     for (QWidget *bar : bars)
         QVERIFY2(bar->isHidden(), qPrintable(bar->objectName()));
-    QVERIFY(w.adwid->isHidden());
+    QVERIFY(w.advertview()->isHidden());
 
     // The pointer at the bottom edge brings the control panel back; leaving
     // it hides it again.
     QTRY_VERIFY(w.isMaximized());
     QTest::mouseMove(&w, QPoint(w.width() / 2, w.height() / 2));
-    QVERIFY(w.video->controlpanel()->isHidden());
+    QVERIFY(w.playerpage()->controlpanel()->isHidden());
     QTest::mouseMove(&w, QPoint(w.width() / 2, w.height() - 2));
-    QVERIFY(!w.video->controlpanel()->isHidden());
+    QVERIFY(!w.playerpage()->controlpanel()->isHidden());
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(w.video->controlpanel(), &leave);
-    QVERIFY(w.video->controlpanel()->isHidden());
+    QApplication::sendEvent(w.playerpage()->controlpanel(), &leave);
+    QVERIFY(w.playerpage()->controlpanel()->isHidden());
 
     w.switchfullscreen();
     QVERIFY(!w.isfullscreenmode());
     for (QWidget *bar : bars)
         QVERIFY2(!bar->isHidden(), qPrintable(bar->objectName()));
     // A side advertisement that could not load stays away.
-    QVERIFY(w.adwid->isHidden());
+    QVERIFY(w.advertview()->isHidden());
 }
 
 void tst_widget::tileclick()
@@ -593,12 +593,12 @@ void tst_widget::tileclick()
     griditemarea *page = w.currentcategorypage();
     QVERIFY(page && page->tiles.size() == 3);
     QTest::mouseClick(page->tiles.at(1), Qt::LeftButton, {}, QPoint(20, 20));
-    QListWidget *list = w.video->playlistwidget();
+    QListWidget *list = w.playerpage()->playlistwidget();
     QCOMPARE(list->count(), 3);
     QCOMPARE(list->item(0)->whatsThis(), page->tiles.at(0)->url);
     QCOMPARE(list->currentRow(), 1);
     // The start comes from the event loop, after the request returned.
-    QTRY_COMPARE(w.mainstack->currentIndex(), int(Widget::videopage));
+    QTRY_COMPARE(w.mainpages()->currentIndex(), int(Widget::videopage));
 }
 
 void tst_widget::playerfocus_data()
@@ -620,7 +620,7 @@ void tst_widget::playerfocus()
     Widget w;
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    QListWidget *list = w.video->playlistwidget();
+    QListWidget *list = w.playerpage()->playlistwidget();
     list->clear();
     for (int i = 0; i < rows; ++i)
         list->addItem(QString::number(i));
@@ -628,8 +628,8 @@ void tst_widget::playerfocus()
     auto *search = w.findChild<QWidget *>("searchedit");
     search->setFocus();
     QTRY_VERIFY(search->hasFocus());
-    QTest::mouseRelease(w.mainstack, Qt::LeftButton, {}, QPoint(10, 10));
-    QCOMPARE(w.video->hasFocus(), focused);
+    QTest::mouseRelease(w.mainpages(), Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(w.playerpage()->hasFocus(), focused);
 }
 
 void tst_widget::accordion_data()

@@ -86,13 +86,13 @@ void tst_searchwindow::cleanupTestCase()
 void tst_searchwindow::favourites()
 {
     Widget w;
-    QCOMPARE(w.collectarea->widget(), static_cast<QWidget *>(w.favourites));
-    QCOMPARE(w.favourites->objectName(), QString("uisearch"));
+    QCOMPARE(w.favouritesarea()->widget(), static_cast<QWidget *>(w.favouritespage()));
+    QCOMPARE(w.favouritespage()->objectName(), QString("uisearch"));
     // Built empty at start: four titles with count 0, and the empty picture.
-    QTRY_VERIFY(!w.favourites->filling());
-    QCOMPARE(w.favourites->tabs()->tabText(0), QString("儿歌(0)"));
+    QTRY_VERIFY(!w.favouritespage()->filling());
+    QCOMPARE(w.favouritespage()->tabs()->tabText(0), QString("儿歌(0)"));
     w.on_shoucangbutton_clicked();
-    QCOMPARE(w.mainstack->currentIndex(), int(Widget::nocollectpage));
+    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::nocollectpage));
 
     const QList<ContentItem> songs = makeitems(5, 1, 2);
     for (const ContentItem &it : songs)
@@ -103,44 +103,44 @@ void tst_searchwindow::favourites()
     QVERIFY(userlibrary::addcollect(track.dir, track.cat, track.name, track.point, track.time, track.url, track.pic));
 
     w.on_shoucangbutton_clicked();
-    QCOMPARE(w.mainstack->currentIndex(), int(Widget::collectpage));
-    QTRY_VERIFY(!w.favourites->filling());
-    QCOMPARE(tilenames(w.favourites), QStringList({songs.at(0).name, songs.at(1).name, track.name}));
-    QCOMPARE(w.favourites->tabs()->tabText(0), QString("儿歌(2)"));
-    QCOMPARE(w.favourites->tabs()->tabText(3), QString("音频(1)"));
+    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::collectpage));
+    QTRY_VERIFY(!w.favouritespage()->filling());
+    QCOMPARE(tilenames(w.favouritespage()), QStringList({songs.at(0).name, songs.at(1).name, track.name}));
+    QCOMPARE(w.favouritespage()->tabs()->tabText(0), QString("儿歌(2)"));
+    QCOMPARE(w.favouritespage()->tabs()->tabText(3), QString("音频(1)"));
 
     // "收藏" is ignored on this page; "取消收藏" removes and refills.
-    w.favourites->tiles.at(0)->stateseta();
+    w.favouritespage()->tiles.at(0)->stateseta();
     QCOMPARE(userlibrary::listcollect().size(), 4);
-    QTRY_VERIFY(!w.favourites->filling());
-    w.favourites->tiles.at(0)->statesetc();
-    QCOMPARE(w.mainstack->currentIndex(), int(Widget::collectpage));
-    QTRY_VERIFY(!w.favourites->filling());
-    QCOMPARE(tilenames(w.favourites), QStringList({songs.at(1).name, track.name}));
+    QTRY_VERIFY(!w.favouritespage()->filling());
+    w.favouritespage()->tiles.at(0)->statesetc();
+    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::collectpage));
+    QTRY_VERIFY(!w.favouritespage()->filling());
+    QCOMPARE(tilenames(w.favouritespage()), QStringList({songs.at(1).name, track.name}));
 
     // The track's own button toggles it off and the page follows.
-    auto *button = qobject_cast<QPushButton *>(w.favourites->tiles.at(1)->collectbutton);
+    auto *button = qobject_cast<QPushButton *>(w.favouritespage()->tiles.at(1)->collectbutton);
     QVERIFY(button);
     button->click();
-    QTRY_VERIFY(!w.favourites->filling());
-    QCOMPARE(tilenames(w.favourites), QStringList{songs.at(1).name});
+    QTRY_VERIFY(!w.favouritespage()->filling());
+    QCOMPARE(tilenames(w.favouritespage()), QStringList{songs.at(1).name});
 
     // The album alone is a favourite the page has no tab for: the page with
     // empty tabs, not the picture.
     QVERIFY(userlibrary::removecollect(songs.at(1).url));
     w.refreshpage();
-    QCOMPARE(w.mainstack->currentIndex(), int(Widget::collectpage));
-    QTRY_VERIFY(!w.favourites->filling());
-    QVERIFY(w.favourites->tiles.isEmpty());
+    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::collectpage));
+    QTRY_VERIFY(!w.favouritespage()->filling());
+    QVERIFY(w.favouritespage()->tiles.isEmpty());
     QVERIFY(userlibrary::addcollect(songs.at(1).dir, songs.at(1).cat, songs.at(1).name, songs.at(1).point,
                                     songs.at(1).time, songs.at(1).url, songs.at(1).pic));
     QVERIFY(userlibrary::removecollect(album.url));
     w.refreshpage();
-    QTRY_VERIFY(!w.favourites->filling());
+    QTRY_VERIFY(!w.favouritespage()->filling());
 
     // The last favourite goes from its own menu: the empty picture.
-    w.favourites->tiles.at(0)->statesetc();
-    QCOMPARE(w.mainstack->currentIndex(), int(Widget::nocollectpage));
+    w.favouritespage()->tiles.at(0)->statesetc();
+    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::nocollectpage));
     QVERIFY(userlibrary::listcollect().isEmpty());
 }
 
@@ -151,7 +151,7 @@ void tst_searchwindow::search()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     auto *edit = w.findChild<QLineEdit *>("searchedit");
     QVERIFY(edit);
-    QCOMPARE(w.searcharea->widget(), static_cast<QWidget *>(w.searchresults));
+    QCOMPARE(w.searchresultsarea()->widget(), static_cast<QWidget *>(w.searchresultspage()));
 
     // Typing shows the popup under the edit; clearing removes it.
     edit->setFocus();
@@ -174,18 +174,18 @@ void tst_searchwindow::search()
     // Enter searches and shows page 3, also with no hits.
     edit->setText("小");
     QTest::keyClick(edit, Qt::Key_Return);
-    QTRY_COMPARE(w.mainstack->currentIndex(), int(Widget::searchpage));
-    QTRY_VERIFY(!w.searchresults->filling());
-    QCOMPARE(w.searchresults->tabs()->tabText(0), QString("儿歌(1)"));
-    QCOMPARE(w.searchresults->tabs()->tabText(3), QString("音频(1)"));
+    QTRY_COMPARE(w.mainpages()->currentIndex(), int(Widget::searchpage));
+    QTRY_VERIFY(!w.searchresultspage()->filling());
+    QCOMPARE(w.searchresultspage()->tabs()->tabText(0), QString("儿歌(1)"));
+    QCOMPARE(w.searchresultspage()->tabs()->tabText(3), QString("音频(1)"));
 
     w.on_jinpinbutton_clicked();
     edit->setText("nothing like it");
     w.on_searchbutton_clicked();
-    QTRY_COMPARE(w.mainstack->currentIndex(), int(Widget::searchpage));
-    QTRY_VERIFY(!w.searchresults->filling());
-    QVERIFY(w.searchresults->tiles.isEmpty());
-    QCOMPARE(w.searchresults->tabs()->tabText(0), QString("儿歌(0)"));
+    QTRY_COMPARE(w.mainpages()->currentIndex(), int(Widget::searchpage));
+    QTRY_VERIFY(!w.searchresultspage()->filling());
+    QVERIFY(w.searchresultspage()->tiles.isEmpty());
+    QCOMPARE(w.searchresultspage()->tabs()->tabText(0), QString("儿歌(0)"));
 }
 
 int main(int argc, char **argv)
