@@ -12,7 +12,8 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lclibrary, "sunnyleaf.library", QtInfoMsg)
+// Only failures are logged; the category is quiet below warnings.
+Q_LOGGING_CATEGORY(lclibrary, "sunnyleaf.library", QtWarningMsg)
 
 const QString dbfile = QStringLiteral("userinfo.db");
 const QString playlistconnection = QStringLiteral("loadlist");
