@@ -82,7 +82,9 @@ void threadoneimgloader::run()
     {
         QFile probe(tempname);
         if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            qCWarning(thumblog) << "cannot write" << tempname;
+            // The line of slashes is what the log has always shown here; the
+            // reason follows it.
+            qCWarning(thumblog).noquote() << QString(54, QLatin1Char('/')) << "cannot write" << tempname;
             return;
         }
     }
