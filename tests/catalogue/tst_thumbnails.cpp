@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 // The thumbnail loader against a real HTTP peer on loopback.
 class tst_thumbnails : public QObject
 {
@@ -28,9 +30,10 @@ private slots:
     void stopallendsrunningloads();
 
 private:
-    // Whether the image host was asked for `path`; every earlier request has
-    // been logged once a later one has.
-    bool requested(const QString &path);
+    // Whether the image host was asked for `path`. A request that ran its
+    // course is logged before a later probe; one the client cut off is logged
+    // when the host notices, possibly after it, so an expected one is waited for.
+    bool requested(const QString &path, bool expected);
     QByteArray cached(const QString &name) const;
 
     QTemporaryDir work;
@@ -68,18 +71,19 @@ void tst_thumbnails::init()
     host.clearfaults();
 }
 
-bool tst_thumbnails::requested(const QString &path)
+bool tst_thumbnails::requested(const QString &path, bool expected)
 {
     netfetch *probe = netpolicy::shared()->get(netkind::portal, QUrl(host.baseurl(devhost::image) + "/probe"), this);
     QSignalSpy done(probe, &netfetch::finished);
     [&] { QVERIFY(done.wait(5000)); }();
     delete probe;
-    [&] { QTRY_VERIFY(!log.isEmpty() && log.constLast().contains("/probe")); }();
-    for (const QString &line : std::as_const(log)) {
-        if (line.contains(path))
-            return true;
-    }
-    return false;
+    auto logged = [this](const QString &what) {
+        return std::any_of(log.cbegin(), log.cend(), [&what](const QString &line) { return line.contains(what); });
+    };
+    [&] { QTRY_VERIFY(logged("/probe")); }();
+    if (expected)
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(logged(path), 10000); }();
+    return logged(path);
 }
 
 QByteArray tst_thumbnails::cached(const QString &name) const
@@ -158,7 +162,7 @@ void tst_thumbnails::load()
 
     QCOMPARE(over.count(), overs);
     QCOMPARE(cached("#pic#7#1.png"), after);
-    QCOMPARE(requested("/pic/7/1.png"), fetched);
+    QCOMPARE(requested("/pic/7/1.png", fetched), fetched);
     // Nothing half-written is left behind.
     const QStringList left = QDir("cache").entryList(QDir::Files);
     QCOMPARE(left, after.isEmpty() ? QStringList() : QStringList{"#pic#7#1.png"});
@@ -177,7 +181,7 @@ void tst_thumbnails::loadtwice()
         QTRY_COMPARE(overs, i + 1);
         // It goes away by itself once its thread has ended.
         QTRY_VERIFY(loader.isNull());
-        QCOMPARE(requested("/pic/7/2.png"), i == 0);
+        QCOMPARE(requested("/pic/7/2.png", i == 0), i == 0);
     }
     QCOMPARE(cached("#pic#7#2.png"), picture);
 }
