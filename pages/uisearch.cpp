@@ -23,8 +23,8 @@
 namespace {
 
 // A slice stops once it has taken this long, so the window keeps drawing at
-// 60 frames a second while tiles are made.
-constexpr qint64 slicebudgetns = 6'000'000;
+// 60 frames a second while tiles are made (about 0.4 ms each) and painted.
+constexpr qint64 slicebudgetns = 4'000'000;
 // Rows kept made above and below the view, so a scroll by a wheel step
 // shows tiles already there.
 constexpr qsizetype marginrows = 1;
@@ -75,7 +75,7 @@ uisearch::uisearch(QWidget *parent)
     grid(3)->setAlignment(Qt::AlignTop);
     slicer->setSingleShot(true);
     slicer->setInterval(0);
-    connect(slicer, &QTimer::timeout, this, &uisearch::placeslice);
+    connect(slicer, &QTimer::timeout, this, [this] { placeslice(); });
     connect(ui->tabWidget, &QTabWidget::currentChanged, this, [this] { updateview(); });
     watchancestors();
 }
@@ -197,6 +197,8 @@ void uisearch::fillfavourites(const QList<ContentItem> &records)
 
 void uisearch::startfill(const QList<ContentItem> &list, captions mode)
 {
+    QElapsedTimer clock;
+    clock.start();
     // A fill on top of another adds its tiles after it.
     const qsizetype base = items.size();
     if (items.isEmpty())
@@ -209,6 +211,8 @@ void uisearch::startfill(const QList<ContentItem> &list, captions mode)
             rows[tab].append(base + i);
     }
     captionmode = mode;
+    // Resizing the canvases must not place tiles before the first slice.
+    updating = true;
     static const char *const titles[] = {"儿歌", "故事", "游戏", "音频"};
     for (int tab = 0; tab < 4; ++tab) {
         ui->tabWidget->setTabText(tab, tr(titles[tab]) + QLatin1Char('(') + QString::number(rows[tab].size())
@@ -218,9 +222,11 @@ void uisearch::startfill(const QList<ContentItem> &list, captions mode)
             measure(tab);
         sizecanvas(tab);
     }
+    updating = false;
     announcefirst = announcefilled = true;
     updateview(false);
-    placeslice();
+    // Measuring and sizing count against the first slice.
+    placeslice(clock.nsecsElapsed());
 }
 
 void uisearch::measure(int tab)
@@ -336,7 +342,7 @@ bool uisearch::missing() const
     return false;
 }
 
-void uisearch::placeslice()
+void uisearch::placeslice(qint64 spentns)
 {
     QElapsedTimer clock;
     clock.start();
@@ -347,7 +353,7 @@ void uisearch::placeslice()
         if (tab != current)
             order[i++] = tab;
     }
-    bool spent = false;
+    bool spent = spentns >= slicebudgetns;
     for (int tab : order) {
         if (tab < 0 || tab > 3)
             continue;
@@ -355,7 +361,7 @@ void uisearch::placeslice()
             if (made[tab].contains(number))
                 continue;
             make(tab, number);
-            spent = clock.nsecsElapsed() >= slicebudgetns;
+            spent = spentns + clock.nsecsElapsed() >= slicebudgetns;
         }
     }
     listtiles();

@@ -91,7 +91,8 @@ private:
     void holdheight(int tab);
     // Which cells each tab wants tiles for; drops the tiles outside.
     void updateview(bool place = true);
-    void placeslice();
+    // Makes tiles until the slice has taken its time, `spentns` of it before.
+    void placeslice(qint64 spentns = 0);
     bool missing() const;
     griditem *make(int tab, qsizetype number);
     void droptile(griditem *tile);
