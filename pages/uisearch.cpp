@@ -154,10 +154,14 @@ QRect uisearch::cellrect(int tab, qsizetype number) const
     const qsizetype row = number / perrow;
     const int column = int(number % perrow);
     const int columns = int(std::min<qsizetype>(perrow, rows[tab].size()));
-    const int pitchx = tab == 3 && columns > 0 ? (canvases[tab]->width() + gap[tab].width()) / columns
-                                               : tilesize[tab].width() + gap[tab].width();
+    // The audio tab's rows are as wide as the tab: the first column at its
+    // left edge, the last at its right, as a grid spreads fixed-size tiles.
+    const int across = tilesize[tab].width() + gap[tab].width();
+    const int pitchx = tab == 3 && columns > 1
+        ? std::max(across, (canvases[tab]->width() - tilesize[tab].width()) / (columns - 1))
+        : across;
     const qsizetype pitchy = tilesize[tab].height() + gap[tab].height();
-    return QRect(QPoint(column * std::max(pitchx, tilesize[tab].width()), int(std::min<qsizetype>(row * pitchy, QWIDGETSIZE_MAX))),
+    return QRect(QPoint(column * pitchx, int(std::min<qsizetype>(row * pitchy, QWIDGETSIZE_MAX))),
                  tilesize[tab]);
 }
 

@@ -43,6 +43,7 @@ private slots:
     void suggestions();
     void choosesuggestion();
     void stalesuggestion();
+    void audiocolumns();
     void bigresult();
 
 private:
@@ -424,6 +425,27 @@ void tst_uisearch::stalesuggestion()
     QVERIFY(!bar->popup());
     QTRY_COMPARE(bar->suggester()->interruptions(), interrupted + 1);
     QCOMPARE(shown.count(), 1);
+}
+
+void tst_uisearch::audiocolumns()
+{
+    // Track rows span the tab: the second column ends at its right edge.
+    uisearch shown;
+    shown.resize(780, 500);
+    shown.tabs()->setCurrentIndex(3);
+    shown.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shown));
+    QList<ContentItem> tracks;
+    for (int i = 0; i < 3; ++i)
+        tracks += item(40, 0, QStringLiteral("Track %1").arg(i), QStringLiteral("/t/%1").arg(i));
+    shown.fill(tracks);
+    QTRY_VERIFY(!shown.filling());
+    QWidget *board = shown.canvas(3);
+    QVERIFY(board->width() >= 700);
+    QCOMPARE(shown.tileat(3, 0)->x(), 0);
+    QTRY_COMPARE(shown.tileat(3, 1)->geometry().right(), board->rect().right());
+    QCOMPARE(shown.tileat(3, 2)->x(), 0);
+    QVERIFY(shown.tileat(3, 2)->y() > shown.tileat(3, 0)->geometry().bottom());
 }
 
 void tst_uisearch::bigresult()
