@@ -23,8 +23,9 @@
 namespace {
 
 // A slice stops once it has taken this long, so the window keeps drawing at
-// 60 frames a second while tiles are made (about 0.4 ms each) and painted.
-constexpr qint64 slicebudgetns = 4'000'000;
+// 60 frames a second while tiles are made (about 0.4 ms each) and painted
+// (up to 10 ms for a screen of them).
+constexpr qint64 slicebudgetns = 2'500'000;
 // Rows kept made above and below the view, so a scroll by a wheel step
 // shows tiles already there.
 constexpr qsizetype marginrows = 1;
