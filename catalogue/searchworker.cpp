@@ -17,9 +17,10 @@ const QString searchworker::searchstatement =
 
 namespace {
 
-// More tiles than anyone scrolls through; keeps a one-letter search on a huge
-// catalogue from building hundreds of thousands of widgets.
-constexpr int maxitems = 20000;
+// Bounds the memory a one-letter search on a huge catalogue holds. The page
+// makes tiles only for the rows in view, and at four songs a row this many
+// still fit the tallest widget Qt allows, so every row stays reachable.
+constexpr int maxitems = 500000;
 
 QString nextconnection()
 {

@@ -2,8 +2,11 @@
 
 #include "library/contentitem.h"
 
+#include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QSet>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -24,9 +27,11 @@ QString highlightname(const QString &name, const QString &term);
 // instance) the favourites. Tab 0 songs, 1 stories, 2 games, 3 audio tracks;
 // other kinds get no tile.
 //
-// Filling places the tiles in slices from the event loop, so thousands of
-// results never freeze the window, and a tile's thumbnail is fetched only
-// once it is first painted, that is once it comes into view.
+// Each tab's grid holds one canvas sized for all of its rows; tiles exist only
+// for the rows in view and a row either side, placed by hand in their cells
+// and made again when they scroll back in. So a result of any size costs a
+// screen of widgets, every row stays reachable, and a tile's thumbnail is
+// fetched only once it is first painted.
 class uisearch : public QWidget
 {
     Q_OBJECT
@@ -41,55 +46,82 @@ public:
 
     // The term of the last search; captions highlight it.
     QString searchtext;
-    // The tiles placed so far, in list order.
+    // The tiles that exist now (rows in view and a row either side), in list
+    // order.
     QList<griditem *> tiles;
 
     // Removes every tile and deletes it once control is back in the event
-    // loop; a fill still under way stops.
+    // loop; tiles still to be made are dropped.
     void clear();
     // Search results: captions with the term in red.
     void fill(const QList<ContentItem> &items);
     // Favourites: plain captions, audio tracks with the collected look.
     void fillfavourites(const QList<ContentItem> &records);
 
-    // Whether tiles are still waiting to be placed.
+    // Whether tiles in view are still waiting to be made.
     bool filling() const;
     QTabWidget *tabs() const;
     QGridLayout *grid(int tab) const;
+    // The widget in a tab's grid that holds its tiles.
+    QWidget *canvas(int tab) const;
+    // Items of a tab, whether or not their tile exists.
+    qsizetype count(int tab) const;
+    // The item of a tab's `number`th cell; its tile, or nullptr while the
+    // cell is out of view.
+    const ContentItem &itemat(int tab, qsizetype number) const;
+    griditem *tileat(int tab, qsizetype number) const;
+    // Where the `number`th cell of a tab lies on its canvas.
+    QRect cellrect(int tab, qsizetype number) const;
     // Thumbnail loads started since the page was made.
     int loadsstarted() const { return started; }
 
 signals:
-    // The first slice of a fill is placed / the last one is.
+    // The first slice of a fill is placed / every tile in view is.
     void firsttiles();
     void filled();
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     enum class captions { highlighted, plain };
     void startfill(const QList<ContentItem> &items, captions mode);
-    void placeslice();
-    void place(const ContentItem &item);
-    // Puts the made tiles into their grids.
-    void flush();
+    void sizecanvas(int tab);
+    void holdheight(int tab);
+    // Which cells each tab wants tiles for; drops the tiles outside.
+    void updateview(bool place = true);
+    // Makes tiles until the slice has taken its time, `spentns` of it before.
+    void placeslice(qint64 spentns = 0);
+    bool missing() const;
+    griditem *make(int tab, qsizetype number);
+    void droptile(griditem *tile);
+    void listtiles();
     void loadthumbnail(griditem *tile);
+    // The part of a tab's canvas not clipped by the widgets around it.
+    QRect inview(int tab) const;
+    void measure(int tab);
+    // Scrolling moves, and resizing sizes, one of the widgets around the page.
+    void watchancestors();
 
     Ui::uisearch *ui;
+    QWidget *canvases[4] = {};
     QTimer *slicer;
-    QList<ContentItem> queue;
-    qsizetype next = 0;
     captions captionmode = captions::highlighted;
-    int placed[4] = {0, 0, 0, 0};
-    // Made but not yet in their grid: the tile, its tab and its number there.
-    struct pendingtile
-    {
-        griditem *tile;
-        int tab;
-        int number;
-    };
-    QList<pendingtile> unplaced;
+    // Every item given since the last clear, and per tab the indexes into it.
+    QList<ContentItem> items;
+    QList<qsizetype> rows[4];
+    // The cell range [first, last) each tab wants tiles for.
+    qsizetype wantfirst[4] = {};
+    qsizetype wantlast[4] = {};
+    QHash<qsizetype, griditem *> made[4];
+    // Tile size and the gaps between cells, per tab.
+    QSize tilesize[4];
+    QSize gap[4];
+    bool announcefirst = false;
+    bool announcefilled = false;
+    bool updating = false;
+    QList<QPointer<QWidget>> ancestors;
     // Tiles whose thumbnail waits for their first paint.
     QSet<griditem *> unseen;
     int started = 0;

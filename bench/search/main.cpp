@@ -7,6 +7,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/searchworker.h"
 #include "gencontent.h"
+#include "catalogue/griditem.h"
 #include "pages/searchbar.h"
 #include "pages/uisearch.h"
 #include "res/resources.h"
@@ -18,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -242,6 +244,30 @@ int main(int argc, char **argv)
         << "  to the last tile placed      " << fixed(alltiles) << " ms\n"
         << "  longest stall                " << fixed(stall) << " ms (goal <= 16 ms)\n"
         << "  thumbnail loads started      " << page->loadsstarted() << "\n";
+
+    // Scrolling the result: to the last row at once, then back up a wheel
+    // step (120 px) per frame.
+    QScrollBar *scroller = area->verticalScrollBar();
+    waitfor([&] { return scroller->maximum() > 0; }, 10000);
+    watch.start();
+    clock.restart();
+    scroller->setValue(scroller->maximum());
+    waitfor([&] { return !page->filling(); }, 60000);
+    const double toend = clock.nsecsElapsed() / 1e6;
+    const double endstall = watch.stop();
+    const qsizetype endtiles = page->tiles.size();
+    const QString lastname = page->tiles.isEmpty() ? QString() : page->tiles.constLast()->name;
+    watch.start();
+    for (int step = 0; step < 200; ++step) {
+        scroller->setValue(scroller->value() - 120);
+        waitfor([] { return false; }, 16);
+    }
+    const double wheelstall = watch.stop();
+    out << "  scroll bar range             " << scroller->maximum() << " px\n"
+        << "  jump to the last row         " << fixed(toend) << " ms, longest stall " << fixed(endstall)
+        << " ms (goal <= 16 ms), " << endtiles << " tiles, last \"" << lastname << "\"\n"
+        << "  200 wheel steps up           longest stall " << fixed(wheelstall) << " ms (goal <= 16 ms), "
+        << page->tiles.size() << " tiles\n";
     out.flush();
     return 0;
 }

@@ -43,7 +43,8 @@ private slots:
     void suggestions();
     void choosesuggestion();
     void stalesuggestion();
-    void slicedfill();
+    void audiocolumns();
+    void bigresult();
 
 private:
     QStringList names(const uisearch &page, int tab) const;
@@ -185,11 +186,22 @@ void tst_uisearch::fillbykind()
     const QList<QPoint> lastcell = {{1, 1}, {1, 0}, {1, 1}, {1, 0}}; // (row, column)
     for (int tab = 0; tab < 4; ++tab) {
         QCOMPARE(shown.tabs()->tabText(tab), after.at(tab));
-        QGridLayout *grid = shown.grid(tab);
-        QCOMPARE(grid->count(), counts[tab]);
-        int row = -1, column = -1, rowspan = 0, colspan = 0;
-        grid->getItemPosition(grid->count() - 1, &row, &column, &rowspan, &colspan);
-        QCOMPARE(QPoint(row, column), lastcell.at(tab));
+        QCOMPARE(shown.count(tab), counts[tab]);
+        // The last tile sits in the column of the first row's tile of that
+        // column, and in the row of that row's first tile.
+        const int perrow = uisearch::tilesperrow(tab);
+        griditem *last = shown.tileat(tab, counts[tab] - 1);
+        QVERIFY(last);
+        QCOMPARE(last->parentWidget(), shown.canvas(tab));
+        const QPoint cell = lastcell.at(tab);
+        QCOMPARE(last->x(), shown.tileat(tab, cell.y())->x());
+        QCOMPARE(last->y(), shown.tileat(tab, cell.x() * perrow)->y());
+        QVERIFY(last->y() >= shown.tileat(tab, 0)->geometry().bottom());
+        // Neighbours in a row do not overlap, and the canvas holds them all.
+        for (int column = 1; column < std::min(perrow, counts[tab]); ++column)
+            QVERIFY(shown.tileat(tab, column)->x() > shown.tileat(tab, column - 1)->geometry().right());
+        QVERIFY(shown.canvas(tab)->rect().contains(last->geometry()));
+        QCOMPARE(shown.canvas(tab)->parentWidget(), shown.findChild<QWidget *>(QStringLiteral("tab_%1").arg(tab + 1)));
     }
     for (griditem *tile : std::as_const(shown.tiles)) {
         QVERIFY(tile->cat != 4 && tile->cat != 5);
@@ -211,8 +223,10 @@ void tst_uisearch::fillbykind()
 
     shown.clear();
     QVERIFY(shown.tiles.isEmpty());
-    for (int tab = 0; tab < 4; ++tab)
-        QCOMPARE(shown.grid(tab)->count(), 0);
+    for (int tab = 0; tab < 4; ++tab) {
+        QCOMPARE(shown.count(tab), 0);
+        QCOMPARE(shown.canvas(tab)->height(), 0);
+    }
 }
 
 void tst_uisearch::favourites()
@@ -413,7 +427,28 @@ void tst_uisearch::stalesuggestion()
     QCOMPARE(shown.count(), 1);
 }
 
-void tst_uisearch::slicedfill()
+void tst_uisearch::audiocolumns()
+{
+    // Track rows span the tab: the second column ends at its right edge.
+    uisearch shown;
+    shown.resize(780, 500);
+    shown.tabs()->setCurrentIndex(3);
+    shown.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shown));
+    QList<ContentItem> tracks;
+    for (int i = 0; i < 3; ++i)
+        tracks += item(40, 0, QStringLiteral("Track %1").arg(i), QStringLiteral("/t/%1").arg(i));
+    shown.fill(tracks);
+    QTRY_VERIFY(!shown.filling());
+    QWidget *board = shown.canvas(3);
+    QVERIFY(board->width() >= 700);
+    QCOMPARE(shown.tileat(3, 0)->x(), 0);
+    QTRY_COMPARE(shown.tileat(3, 1)->geometry().right(), board->rect().right());
+    QCOMPARE(shown.tileat(3, 2)->x(), 0);
+    QVERIFY(shown.tileat(3, 2)->y() > shown.tileat(3, 0)->geometry().bottom());
+}
+
+void tst_uisearch::bigresult()
 {
     QScrollArea area;
     area.setWidgetResizable(true);
@@ -423,46 +458,77 @@ void tst_uisearch::slicedfill()
     area.show();
     QVERIFY(QTest::qWaitForWindowExposed(&area));
 
+    const int songs = 50000;
     QList<ContentItem> items;
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < songs; ++i)
         items += item(5, 1, QStringLiteral("Song %1").arg(i), QStringLiteral("/s/%1").arg(i));
     for (int i = 0; i < 10; ++i)
         items += item(12, 3, QStringLiteral("Game %1").arg(i), QStringLiteral("/g/%1").arg(i));
+    // Tiles that exist, counting the ones dropped but not yet deleted.
+    const auto widgets = [shown] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return shown->findChildren<griditem *>().size();
+    };
+    // A 500 px view shows four rows of songs; with a row either side and the
+    // other tabs' first screens, far below a thousand.
+    const int bound = 200;
+
     QSignalSpy first(shown, &uisearch::firsttiles);
     QSignalSpy filled(shown, &uisearch::filled);
     shown->fill(items);
-    // The first slice is placed at once, the rest from the event loop.
     QCOMPARE(first.count(), 1);
-    QVERIFY(shown->tiles.size() < items.size());
-    QVERIFY(shown->filling());
-    QCOMPARE(shown->tabs()->tabText(0), QString("儿歌(3000)"));
-    QVERIFY(filled.wait(60000));
-    QCOMPARE(shown->tiles.size(), items.size());
-    int row = -1, column = -1, span = 0;
-    shown->grid(0)->getItemPosition(2999, &row, &column, &span, &span);
-    QCOMPARE(QPoint(row, column), QPoint(749, 3));
+    QCOMPARE(shown->tabs()->tabText(0), QString("儿歌(50000)"));
+    QCOMPARE(shown->tabs()->tabText(2), QString("游戏(10)"));
+    QTRY_COMPARE(filled.count(), 1);
+    QVERIFY(!shown->filling());
+    QVERIFY2(widgets() < bound, qPrintable(QString::number(widgets())));
+    QCOMPARE(shown->tiles.size(), widgets());
+    QCOMPARE(shown->tiles.constFirst()->name, QString("Song 0"));
 
-    // Only tiles that were painted fetch their picture: about a screen of
-    // them, out of 3000.
+    // Only tiles that were painted fetch their picture: about a screen.
     QTRY_VERIFY(shown->loadsstarted() > 0);
     const int firstscreen = shown->loadsstarted();
     QVERIFY2(firstscreen < 100, qPrintable(QString::number(firstscreen)));
 
-    // Scrolling to the end shows (and loads) the last row; every row is
-    // reachable.
+    // Every row is reachable: the bar spans all 12,500 rows of songs, and at
+    // its end the last song is made and on screen.
     QScrollBar *bar = area.verticalScrollBar();
-    QTRY_VERIFY(bar->maximum() > 100 * 700);
+    QTRY_VERIFY(bar->maximum() > songs / 4 * 100);
     bar->setValue(bar->maximum());
-    griditem *last = shown->tiles.at(2999);
+    QTRY_VERIFY(shown->tileat(0, songs - 1));
+    griditem *last = shown->tileat(0, songs - 1);
+    QCOMPARE(last->name, QString("Song %1").arg(songs - 1));
     QTRY_VERIFY(!last->visibleRegion().isEmpty());
+    QVERIFY(!shown->tileat(0, 0));
     QTRY_VERIFY(shown->loadsstarted() > firstscreen);
     QVERIFY(shown->loadsstarted() < firstscreen + 100);
+    QVERIFY2(widgets() < bound, qPrintable(QString::number(widgets())));
+
+    // Scrolling step by step through the middle keeps the view covered and
+    // the widgets bounded.
+    const QRect view = area.viewport()->rect();
+    for (int value = bar->maximum() / 2; value < bar->maximum() / 2 + 3000; value += 120) {
+        bar->setValue(value);
+        QTRY_VERIFY(!shown->filling());
+        // The songs' tiles span the whole view, whatever the step.
+        const QPoint corner = shown->canvas(0)->mapFrom(area.viewport(), view.topLeft());
+        const QRect seen = QRect(corner, view.size()) & shown->canvas(0)->rect();
+        QRect span;
+        for (griditem *tile : std::as_const(shown->tiles)) {
+            if (tile->parentWidget() == shown->canvas(0))
+                span |= tile->geometry();
+        }
+        QVERIFY(!seen.isEmpty());
+        QVERIFY(span.contains(seen));
+        QVERIFY(widgets() < bound);
+    }
 
     // The games tab loads its own tiles once it is opened.
-    const int beforetab = shown->loadsstarted();
     bar->setValue(0);
+    const int beforetab = shown->loadsstarted();
     shown->tabs()->setCurrentIndex(2);
     QTRY_COMPARE(shown->loadsstarted(), beforetab + 10);
+    QCOMPARE(shown->tileat(2, 9)->name, QString("Game 9"));
 }
 
 int main(int argc, char **argv)
