@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets under fuzz/ with clang (AddressSanitizer and
+# Builds the libFuzzer targets under tests/fuzz/ with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer on) and runs each for FUZZ_SECONDS (default 60).
 # Seeds are made at run time: the demo generator's movies and the movie bombs
-# and report bodies of fuzz/makeseeds. Fails when a target finds a crash; the
+# and report bodies of tests/fuzz/makeseeds. Fails when a target finds a crash; the
 # input is kept under the fuzz build's artifacts/ folder.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -14,7 +14,7 @@ if [ "${SUNNYLEAF_FUZZ_NO_INSTALL:-}" != 1 ]; then
 fi
 
 say "building the fuzz targets with clang in $FUZZ_BUILD"
-cmake -S "$ROOT/fuzz" -B "$FUZZ_BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake -S "$ROOT/tests/fuzz" -B "$FUZZ_BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$FUZZ_BUILD" -j"$(nproc)"
 
 # The demo generator comes from the main build.
