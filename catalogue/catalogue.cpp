@@ -70,25 +70,11 @@ bool run(QSqlQuery &query, const QString &statement, const QVariantList &values)
     return query.exec();
 }
 
-// Columns 0 to 6 of a `data` row; `path` stays empty.
-ContentItem readitem(const QSqlQuery &query)
-{
-    ContentItem item;
-    item.dir = query.value(0).toInt();
-    item.cat = query.value(1).toInt();
-    item.name = query.value(2).toString();
-    item.point = query.value(3).toInt();
-    item.time = query.value(4).toString();
-    item.url = query.value(5).toString();
-    item.pic = query.value(6).toString();
-    return item;
-}
-
 QList<ContentItem> readitems(QSqlQuery &query)
 {
     QList<ContentItem> items;
     while (query.next())
-        items.append(readitem(query));
+        items.append(catalogue::readitem(query));
     return items;
 }
 
@@ -102,6 +88,24 @@ QString containing(const QString &text)
 } // namespace
 
 namespace catalogue {
+
+// A NULL kind fails cat!='NULL', which keeps kind-less rows out.
+const QString suggeststatement =
+    QStringLiteral("select name from data where name like ? and cat!='NULL' group by url limit 7");
+const QString searchstatement = QStringLiteral("select * from data where cat!=4 and name like ? group by url");
+
+ContentItem readitem(const QSqlQuery &query)
+{
+    ContentItem item;
+    item.dir = query.value(0).toInt();
+    item.cat = query.value(1).toInt();
+    item.name = query.value(2).toString();
+    item.point = query.value(3).toInt();
+    item.time = query.value(4).toString();
+    item.url = query.value(5).toString();
+    item.pic = query.value(6).toString();
+    return item;
+}
 
 void loaddirectory(cataloguesink &sink)
 {
@@ -183,10 +187,7 @@ QStringList suggestnames(const QString &text)
 {
     QStringList names;
     withcatalogue(defaultconnection(), true, [&](QSqlQuery &query) {
-        // A NULL kind fails cat!='NULL', which keeps kind-less rows out.
-        if (!run(query,
-                 QStringLiteral("select name from data where name like ? and cat!='NULL' group by url limit 7"),
-                 {containing(text)}))
+        if (!run(query, suggeststatement, {containing(text)}))
             return;
         while (query.next())
             names.append(query.value(0).toString());
@@ -198,8 +199,7 @@ std::optional<QList<ContentItem>> searchitems(const QString &text)
 {
     QList<ContentItem> items;
     const bool opened = withcatalogue(defaultconnection(), true, [&](QSqlQuery &query) {
-        if (run(query, QStringLiteral("select * from data where cat!=4 and name like ? group by url"),
-                {containing(text)}))
+        if (run(query, searchstatement, {containing(text)}))
             items = readitems(query);
     });
     if (!opened)

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class QSqlQuery;
+
 // Access to the catalogue, Data.db in the current directory.
 //
 // Every operation is self-contained: it registers its own connection, opens the
@@ -103,6 +105,14 @@ ContentItem finditem(const QString &url);
 // The kind of the item stored under `url` (a NULL kind reads as 0); -1 when
 // there is none or the catalogue cannot be opened.
 int findcat(const QString &url);
+
+// The suggestion and search statements; their one bound value is the text
+// wrapped in "%" (the search worker runs them on its own connection).
+extern const QString suggeststatement;
+extern const QString searchstatement;
+
+// Columns 0 to 6 of a `data` row; `path` stays empty.
+ContentItem readitem(const QSqlQuery &query);
 
 // Up to 7 names containing `text`, one per url; items without a kind are left
 // out.

@@ -1,5 +1,7 @@
 #include "catalogue/searchworker.h"
 
+#include "catalogue/catalogue.h"
+
 #include <QMutexLocker>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -10,10 +12,6 @@
 
 #include <atomic>
 
-const QString searchworker::suggeststatement =
-    QStringLiteral("select name from data where name like ? and cat!='NULL' group by url limit 7");
-const QString searchworker::searchstatement =
-    QStringLiteral("select * from data where cat!=4 and name like ? group by url");
 
 namespace {
 
@@ -43,7 +41,7 @@ searchworker::searchworker(mode kind, QObject *parent)
     , kind(kind)
     , connection(nextconnection())
     , worker(this)
-    , statement(kind == suggestions ? suggeststatement : searchstatement)
+    , statement(kind == suggestions ? catalogue::suggeststatement : catalogue::searchstatement)
 {
     worker.start();
 }
@@ -139,15 +137,7 @@ void searchworker::run()
                                 if (kind == suggestions) {
                                     found.append(query.value(0).toString());
                                 } else {
-                                    ContentItem item;
-                                    item.dir = query.value(0).toInt();
-                                    item.cat = query.value(1).toInt();
-                                    item.name = query.value(2).toString();
-                                    item.point = query.value(3).toInt();
-                                    item.time = query.value(4).toString();
-                                    item.url = query.value(5).toString();
-                                    item.pic = query.value(6).toString();
-                                    rows.append(item);
+                                    rows.append(catalogue::readitem(query));
                                     if (rows.size() >= maxitems)
                                         break;
                                 }

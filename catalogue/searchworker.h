@@ -32,9 +32,6 @@ public:
     explicit searchworker(mode kind, QObject *parent = nullptr);
     ~searchworker() override;
 
-    // The statements with one bound value, the '%'-wrapped text.
-    static const QString suggeststatement;
-    static const QString searchstatement;
 
     // Replaces the statement (tests use a deliberately slow one).
     void setstatement(const QString &statement);

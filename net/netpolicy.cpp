@@ -105,6 +105,17 @@ QNetworkRequest netpolicy::request(netkind kind, const QUrl &url)
     return request;
 }
 
+// The caller's headers on the kind's request; the agent stays the policy's.
+static QNetworkRequest dress(netkind kind, const QNetworkRequest &given)
+{
+    QNetworkRequest dressed = netpolicy::request(kind, given.url());
+    for (const QByteArray &name : given.rawHeaderList()) {
+        if (name.compare("User-Agent", Qt::CaseInsensitive) != 0)
+            dressed.setRawHeader(name, given.rawHeader(name));
+    }
+    return dressed;
+}
+
 netfetch *netpolicy::get(netkind kind, const QUrl &url, QObject *owner)
 {
     return get(kind, request(kind, url), owner);
@@ -112,21 +123,11 @@ netfetch *netpolicy::get(netkind kind, const QUrl &url, QObject *owner)
 
 netfetch *netpolicy::get(netkind kind, const QNetworkRequest &given, QObject *owner)
 {
-    QNetworkRequest dressed = request(kind, given.url());
-    for (const QByteArray &name : given.rawHeaderList()) {
-        if (name.compare("User-Agent", Qt::CaseInsensitive) != 0)
-            dressed.setRawHeader(name, given.rawHeader(name));
-    }
-    return new netfetch(kind, QNetworkAccessManager::get(dressed), this, owner);
+    return new netfetch(kind, QNetworkAccessManager::get(dress(kind, given)), this, owner);
 }
 
 netfetch *netpolicy::post(netkind kind, const QNetworkRequest &given, const QByteArray &body,
                           QObject *owner)
 {
-    QNetworkRequest dressed = request(kind, given.url());
-    for (const QByteArray &name : given.rawHeaderList()) {
-        if (name.compare("User-Agent", Qt::CaseInsensitive) != 0)
-            dressed.setRawHeader(name, given.rawHeader(name));
-    }
-    return new netfetch(kind, QNetworkAccessManager::post(dressed, body), this, owner);
+    return new netfetch(kind, QNetworkAccessManager::post(dress(kind, given), body), this, owner);
 }

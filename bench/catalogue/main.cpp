@@ -1,6 +1,7 @@
 // Times the catalogue operations on a large generated catalogue and prints
 // the figures: start-up's directory load, page turns, search, suggestions and
 // look-ups. Usage: bench_catalogue [ROWS] (default 1000000).
+#include "bench/median.h"
 #include "catalogue/catalogue.h"
 #include "gencontent.h"
 
@@ -17,20 +18,6 @@
 namespace {
 
 QTextStream out(stdout);
-
-// Median of several runs, in milliseconds.
-double measure(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        times.push_back(clock.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 void row(const QString &what, double ms, const QString &note = {})
 {
@@ -64,7 +51,7 @@ int main(int argc, char **argv)
     QDir::setCurrent(dir.path());
 
     cataloguestate state;
-    const double loadms = measure(3, [&] { state = cataloguestate(); catalogue::loaddirectory(state); });
+    const double loadms = medianms(3, [&] { state = cataloguestate(); catalogue::loaddirectory(state); });
     row(QStringLiteral("loaddirectory (every category read once)"), loadms,
         QStringLiteral("%1 pages").arg(state.pages.size()));
 
@@ -77,20 +64,20 @@ int main(int argc, char **argv)
         }
     }
     const int lastpage = int((bigsize + 19) / 20);
-    row(QStringLiteral("querypage, first page"), measure(20, [&] { catalogue::querypage(bigdir, 1, 20); }));
-    row(QStringLiteral("querypage, middle page"), measure(20, [&] { catalogue::querypage(bigdir, lastpage / 2, 20); }));
-    row(QStringLiteral("querypage, last page"), measure(20, [&] { catalogue::querypage(bigdir, lastpage, 20); }),
+    row(QStringLiteral("querypage, first page"), medianms(20, [&] { catalogue::querypage(bigdir, 1, 20); }));
+    row(QStringLiteral("querypage, middle page"), medianms(20, [&] { catalogue::querypage(bigdir, lastpage / 2, 20); }));
+    row(QStringLiteral("querypage, last page"), medianms(20, [&] { catalogue::querypage(bigdir, lastpage, 20); }),
         QStringLiteral("page %1 of category %2").arg(lastpage).arg(bigdir));
-    row(QStringLiteral("suggestnames (common text)"), measure(10, [] { catalogue::suggestnames(QStringLiteral("儿歌")); }));
-    row(QStringLiteral("suggestnames (no match)"), measure(5, [] { catalogue::suggestnames(QStringLiteral("zzzz")); }));
+    row(QStringLiteral("suggestnames (common text)"), medianms(10, [] { catalogue::suggestnames(QStringLiteral("儿歌")); }));
+    row(QStringLiteral("suggestnames (no match)"), medianms(5, [] { catalogue::suggestnames(QStringLiteral("zzzz")); }));
     qsizetype hits = 0;
-    const double searchms = measure(5, [&] {
+    const double searchms = medianms(5, [&] {
         hits = catalogue::searchitems(QStringLiteral("小星星")).value_or(QList<ContentItem>()).size();
     });
     row(QStringLiteral("searchitems (common text)"), searchms, QStringLiteral("%1 hits").arg(hits));
     const QString url = state.pages.isEmpty() || state.pages.first().rows.isEmpty() ? QString()
                                                                                     : state.pages.first().rows.first().url;
-    row(QStringLiteral("finditem"), measure(20, [&] { catalogue::finditem(url); }));
-    row(QStringLiteral("findcat"), measure(20, [&] { catalogue::findcat(url); }));
+    row(QStringLiteral("finditem"), medianms(20, [&] { catalogue::finditem(url); }));
+    row(QStringLiteral("findcat"), medianms(20, [&] { catalogue::findcat(url); }));
     return 0;
 }

@@ -4,6 +4,7 @@
 // the first tiles on screen. Each figure is printed beside its floor, the
 // statement's own time measured in the same run on the same catalogue.
 // Usage: bench_search [ROWS] (default 1000000).
+#include "bench/median.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/searchworker.h"
 #include "gencontent.h"
@@ -32,19 +33,6 @@
 namespace {
 
 QTextStream out(stdout);
-
-double medianms(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        times.push_back(clock.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 // The longest time the GUI thread did not come back to its event loop, seen
 // by a 1 ms timer.
