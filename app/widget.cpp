@@ -1,7 +1,11 @@
 #include "app/widget.h"
 #include "ui_widget.h"
 
+#include "app/closeflow.h"
+#include "app/dialogcloseset.h"
 #include "app/hittest.h"
+#include "app/setuppage.h"
+#include "app/trayicon.h"
 #include "chrome/panelframe.h"
 #include "chrome/popupdialog.h"
 #include "catalogue/griditem.h"
@@ -28,6 +32,11 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QMediaPlayer>
+#include <QUrl>
 #include <QFileInfo>
 #include <QDebug>
 #include <QFont>
@@ -226,6 +235,35 @@ Widget::Widget(QWidget *parent)
     }
 
     on_jinpinbutton_clicked();
+
+    // The tray keeps the program alive while the window is hidden: a dialog
+    // opened from it closing last must not end the program. Quitting goes
+    // through quit() and closeEvent() instead.
+    QApplication::setQuitOnLastWindowClosed(false);
+    closeflow::hooks hooks;
+    hooks.ask = [] {
+        dialogcloseset question;
+        return question.exec() == QDialog::Accepted;
+    };
+    hooks.hidewindow = [this] {
+        hide();
+        // Pauses the movie and the audio alike.
+        video->on_pause_clicked();
+    };
+    hooks.stopmedia = [this] {
+        if (video->mediaobject) {
+            video->mediaobject->stop();
+            video->mediaobject->setSource(QUrl());
+        }
+    };
+    hooks.saveplaylist = [this] { saveplaylist(); };
+    hooks.hidetray = [this] { traymenu->hideicon(); };
+    closer = std::make_unique<closeflow>(QDir::currentPath(), std::move(hooks));
+    createActions();
+    createTrayIcon();
+    traymenu->showicon();
+    if (!closer->markerexists())
+        traymenu->welcome();
 
     mainstack->installEventFilter(this);
     video->flash->installEventFilter(this);
@@ -863,8 +901,68 @@ void Widget::on_min_clicked()
 
 void Widget::on_max_clicked()
 {
-    // The close button. The last window closing ends the program.
-    close();
+    // The close button: hides into the tray or quits, as "quitmode" says.
+    closer->closebutton();
+}
+
+void Widget::on_setting_clicked()
+{
+    actionsetup();
+}
+
+void Widget::closeEvent(QCloseEvent *event)
+{
+    closer->systemclose();
+    event->accept();
+    // The last window is gone: the event loop ends and start-up finishes.
+    QCoreApplication::quit();
+}
+
+void Widget::createActions()
+{
+    traymenu = new trayicon(this);
+    traymenu->createActions();
+    connect(traymenu, &trayicon::restorerequested, this, &Widget::actionrestore);
+    connect(traymenu, &trayicon::settingsrequested, this, &Widget::actionsetup);
+    connect(traymenu, &trayicon::portalrequested, this, &Widget::actionofficial);
+    connect(traymenu, &trayicon::quitrequested, this, &Widget::quit);
+}
+
+void Widget::createTrayIcon()
+{
+    traymenu->createTrayIcon();
+    connect(traymenu, &trayicon::activated, this, &Widget::iconActivated);
+}
+
+void Widget::iconActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    // A single click; the context menu opens by itself.
+    if (reason != QSystemTrayIcon::Trigger)
+        return;
+    activateWindow();
+    showNormal();
+}
+
+void Widget::actionrestore()
+{
+    showNormal();
+}
+
+void Widget::actionofficial()
+{
+    QDesktopServices::openUrl(QUrl(endpoints::portalhost() + QLatin1Char('/')));
+}
+
+void Widget::actionsetup()
+{
+    setuppage page;
+    page.loadsetting();
+    page.exec();
+}
+
+void Widget::quit()
+{
+    closer->quit();
 }
 
 void Widget::paintEvent(QPaintEvent *)

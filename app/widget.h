@@ -8,19 +8,24 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QSystemTrayIcon>
 #include <QWidget>
+
+#include <memory>
 
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QTimer;
 class browserview;
+class closeflow;
 class griditemarea;
 class playercontroller;
 class popupdialog;
 class searchbar;
 class threadmanager;
 class threadslider;
+class trayicon;
 class uiaudio;
 class uisearch;
 class uivideo;
@@ -93,6 +98,11 @@ public:
     // Writes the playlist to the user library (at close and quit).
     void saveplaylist();
 
+    // The notification-area icon with its menu, and what closing and quitting
+    // do (tests replace its question and its end of the process).
+    trayicon *tray() const { return traymenu; }
+    closeflow *closing() const { return closer.get(); }
+
     // cataloguesink
     void addpagekey(const QString &key, int index) override;
     void appendplaylist(int dir, const QList<playlistentry> &entries) override;
@@ -111,6 +121,8 @@ public:
     downloadqueue *downloads() override;
 
 protected:
+    // A close request from outside the program's own buttons.
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -146,6 +158,14 @@ public slots:
     void on_min_clicked();
     void on_normal_clicked();
     void on_max_clicked();
+    void on_setting_clicked();
+    void iconActivated(QSystemTrayIcon::ActivationReason reason);
+    void actionrestore();
+    void actionofficial();
+    void actionsetup();
+    void quit();
+    void createTrayIcon();
+    void createActions();
     void adtitlechange(const QString &title);
     void gotoaudiolayer(const QString &items, const QString &image) override;
     void play(int row) override;
@@ -232,6 +252,9 @@ private:
     void navigate(const QString &tool, QWidget *group, const QString &key, int index, int mode);
     void opencategory(const QString &tool, QWidget *group, const QString &key, int mode);
     QScrollArea *makescrollarea(const QString &name, const QString &style, QWidget **content);
+
+    trayicon *traymenu = nullptr;
+    std::unique_ptr<closeflow> closer;
 
     QSize masksize;
     // The one refusal on screen; later refusals bring it back to the front.

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/settingsstore.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+class QPushButton;
+
+namespace Ui {
+class setuppage;
+}
+
+// The settings dialog: three sections (general, network, about), filled from
+// the store by loadsetting() and written back, with the system's start and
+// SWF settings, only when confirmed. Cancelling changes nothing.
+class setuppage : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit setuppage(QWidget *parent = nullptr);
+    ~setuppage() override;
+
+    Ui::setuppage *ui;
+    // The section buttons a, b, c.
+    QList<QPushButton *> buttons;
+
+    // The program the autostart and SWF entries start; the running one unless
+    // set.
+    void setprogram(const QString &path) { program = path; }
+    // What the form holds now, as the store would take it.
+    storedsettings formvalues() const;
+
+public slots:
+    void on_a_clicked();
+    void on_b_clicked();
+    void on_c_clicked();
+    void confirm();
+    void loadsetting();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void showsection(int index);
+
+    QString program;
+};

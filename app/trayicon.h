@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QSystemTrayIcon>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+// The program's place in the desktop's notification area: the heart icon,
+// its menu (restore, settings, portal, quit) and the first-run welcome. It
+// only asks; the main window decides and acts.
+class trayicon : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The menu belongs to `window`, the icon to this object.
+    explicit trayicon(QWidget *window);
+    ~trayicon() override;
+
+    // The four actions, each raising its request.
+    void createActions();
+    // The menu in the order restore, settings, portal, quit, given to a new icon.
+    void createTrayIcon();
+    // Icon picture, activation forwarding, visible.
+    void showicon();
+    void hideicon();
+    // The balloon for a first run, shown for 10 s.
+    void welcome();
+
+    static QString welcometitle();
+    static QString welcomemessage();
+    static constexpr int welcomems = 10000;
+
+    QSystemTrayIcon *icon() const { return trayIcon; }
+    QMenu *menu() const { return trayIconMenu; }
+    QAction *restore() const { return restoreAction; }
+    QAction *settings() const { return setupAction; }
+    QAction *portal() const { return officialAction; }
+    QAction *quit() const { return quitAction; }
+
+signals:
+    void restorerequested();
+    void settingsrequested();
+    void portalrequested();
+    void quitrequested();
+    void activated(QSystemTrayIcon::ActivationReason reason);
+
+private:
+    QWidget *window;
+    QAction *quitAction = nullptr;
+    QAction *restoreAction = nullptr;
+    QAction *officialAction = nullptr;
+    QAction *setupAction = nullptr;
+    QMenu *trayIconMenu = nullptr;
+    QSystemTrayIcon *trayIcon = nullptr;
+};

@@ -1,0 +1,468 @@
+#include "app/settingsstore.h"
+#include "app/setuppage.h"
+#include "platform/desktopfiles.h"
+#include "res/resources.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QTemporaryDir *home = nullptr;
+
+QString configdir()
+{
+    return home->filePath(QStringLiteral("config"));
+}
+
+QString autostartpath()
+{
+    return configdir() + QStringLiteral("/autostart/sunnyleaf.desktop");
+}
+
+QString mimeappspath()
+{
+    return configdir() + QStringLiteral("/mimeapps.list");
+}
+
+QString applicationpath()
+{
+    return home->filePath(QStringLiteral("data/applications/sunnyleaf.desktop"));
+}
+
+QByteArray readall(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writefile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The value of `key` in the first group of a desktop entry.
+QString entryvalue(const QString &path, const QString &key)
+{
+    const QStringList lines = QString::fromUtf8(readall(path)).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (line.startsWith(key + QLatin1Char('=')))
+            return line.mid(key.size() + 1);
+    }
+    return QString();
+}
+
+template <typename T>
+T *child(const QObject &parent, const char *name)
+{
+    T *found = parent.findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no %s", name);
+    return found;
+}
+
+const QString program = QStringLiteral("/opt/sunny leaf/程序/sunnyleaf");
+
+} // namespace
+
+class tst_settings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void form();
+    void sections_data();
+    void sections();
+    void freshstoreloadsempty();
+    void loadsstoredvalues();
+    void confirmwritesstoreandsystem();
+    void cancelleavesallalone_data();
+    void cancelleavesallalone();
+
+    void execargument_data();
+    void execargument();
+    void autostartonandoff();
+    void associationwrittenonce();
+    void associationoff_data();
+    void associationoff();
+    void failedwriteschangenothingelse();
+    void onlytheusersfolders();
+};
+
+void tst_settings::init()
+{
+    QSettings(QStringLiteral("oakmirror"), QStringLiteral("soft")).clear();
+    QDir(configdir()).removeRecursively();
+    QDir(home->filePath(QStringLiteral("data"))).removeRecursively();
+    QVERIFY(QDir().mkpath(configdir()));
+}
+
+void tst_settings::form()
+{
+    setuppage page;
+    QCOMPARE(page.size(), QSize(600, 400));
+    QVERIFY(page.isModal());
+    QCOMPARE(page.windowFlags() & (Qt::SubWindow | Qt::FramelessWindowHint), Qt::SubWindow | Qt::FramelessWindowHint);
+    QVERIFY(page.testAttribute(Qt::WA_TranslucentBackground));
+    QCOMPARE(page.buttons.size(), 3);
+    QCOMPARE(page.buttons.at(0)->objectName(), QStringLiteral("a"));
+    QCOMPARE(page.buttons.at(2)->objectName(), QStringLiteral("c"));
+    QCOMPARE(child<QLabel>(page, "label")->text(), QStringLiteral("软件设置"));
+    QCOMPARE(child<QCheckBox>(page, "autorun")->text(), QStringLiteral("开机自动运行"));
+    QCOMPARE(child<QCheckBox>(page, "linkswf")->text(), QStringLiteral("关联flash动画"));
+    QCOMPARE(child<QCheckBox>(page, "quitmode")->text(), QStringLiteral("关闭时隐藏到任务栏，不退出程序"));
+    QCOMPARE(child<QCheckBox>(page, "updatecheck")->text(), QStringLiteral("启动程序时检查更新"));
+    QCOMPARE(child<QLabel>(page, "label_2")->text(), QStringLiteral("下载最大任务数："));
+    QCOMPARE(child<QLabel>(page, "label_3")->text(), QStringLiteral("软件名称：阳光叶播放器"));
+    auto *spin = child<QSpinBox>(page, "downthread");
+    QCOMPARE(spin->minimum(), 1);
+    QCOMPARE(spin->maximum(), 20);
+    QCOMPARE(spin->value(), 10);
+    // The version line is the trailer's, as in the main window's foot; a test
+    // program has no trailer.
+    QVERIFY(child<QLabel>(page, "setupversion")->text().startsWith(QStringLiteral("软件版本：")));
+    QCOMPARE(child<QStackedWidget>(page, "stackedWidget")->currentIndex(), 0);
+    QCOMPARE(child<QPushButton>(page, "close")->size(), QSize(37, 24));
+}
+
+void tst_settings::sections_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("index");
+    QTest::newRow("网络设置") << "b" << 1;
+    QTest::newRow("版权信息") << "c" << 2;
+    QTest::newRow("常规设置 again") << "a" << 0;
+}
+
+void tst_settings::sections()
+{
+    QFETCH(QString, button);
+    QFETCH(int, index);
+    setuppage page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    // Leave the first section first so that going back to it is seen too.
+    QTest::mouseClick(page.buttons.at(1), Qt::LeftButton);
+    QTest::mouseClick(page.findChild<QPushButton *>(button), Qt::LeftButton);
+    QCOMPARE(child<QStackedWidget>(page, "stackedWidget")->currentIndex(), index);
+    for (int i = 0; i < 3; ++i) {
+        const QString style = page.buttons.at(i)->styleSheet();
+        QCOMPARE(style, i == index ? QStringLiteral("QPushButton{border:none;background:#63b5ed}")
+                                   : QStringLiteral("QPushButton{border:none;}"));
+    }
+}
+
+void tst_settings::freshstoreloadsempty()
+{
+    setuppage page;
+    page.setprogram(program);
+    page.loadsetting();
+    for (const char *box : {"autorun", "linkswf", "quitmode", "updatecheck"})
+        QVERIFY2(!child<QCheckBox>(page, box)->isChecked(), box);
+    // Nothing stored reads as 0, which the spin box raises to its minimum.
+    QCOMPARE(child<QSpinBox>(page, "downthread")->value(), 1);
+
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QTest::mouseClick(child<QPushButton>(page, "yes"), Qt::LeftButton);
+    QVERIFY(!page.isVisible());
+    QCOMPARE(page.result(), int(QDialog::Accepted));
+    const QSettings store(QStringLiteral("oakmirror"), QStringLiteral("soft"));
+    QCOMPARE(store.value(QStringLiteral("downthread")).toInt(), 1);
+    for (const char *key : {"autorun", "linkswf", "quitmode", "updatecheck"}) {
+        QVERIFY2(store.contains(QLatin1String(key)), key);
+        QVERIFY2(!store.value(QLatin1String(key)).toBool(), key);
+    }
+}
+
+void tst_settings::loadsstoredvalues()
+{
+    {
+        QSettings store(QStringLiteral("oakmirror"), QStringLiteral("soft"));
+        store.setValue(QStringLiteral("autorun"), true);
+        store.setValue(QStringLiteral("quitmode"), true);
+        store.setValue(QStringLiteral("updatecheck"), true);
+        store.setValue(QStringLiteral("downthread"), 7);
+    }
+    setuppage page;
+    page.loadsetting();
+    QVERIFY(child<QCheckBox>(page, "autorun")->isChecked());
+    QVERIFY(!child<QCheckBox>(page, "linkswf")->isChecked());
+    QVERIFY(child<QCheckBox>(page, "quitmode")->isChecked());
+    QVERIFY(child<QCheckBox>(page, "updatecheck")->isChecked());
+    QCOMPARE(child<QSpinBox>(page, "downthread")->value(), 7);
+}
+
+void tst_settings::confirmwritesstoreandsystem()
+{
+    setuppage page;
+    page.setprogram(program);
+    page.loadsetting();
+    child<QCheckBox>(page, "autorun")->setChecked(true);
+    child<QCheckBox>(page, "linkswf")->setChecked(true);
+    child<QCheckBox>(page, "updatecheck")->setChecked(true);
+    child<QSpinBox>(page, "downthread")->setValue(20);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QTest::mouseClick(child<QPushButton>(page, "yes"), Qt::LeftButton);
+
+    const storedsettings stored = readsettings();
+    QVERIFY(stored.autorun);
+    QVERIFY(stored.linkswf);
+    QVERIFY(!stored.quitmode);
+    QVERIFY(stored.updatecheck);
+    QCOMPARE(stored.downthread, 20);
+    QCOMPARE(entryvalue(autostartpath(), QStringLiteral("Hidden")), QStringLiteral("false"));
+    QCOMPARE(entryvalue(autostartpath(), QStringLiteral("Exec")), QStringLiteral("\"/opt/sunny leaf/程序/sunnyleaf\""));
+    QCOMPARE(defaultapplication(userfolders::current(), QStringLiteral("application/x-shockwave-flash")),
+             QStringLiteral("sunnyleaf.desktop"));
+    QCOMPARE(entryvalue(applicationpath(), QStringLiteral("MimeType")), QStringLiteral("application/x-shockwave-flash;"));
+    QCOMPARE(entryvalue(applicationpath(), QStringLiteral("Exec")), QStringLiteral("\"/opt/sunny leaf/程序/sunnyleaf\" %f"));
+}
+
+void tst_settings::cancelleavesallalone_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("取消") << "no";
+    QTest::newRow("close") << "close";
+}
+
+void tst_settings::cancelleavesallalone()
+{
+    QFETCH(QString, button);
+    {
+        QSettings store(QStringLiteral("oakmirror"), QStringLiteral("soft"));
+        store.setValue(QStringLiteral("quitmode"), true);
+        store.setValue(QStringLiteral("downthread"), 4);
+    }
+    QVERIFY(writefile(mimeappspath(), "[Default Applications]\ntext/plain=editor.desktop;\n"));
+    const QByteArray storebefore = readall(configdir() + QStringLiteral("/oakmirror/soft.conf"));
+    QVERIFY(!storebefore.isEmpty());
+
+    setuppage page;
+    page.setprogram(program);
+    page.loadsetting();
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    child<QCheckBox>(page, "autorun")->setChecked(true);
+    child<QCheckBox>(page, "linkswf")->setChecked(true);
+    child<QCheckBox>(page, "quitmode")->setChecked(false);
+    QTest::mouseClick(page.buttons.at(1), Qt::LeftButton);
+    child<QSpinBox>(page, "downthread")->setValue(15);
+    QTest::mouseClick(page.findChild<QPushButton *>(button), Qt::LeftButton);
+
+    QVERIFY(!page.isVisible());
+    QCOMPARE(page.result(), int(QDialog::Rejected));
+    QCOMPARE(readall(configdir() + QStringLiteral("/oakmirror/soft.conf")), storebefore);
+    QVERIFY(!QFileInfo::exists(autostartpath()));
+    QVERIFY(!QFileInfo::exists(applicationpath()));
+    QCOMPARE(readall(mimeappspath()), QByteArray("[Default Applications]\ntext/plain=editor.desktop;\n"));
+}
+
+void tst_settings::execargument_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("exec");
+
+    QTest::newRow("plain") << "/usr/lib/sunnyleaf/sunnyleaf" << "\"/usr/lib/sunnyleaf/sunnyleaf\"";
+    QTest::newRow("spaces") << "/home/a b/my programs/sunnyleaf" << "\"/home/a b/my programs/sunnyleaf\"";
+    QTest::newRow("Chinese") << "/home/用户/阳光叶/sunnyleaf" << "\"/home/用户/阳光叶/sunnyleaf\"";
+    // Inside quotes " ` $ \ take a backslash, which the string value doubles.
+    QTest::newRow("double quote") << "/a\"b/sunnyleaf" << "\"/a\\\\\"b/sunnyleaf\"";
+    QTest::newRow("dollar and backquote") << "/$x/`y`" << "\"/\\\\$x/\\\\`y\\\\`\"";
+    QTest::newRow("backslash") << "/a\\b" << "\"/a\\\\\\\\b\"";
+    QTest::newRow("percent") << "/100%/sunnyleaf" << "\"/100%%/sunnyleaf\"";
+    QTest::newRow("single quote and others") << "/it's (new) & ok;/s" << "\"/it's (new) & ok;/s\"";
+    QTest::newRow("newline cannot be carried") << "/a\nb/sunnyleaf" << "";
+    QTest::newRow("tab cannot be carried") << "/a\tb" << "";
+    QTest::newRow("relative") << "sunnyleaf" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void tst_settings::execargument()
+{
+    QFETCH(QString, path);
+    QTEST(::execargument(path), "exec");
+}
+
+void tst_settings::autostartonandoff()
+{
+    const userfolders folders = userfolders::current();
+    QCOMPARE(folders.config, configdir());
+
+    QVERIFY(writeautostart(folders, program, true));
+    QCOMPARE(entryvalue(autostartpath(), QStringLiteral("Type")), QStringLiteral("Application"));
+    QCOMPARE(entryvalue(autostartpath(), QStringLiteral("Exec")), QStringLiteral("\"/opt/sunny leaf/程序/sunnyleaf\""));
+    QCOMPARE(entryvalue(autostartpath(), QStringLiteral("Hidden")), QStringLiteral("false"));
+
+    // Off keeps the entry, hidden.
+    QVERIFY(writeautostart(folders, program, false));
+    QVERIFY(QFileInfo::exists(autostartpath()));
+    QCOMPARE(entryvalue(autostartpath(), QStringLiteral("Hidden")), QStringLiteral("true"));
+    // And off with nothing there before writes the hidden entry too.
+    QVERIFY(QFile::remove(autostartpath()));
+    QVERIFY(writeautostart(folders, program, false));
+    QCOMPARE(entryvalue(autostartpath(), QStringLiteral("Hidden")), QStringLiteral("true"));
+    // No temporary files are left beside it.
+    QCOMPARE(QDir(configdir() + QStringLiteral("/autostart")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("sunnyleaf.desktop")});
+}
+
+void tst_settings::associationwrittenonce()
+{
+    const userfolders folders = userfolders::current();
+    const QByteArray others = "[Added Associations]\nimage/png=viewer.desktop;\n\n"
+                              "[Default Applications]\ntext/plain=editor.desktop;\n"
+                              "application/x-shockwave-flash=otherplayer.desktop;\n";
+    QVERIFY(writefile(mimeappspath(), others));
+
+    QCOMPARE(associateswf(folders, program), association::written);
+    QCOMPARE(defaultapplication(folders, QStringLiteral("application/x-shockwave-flash")),
+             QStringLiteral("sunnyleaf.desktop"));
+    const QByteArray written = readall(mimeappspath());
+    QVERIFY(written.contains("image/png=viewer.desktop;"));
+    QVERIFY(written.contains("text/plain=editor.desktop;"));
+    QVERIFY(!written.contains("otherplayer"));
+    QCOMPARE(written.count("application/x-shockwave-flash="), 1);
+    const QDateTime entrytime = QFileInfo(applicationpath()).lastModified();
+
+    // The second time nothing is written.
+    QCOMPARE(associateswf(folders, program), association::unchanged);
+    QCOMPARE(readall(mimeappspath()), written);
+    QCOMPARE(QFileInfo(applicationpath()).lastModified(), entrytime);
+
+    // A program that moved is written again, to its new place.
+    QCOMPARE(associateswf(folders, QStringLiteral("/elsewhere/sunnyleaf")), association::written);
+    QCOMPARE(entryvalue(applicationpath(), QStringLiteral("Exec")), QStringLiteral("\"/elsewhere/sunnyleaf\" %f"));
+
+    // Through the dialog: ticked twice, the second confirm changes nothing.
+    for (int round = 0; round < 2; ++round) {
+        const QByteArray before = readall(mimeappspath());
+        setuppage page;
+        page.setprogram(program);
+        page.loadsetting();
+        child<QCheckBox>(page, "linkswf")->setChecked(true);
+        page.confirm();
+        if (round == 1)
+            QCOMPARE(readall(mimeappspath()), before);
+    }
+    QCOMPARE(entryvalue(applicationpath(), QStringLiteral("Exec")), QStringLiteral("\"/opt/sunny leaf/程序/sunnyleaf\" %f"));
+}
+
+void tst_settings::associationoff_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("ours alone")
+        << QByteArray("[Default Applications]\napplication/x-shockwave-flash=sunnyleaf.desktop;\ntext/plain=e.desktop;\n")
+        << QByteArray("[Default Applications]\ntext/plain=e.desktop;\n") << int(association::written);
+    QTest::newRow("ours first of two")
+        << QByteArray("[Default Applications]\napplication/x-shockwave-flash=sunnyleaf.desktop;other.desktop;\n")
+        << QByteArray("[Default Applications]\napplication/x-shockwave-flash=other.desktop;\n") << int(association::written);
+    QTest::newRow("someone else's default stays")
+        << QByteArray("[Default Applications]\napplication/x-shockwave-flash=other.desktop;\n")
+        << QByteArray("[Default Applications]\napplication/x-shockwave-flash=other.desktop;\n") << int(association::unchanged);
+    QTest::newRow("same key in another group stays")
+        << QByteArray("[Added Associations]\napplication/x-shockwave-flash=sunnyleaf.desktop;\n")
+        << QByteArray("[Added Associations]\napplication/x-shockwave-flash=sunnyleaf.desktop;\n") << int(association::unchanged);
+}
+
+void tst_settings::associationoff()
+{
+    QFETCH(QByteArray, before);
+    QVERIFY(writefile(mimeappspath(), before));
+    QTEST(int(dissociateswf(userfolders::current())), "result");
+    QTEST(readall(mimeappspath()), "after");
+
+    // Never associated, no file: nothing appears.
+    QVERIFY(QFile::remove(mimeappspath()));
+    QCOMPARE(dissociateswf(userfolders::current()), association::unchanged);
+    QVERIFY(!QFileInfo::exists(mimeappspath()));
+}
+
+void tst_settings::failedwriteschangenothingelse()
+{
+    // A file where the autostart folder should be, and a mimeapps.list too big
+    // to edit.
+    QVERIFY(writefile(configdir() + QStringLiteral("/autostart"), "not a folder"));
+    const QByteArray big = "[Default Applications]\n" + QByteArray(300 * 1024, '#') + "\n";
+    QVERIFY(writefile(mimeappspath(), big));
+
+    setuppage page;
+    page.setprogram(program);
+    page.loadsetting();
+    child<QCheckBox>(page, "autorun")->setChecked(true);
+    child<QCheckBox>(page, "linkswf")->setChecked(true);
+    QTest::ignoreMessage(QtWarningMsg, "the autostart entry could not be written");
+    QTest::ignoreMessage(QtWarningMsg, "the SWF association could not be written");
+    page.confirm();
+
+    // The store has the choice; nothing else changed and nothing was shown.
+    QVERIFY(readsettings().autorun);
+    QVERIFY(readsettings().linkswf);
+    QCOMPARE(readall(configdir() + QStringLiteral("/autostart")), QByteArray("not a folder"));
+    QCOMPARE(readall(mimeappspath()), big);
+    QVERIFY(!QFileInfo::exists(applicationpath()));
+    const QWidgetList shown = QApplication::topLevelWidgets();
+    QVERIFY(std::none_of(shown.cbegin(), shown.cend(), [](QWidget *w) { return w->isVisible(); }));
+}
+
+void tst_settings::onlytheusersfolders()
+{
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray data = qgetenv("XDG_DATA_HOME");
+    const QByteArray userhome = qgetenv("HOME");
+
+    // Relative folders are not the user's: the defaults under HOME count.
+    qputenv("HOME", QFile::encodeName(home->path()));
+    qputenv("XDG_CONFIG_HOME", "relative/config");
+    qputenv("XDG_DATA_HOME", "");
+    userfolders folders = userfolders::current();
+    QCOMPARE(folders.config, home->path() + QStringLiteral("/.config"));
+    QCOMPARE(folders.data, home->path() + QStringLiteral("/.local/share"));
+
+    // Without an absolute HOME there is nowhere to write.
+    qputenv("HOME", "somewhere");
+    folders = userfolders::current();
+    QVERIFY(folders.config.isEmpty());
+    QVERIFY(!writeautostart(folders, program, true));
+    QCOMPARE(associateswf(folders, program), association::failed);
+
+    qputenv("XDG_CONFIG_HOME", config);
+    qputenv("XDG_DATA_HOME", data);
+    qputenv("HOME", userhome);
+    QVERIFY(!QFileInfo::exists(QStringLiteral("relative")));
+}
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return 1;
+    home = &folder;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("data"))));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    sunnyleaf_initresources();
+    tst_settings test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_settings.moc"
