@@ -1,0 +1,336 @@
+#include "app/closeflow.h"
+#include "app/dialogcloseset.h"
+#include "app/settingsstore.h"
+#include "app/setuppage.h"
+#include "app/trayicon.h"
+#include "app/widget.h"
+#include "library/userlibrary.h"
+#include "playback/uivideo.h"
+#include "res/resources.h"
+#include "tests/catalogue/testcatalogue.h"
+#include "web/flashcontrol.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+QTemporaryDir *home = nullptr;
+
+QString marker()
+{
+    return closeflow::markerpath(home->path());
+}
+
+// Runs `answer` on the next modal dialog once it is up, from the event loop
+// that the dialog's exec() runs.
+void whenmodal(std::function<void(QWidget *)> answer)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        answer(modal);
+    });
+    poll->start();
+}
+
+void fillplaylist(Widget &w, int rows)
+{
+    QListWidget *list = w.playerpage()->playlistwidget();
+    list->clear();
+    for (int i = 0; i < rows; ++i) {
+        auto *item = new QListWidgetItem(QStringLiteral("歌%1").arg(i), list);
+        item->setWhatsThis(QStringLiteral("/song%1.swf").arg(i));
+    }
+}
+
+} // namespace
+
+class tst_tray : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void traymenu();
+    void firstclosehidesintotray();
+    void firstclosecancelledstaysandlaterhides();
+    void quitchosenquitsandlaterquitswithoutasking();
+    void trayquitonfreshinstallquitswhateveranswered();
+    void systemclosesavesplaylist();
+    void systemclosewithoutcachefolder();
+    void traysettingsopensdialog();
+};
+
+void tst_tray::initTestCase()
+{
+    for (const char *name : {"SUNNYLEAF_PORTAL_HOST", "SUNNYLEAF_RESOURCE_HOST", "SUNNYLEAF_IMAGE_HOST",
+                             "SUNNYLEAF_UPDATE_HOST"})
+        qputenv(name, "http://127.0.0.1:9");
+    QVERIFY(QDir::setCurrent(home->path()));
+    const QList<directoryrow> directory = {{5, 1, "sunnyleafhead"}, {6, 2, "tonghuahead"}, {232, 4, "daquanhead"}};
+    QList<ContentItem> items;
+    for (const directoryrow &row : directory)
+        items += makeitems(row.dir, row.cat, 3);
+    QVERIFY(writecatalogue(directory, items));
+}
+
+void tst_tray::init()
+{
+    QDir(home->path()).mkdir(QStringLiteral("cache"));
+    QFile::remove(marker());
+    QSettings(QStringLiteral("oakmirror"), QStringLiteral("soft")).clear();
+}
+
+void tst_tray::cleanupTestCase()
+{
+    QDir::setCurrent(QDir::tempPath());
+}
+
+void tst_tray::traymenu()
+{
+    Widget w;
+    trayicon *tray = w.tray();
+    QVERIFY(tray);
+    QSystemTrayIcon *icon = tray->icon();
+    QVERIFY(icon->isVisible());
+    QVERIFY(!icon->icon().isNull());
+    QVERIFY(icon->toolTip().isEmpty());
+    QCOMPARE(icon->contextMenu(), tray->menu());
+    QCOMPARE(tray->menu()->parent(), &w);
+    QStringList texts;
+    for (QAction *action : tray->menu()->actions())
+        texts << action->text();
+    QCOMPARE(texts, (QStringList{"恢复", "设置", "阳光叶官网", "退出程序"}));
+    QVERIFY(!trayicon::welcometitle().isEmpty());
+    QVERIFY(!trayicon::welcomemessage().isEmpty());
+
+    // Hidden into the tray: a click brings the window back, a double click
+    // through its first click, other reasons do nothing.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.hide();
+    emit icon->activated(QSystemTrayIcon::Context);
+    emit icon->activated(QSystemTrayIcon::MiddleClick);
+    emit icon->activated(QSystemTrayIcon::DoubleClick);
+    QVERIFY(!w.isVisible());
+    emit icon->activated(QSystemTrayIcon::Trigger);
+    QTRY_VERIFY(w.isVisible());
+    w.hide();
+    tray->restore()->trigger();
+    QTRY_VERIFY(w.isVisible());
+    QVERIFY(!(w.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)));
+}
+
+void tst_tray::firstclosehidesintotray()
+{
+    Widget w;
+    bool ended = false;
+    w.closing()->setendprocess([&ended] { ended = true; });
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    bool preselected = false;
+    whenmodal([&preselected](QWidget *modal) {
+        auto *question = qobject_cast<dialogcloseset *>(modal);
+        QVERIFY(question);
+        preselected = question->findChild<QRadioButton *>(QStringLiteral("radioButton"))->isChecked();
+        QTest::mouseClick(question->findChild<QPushButton *>(QStringLiteral("yes")), Qt::LeftButton);
+    });
+    w.on_max_clicked();
+
+    QVERIFY(preselected);
+    QVERIFY(!w.isVisible());
+    QVERIFY(!ended);
+    QVERIFY(QFileInfo::exists(marker()));
+    QVERIFY(readquitmode());
+
+    // Later presses hide without asking.
+    emit w.tray()->icon()->activated(QSystemTrayIcon::Trigger);
+    QTRY_VERIFY(w.isVisible());
+    w.on_max_clicked();
+    QVERIFY(!w.isVisible());
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void tst_tray::firstclosecancelledstaysandlaterhides()
+{
+    Widget w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    whenmodal([](QWidget *modal) {
+        QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("close")), Qt::LeftButton);
+    });
+    w.on_max_clicked();
+    QVERIFY(w.isVisible());
+    QVERIFY(readquitmode());
+
+    w.on_max_clicked();
+    QVERIFY(!w.isVisible());
+}
+
+void tst_tray::quitchosenquitsandlaterquitswithoutasking()
+{
+    const QString waiting = home->filePath(QStringLiteral("Data.tmp"));
+    QFile page(waiting);
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<html>" + QByteArray(20 * 1024, ' ') + "</html>");
+    page.close();
+    const QByteArray catalogue = [] {
+        QFile db(QStringLiteral("Data.db"));
+        return db.open(QIODevice::ReadOnly) ? db.readAll() : QByteArray();
+    }();
+
+    {
+        Widget w;
+        int ended = 0;
+        w.closing()->setendprocess([&ended] { ++ended; });
+        fillplaylist(w, 3);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        whenmodal([](QWidget *modal) {
+            QTest::mouseClick(modal->findChild<QRadioButton *>(QStringLiteral("radioButton_2")), Qt::LeftButton,
+                              {}, QPoint(6, 8));
+            QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("yes")), Qt::LeftButton);
+        });
+        w.on_max_clicked();
+        QCOMPARE(ended, 1);
+        QVERIFY(!readquitmode());
+        QVERIFY(!w.tray()->icon()->isVisible());
+        QCOMPARE(userlibrary::loadplaylist().size(), 3);
+        // The HTML page never became the catalogue.
+        QVERIFY(!QFileInfo::exists(waiting));
+        QFile db(QStringLiteral("Data.db"));
+        QVERIFY(db.open(QIODevice::ReadOnly));
+        QCOMPARE(db.readAll(), catalogue);
+    }
+    {
+        // The next start: no question, the × quits.
+        Widget w;
+        int ended = 0;
+        w.closing()->setendprocess([&ended] { ++ended; });
+        fillplaylist(w, 1);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.on_max_clicked();
+        QCOMPARE(ended, 1);
+        QCOMPARE(userlibrary::loadplaylist().size(), 1);
+    }
+}
+
+void tst_tray::trayquitonfreshinstallquitswhateveranswered()
+{
+    Widget w;
+    int ended = 0;
+    w.closing()->setendprocess([&ended] { ++ended; });
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    bool asked = false;
+    whenmodal([&asked](QWidget *modal) {
+        asked = qobject_cast<dialogcloseset *>(modal) != nullptr;
+        QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("no")), Qt::LeftButton);
+    });
+    w.tray()->quit()->trigger();
+    QVERIFY(asked);
+    QCOMPARE(ended, 1);
+    QVERIFY(readquitmode());
+}
+
+void tst_tray::systemclosesavesplaylist()
+{
+    Widget w;
+    fillplaylist(w, 2);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    userlibrary::saveplaylists({});
+    QVERIFY(w.close());
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(QFileInfo::exists(marker()));
+    QCOMPARE(userlibrary::loadplaylist().size(), 2);
+}
+
+void tst_tray::systemclosewithoutcachefolder()
+{
+    QVERIFY(QDir(home->path()).rmdir(QStringLiteral("cache")));
+    Widget w;
+    fillplaylist(w, 2);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    userlibrary::saveplaylists({});
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QString(54, QLatin1Char('/'))));
+    QVERIFY(w.close());
+    QCOMPARE(userlibrary::loadplaylist().size(), 0);
+
+    // The button does nothing, and quit stays running after the warning.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    bool ended = false;
+    w.closing()->setendprocess([&ended] { ended = true; });
+    w.on_max_clicked();
+    QVERIFY(w.isVisible());
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QString(54, QLatin1Char('/'))));
+    w.quit();
+    QVERIFY(!ended);
+    QVERIFY(w.tray()->icon()->isVisible());
+}
+
+void tst_tray::traysettingsopensdialog()
+{
+    Widget w;
+    QString opened;
+    whenmodal([&opened](QWidget *modal) {
+        if (qobject_cast<setuppage *>(modal))
+            opened = modal->objectName();
+        QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("no")), Qt::LeftButton);
+    });
+    w.tray()->settings()->trigger();
+    QCOMPARE(opened, QStringLiteral("setuppage"));
+    // The title bar's settings button opens the same.
+    opened.clear();
+    whenmodal([&opened](QWidget *modal) {
+        if (qobject_cast<setuppage *>(modal))
+            opened = modal->objectName();
+        QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("close")), Qt::LeftButton);
+    });
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("setting")), Qt::LeftButton);
+    QCOMPARE(opened, QStringLiteral("setuppage"));
+}
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return 1;
+    home = &folder;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("data"))));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    registerflashscheme();
+    QApplication app(argc, argv);
+    sunnyleaf_initresources();
+    tst_tray test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_tray.moc"
