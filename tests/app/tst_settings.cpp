@@ -94,6 +94,7 @@ private slots:
 
     void execargument_data();
     void execargument();
+    void applicationentrytext();
     void autostartonandoff();
     void associationwrittenonce();
     void associationoff_data();
@@ -296,6 +297,22 @@ void tst_settings::execargument()
 {
     QFETCH(QString, path);
     QTEST(::execargument(path), "exec");
+}
+
+void tst_settings::applicationentrytext()
+{
+    // The installer writes the same text (tests/app/tst_install.sh), so a
+    // first confirm after an install finds the entry right as it is.
+    QCOMPARE(applicationentry(QStringLiteral("/home/a user/.local/share/sunnyleaf/sunnyleaf")),
+             QStringLiteral("[Desktop Entry]\n"
+                            "Type=Application\n"
+                            "Name=阳光叶儿歌播放器\n"
+                            "Comment=儿歌、故事、动画和益智游戏\n"
+                            "Exec=\"/home/a user/.local/share/sunnyleaf/sunnyleaf\" %f\n"
+                            "Icon=sunnyleaf\n"
+                            "Terminal=false\n"
+                            "Categories=AudioVideo;Education;\n"
+                            "MimeType=application/x-shockwave-flash;\n"));
 }
 
 void tst_settings::autostartonandoff()
