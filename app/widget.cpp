@@ -246,7 +246,12 @@ Widget::Widget(QWidget *parent)
         return question.exec() == QDialog::Accepted;
     };
     hooks.hidewindow = [this] {
-        hide();
+        // Without a tray to come back from, a hidden window would be lost:
+        // it goes to the task bar instead.
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            hide();
+        else
+            showMinimized();
         // Pauses the movie and the audio alike.
         video->on_pause_clicked();
     };

@@ -51,6 +51,12 @@ void whenmodal(std::function<void(QWidget *)> answer)
     poll->start();
 }
 
+// Hidden into the tray, or, with no tray on the display, in the task bar.
+bool putaway(const Widget &w)
+{
+    return QSystemTrayIcon::isSystemTrayAvailable() ? !w.isVisible() : w.isMinimized();
+}
+
 void fillplaylist(Widget &w, int rows)
 {
     QListWidget *list = w.playerpage()->playlistwidget();
@@ -160,16 +166,16 @@ void tst_tray::firstclosehidesintotray()
     w.on_max_clicked();
 
     QVERIFY(preselected);
-    QVERIFY(!w.isVisible());
+    QVERIFY(putaway(w));
     QVERIFY(!ended);
     QVERIFY(QFileInfo::exists(marker()));
     QVERIFY(readquitmode());
 
     // Later presses hide without asking.
     emit w.tray()->icon()->activated(QSystemTrayIcon::Trigger);
-    QTRY_VERIFY(w.isVisible());
+    QTRY_VERIFY(w.isVisible() && !w.isMinimized());
     w.on_max_clicked();
-    QVERIFY(!w.isVisible());
+    QVERIFY(putaway(w));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
@@ -182,11 +188,11 @@ void tst_tray::firstclosecancelledstaysandlaterhides()
         QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("close")), Qt::LeftButton);
     });
     w.on_max_clicked();
-    QVERIFY(w.isVisible());
+    QVERIFY(w.isVisible() && !w.isMinimized());
     QVERIFY(readquitmode());
 
     w.on_max_clicked();
-    QVERIFY(!w.isVisible());
+    QVERIFY(putaway(w));
 }
 
 void tst_tray::quitchosenquitsandlaterquitswithoutasking()
