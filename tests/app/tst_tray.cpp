@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -73,6 +74,10 @@ class tst_tray : public QObject
 {
     Q_OBJECT
 
+public slots:
+    // Stands in for the desktop's browser.
+    void openurl(const QUrl &url) { opened << url; }
+
 private slots:
     void initTestCase();
     void init();
@@ -86,6 +91,10 @@ private slots:
     void systemclosesavesplaylist();
     void systemclosewithoutcachefolder();
     void traysettingsopensdialog();
+    void portalopensinthebrowser();
+
+private:
+    QList<QUrl> opened;
 };
 
 void tst_tray::initTestCase()
@@ -320,6 +329,15 @@ void tst_tray::traysettingsopensdialog()
     });
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("setting")), Qt::LeftButton);
     QCOMPARE(opened, QStringLiteral("setuppage"));
+}
+
+void tst_tray::portalopensinthebrowser()
+{
+    Widget w;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openurl");
+    w.tray()->portal()->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:9/"))});
 }
 
 int main(int argc, char **argv)
