@@ -64,4 +64,5 @@ void trayicon::hideicon()
 void trayicon::welcome()
 {
     trayIcon->showMessage(welcometitle(), welcomemessage(), QSystemTrayIcon::Information, welcomems);
+    haswelcomed = true;
 }

@@ -28,6 +28,8 @@ public:
     void hideicon();
     // The balloon for a first run, shown for 10 s.
     void welcome();
+    // Whether this start showed the balloon (the desktop gives no way to ask).
+    bool welcomed() const { return haswelcomed; }
 
     static QString welcometitle();
     static QString welcomemessage();
@@ -55,4 +57,5 @@ private:
     QAction *setupAction = nullptr;
     QMenu *trayIconMenu = nullptr;
     QSystemTrayIcon *trayIcon = nullptr;
+    bool haswelcomed = false;
 };

@@ -84,6 +84,7 @@ private slots:
     void cleanupTestCase();
 
     void traymenu();
+    void welcomeonlywhilefirstrun();
     void firstclosehidesintotray();
     void firstclosecancelledstaysandlaterhides();
     void quitchosenquitsandlaterquitswithoutasking();
@@ -155,6 +156,25 @@ void tst_tray::traymenu()
     tray->restore()->trigger();
     QTRY_VERIFY(w.isVisible());
     QVERIFY(!(w.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)));
+}
+
+void tst_tray::welcomeonlywhilefirstrun()
+{
+    {
+        Widget w;
+        QVERIFY(w.tray()->welcomed());
+    }
+    {
+        // Starting again without having closed: still the first run.
+        Widget w;
+        QVERIFY(w.tray()->welcomed());
+        QVERIFY(!QFileInfo::exists(marker()));
+    }
+    QFile made(marker());
+    QVERIFY(made.open(QIODevice::WriteOnly));
+    made.close();
+    Widget w;
+    QVERIFY(!w.tray()->welcomed());
 }
 
 void tst_tray::firstclosehidesintotray()
