@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,6 +26,31 @@ private:
 
 namespace {
 
+// A worker's signal as the test's thread receives it, queued like the page
+// does. (A QSignalSpy records on the worker's thread, so it may hear an answer
+// before the test begins to wait for one, and then wait for a second.)
+class heard : public QObject
+{
+public:
+    template <typename... Args>
+    heard(searchworker *worker, void (searchworker::*signal)(Args...))
+    {
+        connect(worker, signal, this, [this](Args... args) {
+            got.append(QVariantList{QVariant::fromValue(std::decay_t<Args>(args))...});
+        });
+    }
+    // Whether exactly `count` arrived, waiting for them.
+    bool wait(int count = 1)
+    {
+        return QTest::qWaitFor([&] { return got.size() >= count; }, 10000) && got.size() == count;
+    }
+    qsizetype size() const { return got.size(); }
+    const QVariantList &at(qsizetype i) const { return got.at(i); }
+
+private:
+    QList<QVariantList> got;
+};
+
 // Never ends for the text "%forever%"; answers at once otherwise.
 const QString endless = QStringLiteral(
     "with recursive p(t) as (select ?), "
@@ -48,7 +72,7 @@ void tst_searchworker::initTestCase()
 void tst_searchworker::answers()
 {
     searchworker names(searchworker::suggestions);
-    QSignalSpy named(&names, &searchworker::names);
+    heard named(&names, &searchworker::names);
     const quint64 id = names.request(QStringLiteral("Item 5-1"));
     QVERIFY(named.wait());
     QCOMPARE(named.at(0).at(0).toULongLong(), id);
@@ -57,7 +81,7 @@ void tst_searchworker::answers()
     QCOMPARE(named.at(0).at(2).toStringList().size(), 4);
 
     searchworker search(searchworker::search);
-    QSignalSpy found(&search, &searchworker::items);
+    heard found(&search, &searchworker::items);
     search.request(QStringLiteral("Item"));
     QVERIFY(found.wait());
     QCOMPARE(found.at(0).at(2).toBool(), true);
@@ -72,10 +96,12 @@ void tst_searchworker::missingcatalogue()
     QTemporaryDir empty;
     QVERIFY(QDir::setCurrent(empty.path()));
     searchworker search(searchworker::search);
-    QSignalSpy found(&search, &searchworker::items);
+    heard found(&search, &searchworker::items);
     search.request(QStringLiteral("Item"));
-    QVERIFY(found.wait());
+    const bool answer = found.wait();
+    // Back first: the later cases read the catalogue there.
     QVERIFY(QDir::setCurrent(folder.path()));
+    QVERIFY(answer);
     QCOMPARE(found.at(0).at(2).toBool(), false);
     // Opening read-only never leaves an empty catalogue behind.
     QVERIFY(!QFile::exists(empty.filePath("Data.db")));
@@ -97,14 +123,13 @@ void tst_searchworker::stops()
     QList<quint64> started;
     QObject context;
     connect(worker, &searchworker::started, &context, [&](quint64 id) { started.append(id); });
-    QSignalSpy named(worker, &searchworker::names);
+    heard named(worker, &searchworker::names);
 
     const quint64 first = worker->request(QStringLiteral("forever"));
     QTRY_COMPARE(started, QList<quint64>{first});
     if (how == "request") {
         const quint64 second = worker->request(QStringLiteral("Item 5-2"));
         QVERIFY(named.wait());
-        QCOMPARE(named.size(), 1);
         QCOMPARE(named.at(0).at(0).toULongLong(), second);
         QCOMPARE(worker->interruptions(), 1);
     } else if (how == "cancel") {
@@ -113,7 +138,6 @@ void tst_searchworker::stops()
         // A request after the cancel is answered.
         worker->request(QStringLiteral("Item 5-3"));
         QVERIFY(named.wait());
-        QCOMPARE(named.size(), 1);
     }
     QElapsedTimer clock;
     clock.start();
