@@ -10,15 +10,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 
 
 namespace {
-
-// Bounds the memory a one-letter search on a huge catalogue holds. The page
-// makes tiles only for the rows in view, and at four songs a row this many
-// still fit the tallest widget Qt allows, so every row stays reachable.
-constexpr int maxitems = 500000;
 
 QString nextconnection()
 {
@@ -35,6 +31,78 @@ sqlite3 *handleof(const QSqlDatabase &db)
 }
 
 } // namespace
+
+searchhits searchhits::of(const QList<ContentItem> &items)
+{
+    searchhits hits;
+    hits.rows.reserve(items.size());
+    for (const ContentItem &item : items) {
+        if (!hits.append(item))
+            break;
+    }
+    return hits;
+}
+
+ContentItem searchhits::at(qsizetype i) const
+{
+    const row &r = rows.at(i);
+    ContentItem item;
+    item.dir = r.dir;
+    item.cat = r.cat;
+    item.point = r.point;
+    QString *fields[] = {&item.name, &item.time, &item.url, &item.pic};
+    qsizetype from = r.at;
+    for (int f = 0; f < 4; ++f) {
+        *fields[f] = QString::fromUtf8(text.constData() + from, r.sizes[f]);
+        from += r.sizes[f];
+    }
+    return item;
+}
+
+bool searchhits::append(const ContentItem &item)
+{
+    const QByteArray fields[] = {item.name.toUtf8(), item.time.toUtf8(), item.url.toUtf8(), item.pic.toUtf8()};
+    row r{item.dir, item.cat, item.point, quint32(text.size()), {}};
+    qsizetype total = 0;
+    for (int f = 0; f < 4; ++f) {
+        r.sizes[f] = quint16(std::min<qsizetype>(fields[f].size(), 0xffff));
+        total += r.sizes[f];
+    }
+    if (text.size() + total > maxtext)
+        return false;
+    for (int f = 0; f < 4; ++f)
+        text.append(fields[f].constData(), r.sizes[f]);
+    rows.append(r);
+    return true;
+}
+
+void searchhits::append(const searchhits &other)
+{
+    if (isEmpty()) {
+        *this = other;
+        return;
+    }
+    if (text.size() + other.text.size() > maxtext)
+        return;
+    const quint32 base = quint32(text.size());
+    text += other.text;
+    rows.reserve(rows.size() + other.rows.size());
+    for (row r : other.rows) {
+        r.at += base;
+        rows.append(r);
+    }
+}
+
+void searchhits::clear()
+{
+    rows.clear();
+    text.clear();
+}
+
+qsizetype searchhits::bytes() const
+{
+    return rows.capacity() * qsizetype(sizeof(row)) + text.capacity();
+}
 
 searchworker::searchworker(mode kind, QObject *parent)
     : QObject(parent)
@@ -113,7 +181,7 @@ void searchworker::run()
 
         bool opened = false;
         QStringList found;
-        QList<ContentItem> rows;
+        searchhits rows;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
             db.setDatabaseName(QStringLiteral("Data.db"));
@@ -137,8 +205,8 @@ void searchworker::run()
                                 if (kind == suggestions) {
                                     found.append(query.value(0).toString());
                                 } else {
-                                    rows.append(catalogue::readitem(query));
-                                    if (rows.size() >= maxitems)
+                                    // Past the bound the hits so far are shown.
+                                    if (!rows.append(catalogue::readitem(query)))
                                         break;
                                 }
                             }

@@ -12,6 +12,44 @@
 
 #include <atomic>
 
+// Search hits, packed: per hit its three numbers and where its four strings
+// lie in one UTF-8 buffer, about 100 bytes a hit where a ContentItem takes
+// near 400, so a one-letter search of a million-row catalogue stays small.
+// Copies share the data.
+class searchhits
+{
+public:
+    // The packed strings stop growing here: about ten million hits.
+    static constexpr qsizetype maxtext = qsizetype(1) << 30;
+
+    static searchhits of(const QList<ContentItem> &items);
+
+    qsizetype size() const { return rows.size(); }
+    bool isEmpty() const { return rows.isEmpty(); }
+    int cat(qsizetype i) const { return rows.at(i).cat; }
+    // The hit unpacked (its `path` empty).
+    ContentItem at(qsizetype i) const;
+    // False, with nothing added, once the strings would pass maxtext.
+    bool append(const ContentItem &item);
+    void append(const searchhits &other);
+    void clear();
+    // Memory the hits hold.
+    qsizetype bytes() const;
+
+private:
+    struct row
+    {
+        qint32 dir;
+        qint32 cat;
+        qint32 point;
+        quint32 at;
+        // name, time, url, pic; a string is cut at 64 KiB.
+        quint16 sizes[4];
+    };
+    QList<row> rows;
+    QByteArray text;
+};
+
 // Runs the suggestion or the search statement on a thread of its own, with its
 // own connection to Data.db, so a slow statement never holds up typing or the
 // window. Only the newest request counts: a new one stops the statement that
@@ -48,10 +86,10 @@ public:
 signals:
     // Request `id` has begun its statement.
     void started(quint64 id);
-    // Suggestions: up to seven names. Search: the items, or opened false when
+    // Suggestions: up to seven names. Search: the hits, or opened false when
     // the catalogue could not be opened.
     void names(quint64 id, const QString &text, const QStringList &names);
-    void items(quint64 id, const QString &text, bool opened, const QList<ContentItem> &items);
+    void items(quint64 id, const QString &text, bool opened, const searchhits &items);
 
 private:
     void run();

@@ -16,6 +16,7 @@ class tst_searchworker : public QObject
 private slots:
     void initTestCase();
     void answers();
+    void packed();
     void missingcatalogue();
     void stops_data();
     void stops();
@@ -85,10 +86,51 @@ void tst_searchworker::answers()
     search.request(QStringLiteral("Item"));
     QVERIFY(found.wait());
     QCOMPARE(found.at(0).at(2).toBool(), true);
-    const auto items = found.at(0).at(3).value<QList<ContentItem>>();
-    QCOMPARE(items.size(), 12); // albums left out
-    for (const ContentItem &item : items)
+    const auto hits = found.at(0).at(3).value<searchhits>();
+    QCOMPARE(hits.size(), 12); // albums left out
+    for (qsizetype i = 0; i < hits.size(); ++i) {
+        const ContentItem item = hits.at(i);
         QVERIFY(item.path.isEmpty() && item.cat == 1 && item.url.startsWith("/swf/5/"));
+        QCOMPARE(hits.cat(i), 1);
+    }
+}
+
+void tst_searchworker::packed()
+{
+    // Hits come back as they went in, whatever their script and length; a
+    // string past 64 KiB is cut, not allowed to spill into the next field.
+    QList<ContentItem> items;
+    for (const QString &name : {QStringLiteral("小星星 it's 100%"), QString(), QStringLiteral("a<b>&c")}) {
+        ContentItem item;
+        item.dir = -7;
+        item.cat = int(items.size());
+        item.name = name;
+        item.point = 123456789;
+        item.time = QStringLiteral("2020-01-0%1").arg(items.size());
+        item.url = QStringLiteral("/swf/小/%1.swf").arg(items.size());
+        item.pic = name.isEmpty() ? QString() : QStringLiteral("/pic/%1.png").arg(items.size());
+        items += item;
+    }
+    ContentItem huge = items.at(0);
+    huge.name = QString(70000, QLatin1Char('x'));
+    searchhits hits = searchhits::of(items);
+    QVERIFY(hits.append(huge));
+    QCOMPARE(hits.size(), 4);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        QCOMPARE(hits.at(i), items.at(i));
+    QCOMPARE(hits.at(3).name, QString(0xffff, QLatin1Char('x')));
+    QCOMPARE(hits.at(3).url, huge.url);
+
+    // One list after another keeps both, and leaves the first one's copy alone.
+    const searchhits first = hits;
+    hits.append(searchhits::of(items));
+    QCOMPARE(hits.size(), 7);
+    QCOMPARE(first.size(), 4);
+    QCOMPARE(hits.at(6), items.at(2));
+    QCOMPARE(hits.at(2), items.at(2));
+    QCOMPARE(first.at(3).url, huge.url);
+    hits.clear();
+    QVERIFY(hits.isEmpty());
 }
 
 void tst_searchworker::missingcatalogue()

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -178,6 +179,12 @@ void tst_searchwindow::search()
     QTRY_VERIFY(!w.searchresultspage()->filling());
     QCOMPARE(w.searchresultspage()->tabs()->tabText(0), QString("儿歌(1)"));
     QCOMPARE(w.searchresultspage()->tabs()->tabText(3), QString("音频(1)"));
+    // The page scrolls itself and fits the window's area: the area shows
+    // neither of its bars.
+    QScrollArea *area = w.searchresultsarea();
+    QTRY_COMPARE(area->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+    QVERIFY(area->widget()->width() <= area->viewport()->width());
 
     w.on_jinpinbutton_clicked();
     edit->setText("nothing like it");
