@@ -35,7 +35,6 @@ sqlite3 *handleof(const QSqlDatabase &db)
 searchhits searchhits::of(const QList<ContentItem> &items)
 {
     searchhits hits;
-    hits.rows.reserve(items.size());
     for (const ContentItem &item : items) {
         if (!hits.append(item))
             break;
@@ -45,15 +44,16 @@ searchhits searchhits::of(const QList<ContentItem> &items)
 
 ContentItem searchhits::at(qsizetype i) const
 {
-    const row &r = rows.at(i);
+    const row &r = rowat(i);
+    const QByteArray &block = text.at(r.at >> textshift);
+    qsizetype from = r.at & ((1u << textshift) - 1);
     ContentItem item;
     item.dir = r.dir;
     item.cat = r.cat;
     item.point = r.point;
     QString *fields[] = {&item.name, &item.time, &item.url, &item.pic};
-    qsizetype from = r.at;
     for (int f = 0; f < 4; ++f) {
-        *fields[f] = QString::fromUtf8(text.constData() + from, r.sizes[f]);
+        *fields[f] = QString::fromUtf8(block.constData() + from, r.sizes[f]);
         from += r.sizes[f];
     }
     return item;
@@ -61,18 +61,33 @@ ContentItem searchhits::at(qsizetype i) const
 
 bool searchhits::append(const ContentItem &item)
 {
+    constexpr qsizetype blockbytes = qsizetype(1) << textshift;
+    constexpr qsizetype blockrows = qsizetype(1) << rowshift;
     const QByteArray fields[] = {item.name.toUtf8(), item.time.toUtf8(), item.url.toUtf8(), item.pic.toUtf8()};
-    row r{item.dir, item.cat, item.point, quint32(text.size()), {}};
+    row r{item.dir, item.cat, item.point, 0, {}};
     qsizetype total = 0;
     for (int f = 0; f < 4; ++f) {
         r.sizes[f] = quint16(std::min<qsizetype>(fields[f].size(), 0xffff));
         total += r.sizes[f];
     }
-    if (text.size() + total > maxtext)
+    if (textsize + total > maxtext || count >= maxhits)
         return false;
+    // A hit's strings (at most 256 KiB) never straddle two blocks.
+    if (text.isEmpty() || text.constLast().size() + total > blockbytes) {
+        text.append(QByteArray());
+        text.last().reserve(blockbytes);
+    }
+    QByteArray &block = text.last();
+    r.at = quint32((text.size() - 1) << textshift) | quint32(block.size());
     for (int f = 0; f < 4; ++f)
-        text.append(fields[f].constData(), r.sizes[f]);
-    rows.append(r);
+        block.append(fields[f].constData(), r.sizes[f]);
+    textsize += total;
+    if (rows.isEmpty() || rows.constLast().size() == blockrows) {
+        rows.append(QList<row>());
+        rows.last().reserve(blockrows);
+    }
+    rows.last().append(r);
+    ++count;
     return true;
 }
 
@@ -82,26 +97,25 @@ void searchhits::append(const searchhits &other)
         *this = other;
         return;
     }
-    if (text.size() + other.text.size() > maxtext)
-        return;
-    const quint32 base = quint32(text.size());
-    text += other.text;
-    rows.reserve(rows.size() + other.rows.size());
-    for (row r : other.rows) {
-        r.at += base;
-        rows.append(r);
+    for (qsizetype i = 0; i < other.size(); ++i) {
+        if (!append(other.at(i)))
+            return;
     }
 }
 
 void searchhits::clear()
 {
-    rows.clear();
-    text.clear();
+    *this = searchhits();
 }
 
 qsizetype searchhits::bytes() const
 {
-    return rows.capacity() * qsizetype(sizeof(row)) + text.capacity();
+    qsizetype total = 0;
+    for (const QList<row> &block : rows)
+        total += block.capacity() * qsizetype(sizeof(row));
+    for (const QByteArray &block : text)
+        total += block.capacity();
+    return total;
 }
 
 searchworker::searchworker(mode kind, QObject *parent)

@@ -13,23 +13,26 @@
 #include <atomic>
 
 // Search hits, packed: per hit its three numbers and where its four strings
-// lie in one UTF-8 buffer, about 100 bytes a hit where a ContentItem takes
-// near 400, so a one-letter search of a million-row catalogue stays small.
-// Copies share the data.
+// lie in blocks of UTF-8, about 120 bytes a hit where a ContentItem takes near
+// 400, so a one-letter search of a million-row catalogue stays small. It
+// grows a block at a time, never copying what it holds (a list grown by
+// doubling would briefly hold its old and new copy). Copies share the data.
 class searchhits
 {
 public:
-    // The packed strings stop growing here: about ten million hits.
+    // Bounds on what a catalogue can make it hold: about ten million hits
+    // of strings, or 16 million of empty ones.
     static constexpr qsizetype maxtext = qsizetype(1) << 30;
+    static constexpr qsizetype maxhits = qsizetype(1) << 24;
 
     static searchhits of(const QList<ContentItem> &items);
 
-    qsizetype size() const { return rows.size(); }
-    bool isEmpty() const { return rows.isEmpty(); }
-    int cat(qsizetype i) const { return rows.at(i).cat; }
+    qsizetype size() const { return count; }
+    bool isEmpty() const { return count == 0; }
+    int cat(qsizetype i) const { return rowat(i).cat; }
     // The hit unpacked (its `path` empty).
     ContentItem at(qsizetype i) const;
-    // False, with nothing added, once the strings would pass maxtext.
+    // False, with nothing added, once a bound would be passed.
     bool append(const ContentItem &item);
     void append(const searchhits &other);
     void clear();
@@ -37,17 +40,24 @@ public:
     qsizetype bytes() const;
 
 private:
+    static constexpr int rowshift = 15;
+    static constexpr int textshift = 20;
     struct row
     {
         qint32 dir;
         qint32 cat;
         qint32 point;
+        // Block << textshift | offset in the block.
         quint32 at;
         // name, time, url, pic; a string is cut at 64 KiB.
         quint16 sizes[4];
     };
-    QList<row> rows;
-    QByteArray text;
+    const row &rowat(qsizetype i) const { return rows.at(i >> rowshift).at(i & ((1 << rowshift) - 1)); }
+
+    QList<QList<row>> rows;
+    QList<QByteArray> text;
+    qsizetype count = 0;
+    qsizetype textsize = 0;
 };
 
 // Runs the suggestion or the search statement on a thread of its own, with its
