@@ -30,6 +30,9 @@ public:
     qsizetype size() const { return count; }
     bool isEmpty() const { return count == 0; }
     int cat(qsizetype i) const { return rowat(i).cat; }
+    // Where the hits of kind 0 to 3 are, in order: sorted on the worker, so
+    // the page need not walk a million hits.
+    QList<quint32> ofkind(int cat) const { return cat >= 0 && cat < 4 ? bykind[cat] : QList<quint32>(); }
     // The hit unpacked (its `path` empty).
     ContentItem at(qsizetype i) const;
     // False, with nothing added, once a bound would be passed.
@@ -56,6 +59,7 @@ private:
 
     QList<QList<row>> rows;
     QList<QByteArray> text;
+    QList<quint32> bykind[4];
     qsizetype count = 0;
     qsizetype textsize = 0;
 };

@@ -266,10 +266,20 @@ void uisearch::startfill(const searchhits &list, captions mode)
     // A fill on top of another adds its tiles after it.
     const qsizetype base = items.size();
     items.append(list);
-    for (qsizetype i = base; i < items.size(); ++i) {
-        const int tab = tabofkind(items.cat(i));
-        if (tab >= 0)
-            rows[tab].append(quint32(i));
+    static constexpr int kinds[] = {1, 2, 3, 0};
+    for (int tab = 0; tab < 4; ++tab) {
+        // The hits come sorted by kind: a million of them cost nothing here.
+        if (base == 0) {
+            rows[tab] = items.ofkind(kinds[tab]);
+            continue;
+        }
+        const QList<quint32> added = list.ofkind(kinds[tab]);
+        rows[tab].reserve(rows[tab].size() + added.size());
+        for (quint32 i : added) {
+            // Past a bound of the hits the rest were left out.
+            if (base + i < items.size())
+                rows[tab].append(quint32(base + i));
+        }
     }
     captionmode = mode;
     // Setting the ranges must not place tiles before the first slice.

@@ -113,6 +113,7 @@ int measure(const QString &term, bool aslist)
     clock.start();
     qsizetype hits = 0;
     qsizetype songs = 0;
+    double stall = 0;
     qsizetype tiles = 0;
     QString lastname;
     if (aslist) {
@@ -137,8 +138,11 @@ int measure(const QString &term, bool aslist)
                                  << fixed(statusmib("VmRSS")) << " MiB)\n";
                          });
         edit->setText(term);
+        stallwatch watch;
+        watch.start();
         bar.search();
         waitfor([&] { return filled; }, 600000);
+        stall = watch.stop();
         hits = page->count(0) + page->count(1) + page->count(2) + page->count(3);
         // The last row, to show it is there.
         page->scrollbar(0)->setValue(page->scrollbar(0)->maximum());
@@ -152,7 +156,7 @@ int measure(const QString &term, bool aslist)
         << " hits in " << QString::number(seconds, 'f', 1) << " s, peak resident " << fixed(statusmib("VmHWM"))
         << " MiB (" << fixed(before) << " MiB before), now " << fixed(statusmib("VmRSS")) << " MiB";
     if (!aslist)
-        out << ", " << tiles << " tiles at the last row, last \"" << lastname << "\" of " << songs << " songs";
+        out << ", longest stall " << fixed(stall) << " ms, " << tiles << " tiles at the last row, last \"" << lastname << "\" of " << songs << " songs";
     out << "\n";
     out.flush();
     return 0;

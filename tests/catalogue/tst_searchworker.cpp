@@ -120,6 +120,8 @@ void tst_searchworker::packed()
         QCOMPARE(hits.at(i), items.at(i));
     QCOMPARE(hits.at(3).name, QString(0xffff, QLatin1Char('x')));
     QCOMPARE(hits.at(3).url, huge.url);
+    QCOMPARE(hits.ofkind(0), QList<quint32>({0, 3}));
+    QCOMPARE(hits.ofkind(2), QList<quint32>{2});
 
     // One list after another keeps both, and leaves the first one's copy alone.
     const searchhits first = hits;
@@ -129,6 +131,9 @@ void tst_searchworker::packed()
     QCOMPARE(hits.at(6), items.at(2));
     QCOMPARE(hits.at(2), items.at(2));
     QCOMPARE(first.at(3).url, huge.url);
+    QCOMPARE(hits.ofkind(0), QList<quint32>({0, 3, 4}));
+    QCOMPARE(first.ofkind(0), QList<quint32>({0, 3}));
+    QVERIFY(hits.ofkind(4).isEmpty() && hits.ofkind(-1).isEmpty());
     hits.clear();
     QVERIFY(hits.isEmpty());
 }
