@@ -181,10 +181,13 @@ void tst_searchwindow::search()
     QCOMPARE(w.searchresultspage()->tabs()->tabText(3), QString("音频(1)"));
     // The page scrolls itself and fits the window's area: the area shows
     // neither of its bars.
+    // (The area hides a bar on a later turn of the event loop.)
     QScrollArea *area = w.searchresultsarea();
-    QTRY_COMPARE(area->horizontalScrollBar()->maximum(), 0);
+    QTRY_VERIFY(!area->horizontalScrollBar()->isVisible());
+    QTRY_VERIFY(!area->verticalScrollBar()->isVisible());
+    QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
     QCOMPARE(area->verticalScrollBar()->maximum(), 0);
-    QVERIFY(area->widget()->width() <= area->viewport()->width());
+    QCOMPARE(area->widget()->size(), area->viewport()->size());
 
     w.on_jinpinbutton_clicked();
     edit->setText("nothing like it");
