@@ -179,9 +179,12 @@ void tst_searchwindow::search()
     QTRY_VERIFY(!w.searchresultspage()->filling());
     QCOMPARE(w.searchresultspage()->tabs()->tabText(0), QString("儿歌(1)"));
     QCOMPARE(w.searchresultspage()->tabs()->tabText(3), QString("音频(1)"));
-    // The page scrolls itself and fits the window's area: the area shows
-    // neither of its bars.
-    // (The area hides a bar on a later turn of the event loop.)
+    // With more hits than a screen holds the page scrolls itself and fits
+    // the window's area: the area shows neither of its bars (it hides a bar
+    // on a later turn of the event loop).
+    w.searchresultspage()->fill(makeitems(7, 1, 200));
+    QTRY_VERIFY(!w.searchresultspage()->filling());
+    QVERIFY(w.searchresultspage()->scrollbar(0)->isVisible());
     QScrollArea *area = w.searchresultsarea();
     QTRY_VERIFY(!area->horizontalScrollBar()->isVisible());
     QTRY_VERIFY(!area->verticalScrollBar()->isVisible());
