@@ -80,6 +80,7 @@ uisearch::uisearch(QWidget *parent)
         bar->setRange(0, 0);
         bar->setSingleStep(1);
         bar->hide();
+        bar->installEventFilter(this);
         connect(bar, &QScrollBar::valueChanged, this, [this, tab] {
             placetiles(tab);
             updateview();
@@ -519,12 +520,14 @@ bool uisearch::eventFilter(QObject *watched, QEvent *event)
         }
         return QWidget::eventFilter(watched, event);
     }
+    const auto isbar = std::find(std::begin(bars), std::end(bars), watched);
     const auto isboard = std::find(std::begin(canvases), std::end(canvases), watched);
-    if (isboard == std::end(canvases))
+    if (isboard == std::end(canvases) && (isbar == std::end(bars) || type != QEvent::Wheel))
         return QWidget::eventFilter(watched, event);
-    const int tab = int(isboard - std::begin(canvases));
+    const int tab = isbar != std::end(bars) ? int(isbar - std::begin(bars)) : int(isboard - std::begin(canvases));
     if (type == QEvent::Wheel) {
-        // Turns over the tiles come here once the tiles pass them on.
+        // Turns over the tiles come here once the tiles pass them on; over
+        // the bar they scroll as much.
         QScrollBar *bar = bars[tab];
         if (bar->maximum() == 0)
             return QWidget::eventFilter(watched, event);

@@ -156,7 +156,8 @@ int measure(const QString &term, bool aslist)
         << " hits in " << QString::number(seconds, 'f', 1) << " s, peak resident " << fixed(statusmib("VmHWM"))
         << " MiB (" << fixed(before) << " MiB before), now " << fixed(statusmib("VmRSS")) << " MiB";
     if (!aslist)
-        out << ", longest stall " << fixed(stall) << " ms, " << tiles << " tiles at the last row, last \"" << lastname << "\" of " << songs << " songs";
+        out << ", longest stall " << fixed(stall) << " ms, " << tiles << " tiles at the last row, last \""
+            << lastname << "\" of " << songs << " songs";
     out << "\n";
     out.flush();
     return 0;

@@ -547,12 +547,13 @@ void tst_uisearch::bigresult()
         QVERIFY(widgets() < bound);
     }
 
-    // The wheel over a tile turns a row a notch, half notches adding up; the
-    // keys page, step and jump to either end.
+    // The wheel over a tile or the bar turns a row a notch, half notches
+    // adding up; the keys page, step and jump to either end.
     bar->setValue(middle);
-    const auto turn = [shown](int delta) {
+    const auto turn = [shown](int delta, bool onbar = false) {
         QTRY_VERIFY(!shown->filling());
-        QWidget *over = shown->tileat(0, qsizetype(shown->scrollbar(0)->value()) * 4 + 1);
+        QScrollBar *bar = shown->scrollbar(0);
+        QWidget *over = onbar ? static_cast<QWidget *>(bar) : shown->tileat(0, qsizetype(bar->value()) * 4 + 1);
         QVERIFY(over);
         const QPointF at = QPointF(over->rect().center());
         QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
@@ -568,6 +569,10 @@ void tst_uisearch::bigresult()
     turn(-60);
     QCOMPARE(bar->value(), middle + 2);
     turn(240);
+    QCOMPARE(bar->value(), middle);
+    turn(-120, true);
+    QCOMPARE(bar->value(), middle + 1);
+    turn(120, true);
     QCOMPARE(bar->value(), middle);
     QTRY_VERIFY(!shown->filling());
     QTest::mouseClick(shown->tileat(0, qsizetype(middle) * 4 + 2), Qt::LeftButton);
