@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -81,8 +82,8 @@ uisearch::uisearch(QWidget *parent)
         bar->setSingleStep(1);
         bar->hide();
         bar->installEventFilter(this);
-        connect(bar, &QScrollBar::valueChanged, this, [this, tab] {
-            placetiles(tab);
+        connect(bar, &QScrollBar::valueChanged, this, [this, tab](int value) {
+            scrollto(tab, value);
             updateview();
         });
         grid(tab)->addWidget(board, 0, 0);
@@ -335,10 +336,25 @@ void uisearch::setrange(int tab)
 
 void uisearch::placetiles(int tab)
 {
+    placedat[tab] = bars[tab]->value();
     if (!tilesize[tab].isValid())
         return;
     for (auto it = made[tab].cbegin(); it != made[tab].cend(); ++it)
         it.value()->setGeometry(cellrect(tab, it.key()));
+}
+
+void uisearch::scrollto(int tab, int value)
+{
+    QWidget *board = canvases[tab];
+    const qint64 dy = (qint64(placedat[tab]) - value) * pitch(tab);
+    if (!tilesize[tab].isValid() || !board->isVisible() || std::abs(dy) >= board->height()) {
+        placetiles(tab);
+        return;
+    }
+    // A few rows: what stays in view is copied, not painted again, and the
+    // tiles move with it.
+    placedat[tab] = value;
+    board->scroll(0, int(dy));
 }
 
 void uisearch::updateview(bool place)
@@ -370,8 +386,35 @@ void uisearch::updateview(bool place)
     }
     listtiles();
     updating = false;
-    if (place && missing() && !slicer->isActive())
-        placeslice();
+    if (!place || !missing() || slicer->isActive())
+        return;
+    // Cells in view are made at once, so a scroll shows no gap; the rows
+    // kept either side wait for the next turn of the loop, after this one is
+    // painted.
+    const int current = ui->tabWidget->currentIndex();
+    qsizetype first = 0;
+    qsizetype last = 0;
+    viewcells(current, &first, &last);
+    for (qsizetype number = first; number < last; ++number) {
+        if (!made[current].contains(number)) {
+            placeslice();
+            return;
+        }
+    }
+    slicer->start();
+}
+
+void uisearch::viewcells(int tab, qsizetype *first, qsizetype *last) const
+{
+    *first = *last = 0;
+    if (tab < 0 || tab > 3 || wantlast[tab] == 0)
+        return;
+    const int perrow = tilesperrow(tab);
+    const int step = pitch(tab);
+    const qsizetype top = bars[tab]->value();
+    const qsizetype shown = (viewheight(tab) + step - 1) / step;
+    *first = std::min(rows[tab].size(), top * perrow);
+    *last = std::min(rows[tab].size(), (top + shown) * perrow);
 }
 
 bool uisearch::missing() const
@@ -398,11 +441,17 @@ void uisearch::placeslice(qint64 spentns)
     for (int tab : order) {
         if (tab < 0 || tab > 3)
             continue;
-        for (qsizetype number = wantfirst[tab]; number < wantlast[tab] && !spent; ++number) {
-            if (made[tab].contains(number))
-                continue;
-            make(tab, number);
-            spent = spentns + clock.nsecsElapsed() >= slicebudgetns;
+        // The cells in view before the rows either side.
+        qsizetype first = 0;
+        qsizetype last = 0;
+        viewcells(tab, &first, &last);
+        for (const auto &[from, to] : {std::pair(first, last), std::pair(wantfirst[tab], wantlast[tab])}) {
+            for (qsizetype number = from; number < to && !spent; ++number) {
+                if (made[tab].contains(number))
+                    continue;
+                make(tab, number);
+                spent = spentns + clock.nsecsElapsed() >= slicebudgetns;
+            }
         }
     }
     listtiles();

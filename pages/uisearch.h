@@ -100,11 +100,15 @@ private:
     void setrange(int tab);
     // Moves the tiles of a tab to their cells.
     void placetiles(int tab);
+    // Follows the bar to `value`.
+    void scrollto(int tab, int value);
     // Which cells each tab wants tiles for; drops the tiles outside.
     void updateview(bool place = true);
     // Makes tiles until the slice has taken its time, `spentns` of it before.
     void placeslice(qint64 spentns = 0);
     bool missing() const;
+    // The cells [first, last) of a tab in its view, without the rows either side.
+    void viewcells(int tab, qsizetype *first, qsizetype *last) const;
     griditem *make(int tab, qsizetype number);
     void droptile(griditem *tile);
     void listtiles();
@@ -126,6 +130,8 @@ private:
     // Tile size and the gaps between cells, per tab.
     QSize tilesize[4];
     QSize gap[4];
+    // The bar value the tiles of each tab are placed for.
+    int placedat[4] = {};
     // Wheel turns short of a notch, per tab.
     int wheelrest[4] = {};
     bool announcefirst = false;

@@ -343,17 +343,26 @@ int main(int argc, char **argv)
     const double endstall = watch.stop();
     const qsizetype endtiles = page->tiles.size();
     const QString lastname = page->tiles.isEmpty() ? QString() : page->tiles.constLast()->name;
+    // Each step's own work, its tiles made and painted, apart from the rest
+    // of the frame: its median stands against a busy machine.
+    std::vector<double> steps;
     watch.start();
     for (int step = 0; step < 200; ++step) {
+        QElapsedTimer one;
+        one.start();
         scroller->setValue(scroller->value() - 1);
+        QCoreApplication::processEvents();
+        steps.push_back(one.nsecsElapsed() / 1e6);
         waitfor([] { return false; }, 16);
     }
     const double wheelstall = watch.stop();
+    std::sort(steps.begin(), steps.end());
     out << "  scroll bar range             " << scroller->maximum() << " rows\n"
         << "  jump to the last row         " << fixed(toend) << " ms, longest stall " << fixed(endstall)
         << " ms (goal <= 16 ms), " << endtiles << " tiles, last \"" << lastname << "\"\n"
         << "  200 wheel steps up           longest stall " << fixed(wheelstall) << " ms (goal <= 16 ms), "
-        << page->tiles.size() << " tiles\n";
+        << page->tiles.size() << " tiles; a step's work: median " << fixed(steps[steps.size() / 2]) << " ms, 90th "
+        << fixed(steps[steps.size() * 9 / 10]) << " ms\n";
     out.flush();
     return 0;
 }
