@@ -13,10 +13,10 @@
 #include <atomic>
 
 // Search hits, packed: per hit its three numbers and where its four strings
-// lie in blocks of UTF-8, about 120 bytes a hit where a ContentItem takes near
-// 400, so a one-letter search of a million-row catalogue stays small. It
-// grows a block at a time, never copying what it holds (a list grown by
-// doubling would briefly hold its old and new copy). Copies share the data.
+// lie in blocks of UTF-8, about 110 bytes a hit where a ContentItem takes near
+// 400, so a one-letter search of a million-row catalogue stays small. Strings
+// and rows grow a block at a time, never copying what they hold (a list grown
+// by doubling would briefly hold its old and new copy). Copies share the data.
 class searchhits
 {
 public:
@@ -50,7 +50,8 @@ private:
         qint32 dir;
         qint32 cat;
         qint32 point;
-        // Block << textshift | offset in the block.
+        // Block << textshift | offset in the block. A block holds at least
+        // 768 KiB, so maxtext needs fewer than the 4,096 blocks this counts.
         quint32 at;
         // name, time, url, pic; a string is cut at 64 KiB.
         quint16 sizes[4];
