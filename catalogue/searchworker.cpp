@@ -10,15 +10,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 
 
 namespace {
-
-// Bounds the memory a one-letter search on a huge catalogue holds. The page
-// makes tiles only for the rows in view, and at four songs a row this many
-// still fit the tallest widget Qt allows, so every row stays reachable.
-constexpr int maxitems = 500000;
 
 QString nextconnection()
 {
@@ -35,6 +31,94 @@ sqlite3 *handleof(const QSqlDatabase &db)
 }
 
 } // namespace
+
+searchhits searchhits::of(const QList<ContentItem> &items)
+{
+    searchhits hits;
+    for (const ContentItem &item : items) {
+        if (!hits.append(item))
+            break;
+    }
+    return hits;
+}
+
+ContentItem searchhits::at(qsizetype i) const
+{
+    const row &r = rowat(i);
+    const QByteArray &block = text.at(r.at >> textshift);
+    qsizetype from = r.at & ((1u << textshift) - 1);
+    ContentItem item;
+    item.dir = r.dir;
+    item.cat = r.cat;
+    item.point = r.point;
+    QString *fields[] = {&item.name, &item.time, &item.url, &item.pic};
+    for (int f = 0; f < 4; ++f) {
+        *fields[f] = QString::fromUtf8(block.constData() + from, r.sizes[f]);
+        from += r.sizes[f];
+    }
+    return item;
+}
+
+bool searchhits::append(const ContentItem &item)
+{
+    constexpr qsizetype blockbytes = qsizetype(1) << textshift;
+    constexpr qsizetype blockrows = qsizetype(1) << rowshift;
+    const QByteArray fields[] = {item.name.toUtf8(), item.time.toUtf8(), item.url.toUtf8(), item.pic.toUtf8()};
+    row r{item.dir, item.cat, item.point, 0, {}};
+    qsizetype total = 0;
+    for (int f = 0; f < 4; ++f) {
+        r.sizes[f] = quint16(std::min<qsizetype>(fields[f].size(), 0xffff));
+        total += r.sizes[f];
+    }
+    if (textsize + total > maxtext || count >= maxhits)
+        return false;
+    // A hit's strings (at most 256 KiB) never straddle two blocks.
+    if (text.isEmpty() || text.constLast().size() + total > blockbytes) {
+        text.append(QByteArray());
+        text.last().reserve(blockbytes);
+    }
+    QByteArray &block = text.last();
+    r.at = quint32((text.size() - 1) << textshift) | quint32(block.size());
+    for (int f = 0; f < 4; ++f)
+        block.append(fields[f].constData(), r.sizes[f]);
+    textsize += total;
+    if (rows.isEmpty() || rows.constLast().size() == blockrows) {
+        rows.append(QList<row>());
+        rows.last().reserve(blockrows);
+    }
+    rows.last().append(r);
+    if (r.cat >= 0 && r.cat < 4)
+        bykind[r.cat].append(quint32(count));
+    ++count;
+    return true;
+}
+
+void searchhits::append(const searchhits &other)
+{
+    if (isEmpty()) {
+        *this = other;
+        return;
+    }
+    for (qsizetype i = 0; i < other.size(); ++i) {
+        if (!append(other.at(i)))
+            return;
+    }
+}
+
+void searchhits::clear()
+{
+    *this = searchhits();
+}
+
+qsizetype searchhits::bytes() const
+{
+    qsizetype total = 0;
+    for (const QList<row> &block : rows)
+        total += block.capacity() * qsizetype(sizeof(row));
+    for (const QByteArray &block : text)
+        total += block.capacity();
+    return total;
+}
 
 searchworker::searchworker(mode kind, QObject *parent)
     : QObject(parent)
@@ -113,7 +197,7 @@ void searchworker::run()
 
         bool opened = false;
         QStringList found;
-        QList<ContentItem> rows;
+        searchhits rows;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
             db.setDatabaseName(QStringLiteral("Data.db"));
@@ -137,8 +221,8 @@ void searchworker::run()
                                 if (kind == suggestions) {
                                     found.append(query.value(0).toString());
                                 } else {
-                                    rows.append(catalogue::readitem(query));
-                                    if (rows.size() >= maxitems)
+                                    // Past the bound the hits so far are shown.
+                                    if (!rows.append(catalogue::readitem(query)))
                                         break;
                                 }
                             }

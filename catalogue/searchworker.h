@@ -12,6 +12,59 @@
 
 #include <atomic>
 
+// Search hits, packed: per hit its three numbers and where its four strings
+// lie in blocks of UTF-8, about 110 bytes a hit where a ContentItem takes near
+// 400, so a one-letter search of a million-row catalogue stays small. Strings
+// and rows grow a block at a time, never copying what they hold (a list grown
+// by doubling would briefly hold its old and new copy). Copies share the data.
+class searchhits
+{
+public:
+    // Bounds on what a catalogue can make it hold: about ten million hits
+    // of strings, or 16 million of empty ones.
+    static constexpr qsizetype maxtext = qsizetype(1) << 30;
+    static constexpr qsizetype maxhits = qsizetype(1) << 24;
+
+    static searchhits of(const QList<ContentItem> &items);
+
+    qsizetype size() const { return count; }
+    bool isEmpty() const { return count == 0; }
+    int cat(qsizetype i) const { return rowat(i).cat; }
+    // Where the hits of kind 0 to 3 are, in order: sorted on the worker, so
+    // the page need not walk a million hits.
+    QList<quint32> ofkind(int cat) const { return cat >= 0 && cat < 4 ? bykind[cat] : QList<quint32>(); }
+    // The hit unpacked (its `path` empty).
+    ContentItem at(qsizetype i) const;
+    // False, with nothing added, once a bound would be passed.
+    bool append(const ContentItem &item);
+    void append(const searchhits &other);
+    void clear();
+    // Memory the hits hold.
+    qsizetype bytes() const;
+
+private:
+    static constexpr int rowshift = 15;
+    static constexpr int textshift = 20;
+    struct row
+    {
+        qint32 dir;
+        qint32 cat;
+        qint32 point;
+        // Block << textshift | offset in the block. A block holds at least
+        // 768 KiB, so maxtext needs fewer than the 4,096 blocks this counts.
+        quint32 at;
+        // name, time, url, pic; a string is cut at 64 KiB.
+        quint16 sizes[4];
+    };
+    const row &rowat(qsizetype i) const { return rows.at(i >> rowshift).at(i & ((1 << rowshift) - 1)); }
+
+    QList<QList<row>> rows;
+    QList<QByteArray> text;
+    QList<quint32> bykind[4];
+    qsizetype count = 0;
+    qsizetype textsize = 0;
+};
+
 // Runs the suggestion or the search statement on a thread of its own, with its
 // own connection to Data.db, so a slow statement never holds up typing or the
 // window. Only the newest request counts: a new one stops the statement that
@@ -48,10 +101,10 @@ public:
 signals:
     // Request `id` has begun its statement.
     void started(quint64 id);
-    // Suggestions: up to seven names. Search: the items, or opened false when
+    // Suggestions: up to seven names. Search: the hits, or opened false when
     // the catalogue could not be opened.
     void names(quint64 id, const QString &text, const QStringList &names);
-    void items(quint64 id, const QString &text, bool opened, const QList<ContentItem> &items);
+    void items(quint64 id, const QString &text, bool opened, const searchhits &items);
 
 private:
     void run();

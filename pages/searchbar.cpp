@@ -74,7 +74,7 @@ void searchbar::search()
     results->request(text);
 }
 
-void searchbar::showresults(quint64 id, const QString &, bool opened, const QList<ContentItem> &items)
+void searchbar::showresults(quint64 id, const QString &, bool opened, const searchhits &items)
 {
     if (id != results->latest())
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/searchworker.h"
 #include "library/contentitem.h"
 
 #include <QList>
@@ -45,7 +46,7 @@ signals:
 
 private:
     void shownames(quint64 id, const QString &text, const QStringList &found);
-    void showresults(quint64 id, const QString &text, bool opened, const QList<ContentItem> &items);
+    void showresults(quint64 id, const QString &text, bool opened, const searchhits &items);
 
     QWidget *window;
     QLineEdit *edit;

@@ -10,14 +10,19 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidgetItem>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -29,9 +34,11 @@ constexpr qint64 slicebudgetns = 2'500'000;
 // Rows kept made above and below the view, so a scroll by a wheel step
 // shows tiles already there.
 constexpr qsizetype marginrows = 1;
-// How much of a canvas counts as in view while it is not on screen: the top
-// rows, so the first screen is ready once it is shown.
+// The height a tab's view counts as before it is first laid out, so its
+// first screen is ready once it is shown.
 constexpr int offscreenheight = 800;
+// A wheel notch scrolls a row.
+constexpr int notch = 120;
 
 } // namespace
 
@@ -61,24 +68,36 @@ uisearch::uisearch(QWidget *parent)
 {
     ui->setupUi(this);
     for (int tab = 0; tab < 4; ++tab) {
-        auto *board = new QWidget(grid(tab)->parentWidget());
+        QWidget *page = grid(tab)->parentWidget();
+        auto *board = new QWidget(page);
         board->setObjectName(QStringLiteral("tiles_%1").arg(tab + 1));
-        // The audio tab spreads its two columns over the whole width.
-        board->setSizePolicy(tab == 3 ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
-        board->setFixedHeight(0);
+        board->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        board->setMinimumSize(0, 0);
+        // A click on a tile or between tiles lets the keys scroll the page.
+        board->setFocusPolicy(Qt::ClickFocus);
         board->installEventFilter(this);
+        auto *bar = new QScrollBar(Qt::Vertical, page);
+        bar->setObjectName(QStringLiteral("scroll_%1").arg(tab + 1));
+        bar->setRange(0, 0);
+        bar->setSingleStep(1);
+        bar->hide();
+        bar->installEventFilter(this);
+        connect(bar, &QScrollBar::valueChanged, this, [this, tab](int value) {
+            scrollto(tab, value);
+            updateview();
+        });
         grid(tab)->addWidget(board, 0, 0);
+        grid(tab)->addWidget(bar, 0, 1);
         canvases[tab] = board;
+        bars[tab] = bar;
     }
-    for (int tab = 0; tab < 3; ++tab)
-        grid(tab)->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    // The song, story and game tiles are centred in their tab by placetiles;
+    // the audio tab spreads its two columns over the whole width.
     grid(3)->setContentsMargins(0, 0, 0, 0);
-    grid(3)->setAlignment(Qt::AlignTop);
     slicer->setSingleShot(true);
     slicer->setInterval(0);
     connect(slicer, &QTimer::timeout, this, [this] { placeslice(); });
     connect(ui->tabWidget, &QTabWidget::currentChanged, this, [this] { updateview(); });
-    watchancestors();
 }
 
 uisearch::~uisearch()
@@ -134,12 +153,17 @@ QWidget *uisearch::canvas(int tab) const
     return tab >= 0 && tab < 4 ? canvases[tab] : nullptr;
 }
 
+QScrollBar *uisearch::scrollbar(int tab) const
+{
+    return tab >= 0 && tab < 4 ? bars[tab] : nullptr;
+}
+
 qsizetype uisearch::count(int tab) const
 {
     return tab >= 0 && tab < 4 ? rows[tab].size() : 0;
 }
 
-const ContentItem &uisearch::itemat(int tab, qsizetype number) const
+ContentItem uisearch::itemat(int tab, qsizetype number) const
 {
     return items.at(rows[tab].at(number));
 }
@@ -149,20 +173,48 @@ griditem *uisearch::tileat(int tab, qsizetype number) const
     return tab >= 0 && tab < 4 ? made[tab].value(number) : nullptr;
 }
 
+qsizetype uisearch::lines(int tab) const
+{
+    const int perrow = tilesperrow(tab);
+    return (rows[tab].size() + perrow - 1) / perrow;
+}
+
+int uisearch::pitch(int tab) const
+{
+    return tilesize[tab].height() + gap[tab].height();
+}
+
+int uisearch::viewheight(int tab) const
+{
+    // A view not yet laid out has no height of its own: count its first
+    // screen. A hidden one keeps the height it had, and with it its range.
+    const QWidget *board = canvases[tab];
+    return board->isVisible() || board->testAttribute(Qt::WA_Resized) ? board->height() : offscreenheight;
+}
+
 QRect uisearch::cellrect(int tab, qsizetype number) const
 {
     const int perrow = tilesperrow(tab);
     const qsizetype row = number / perrow;
     const int column = int(number % perrow);
     const int columns = int(std::min<qsizetype>(perrow, rows[tab].size()));
-    // The audio tab's rows are as wide as the tab: the first column at its
-    // left edge, the last at its right, as a grid spreads fixed-size tiles.
+    const int width = canvases[tab]->width();
     const int across = tilesize[tab].width() + gap[tab].width();
-    const int pitchx = tab == 3 && columns > 1
-        ? std::max(across, (canvases[tab]->width() - tilesize[tab].width()) / (columns - 1))
-        : across;
-    const qsizetype pitchy = tilesize[tab].height() + gap[tab].height();
-    return QRect(QPoint(column * pitchx, int(std::min<qsizetype>(row * pitchy, QWIDGETSIZE_MAX))),
+    int pitchx = across;
+    int left = 0;
+    if (tab == 3) {
+        // The audio tab's rows are as wide as the tab: the first column at
+        // its left edge, the last at its right, as a grid spreads fixed-size
+        // tiles.
+        if (columns > 1)
+            pitchx = std::max(across, (width - tilesize[tab].width()) / (columns - 1));
+    } else {
+        left = std::max(0, (width - (columns * across - gap[tab].width())) / 2);
+    }
+    // Only rows near the view get a tile, so the offset fits an int; a cell
+    // far away is clamped out of sight.
+    const qint64 y = qint64(row - bars[tab]->value()) * pitch(tab);
+    return QRect(QPoint(left + column * pitchx, int(std::clamp<qint64>(y, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX))),
                  tilesize[tab]);
 }
 
@@ -182,41 +234,57 @@ void uisearch::clear()
     tiles.clear();
     unseen.clear();
     items.clear();
+    updating = true;
     for (int tab = 0; tab < 4; ++tab) {
         rows[tab].clear();
         wantfirst[tab] = wantlast[tab] = 0;
-        sizecanvas(tab);
+        wheelrest[tab] = 0;
+        setrange(tab);
+        bars[tab]->setValue(0);
     }
+    updating = false;
     announcefirst = announcefilled = false;
 }
 
-void uisearch::fill(const QList<ContentItem> &list)
+void uisearch::fill(const searchhits &list)
 {
     startfill(list, captions::highlighted);
 }
 
-void uisearch::fillfavourites(const QList<ContentItem> &records)
+void uisearch::fill(const QList<ContentItem> &list)
 {
-    startfill(records, captions::plain);
+    startfill(searchhits::of(list), captions::highlighted);
 }
 
-void uisearch::startfill(const QList<ContentItem> &list, captions mode)
+void uisearch::fillfavourites(const QList<ContentItem> &records)
+{
+    startfill(searchhits::of(records), captions::plain);
+}
+
+void uisearch::startfill(const searchhits &list, captions mode)
 {
     QElapsedTimer clock;
     clock.start();
     // A fill on top of another adds its tiles after it.
     const qsizetype base = items.size();
-    if (items.isEmpty())
-        items = list;
-    else
-        items += list;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const int tab = tabofkind(list.at(i).cat);
-        if (tab >= 0)
-            rows[tab].append(base + i);
+    items.append(list);
+    static constexpr int kinds[] = {1, 2, 3, 0};
+    for (int tab = 0; tab < 4; ++tab) {
+        // The hits come sorted by kind: a million of them cost nothing here.
+        if (base == 0) {
+            rows[tab] = items.ofkind(kinds[tab]);
+            continue;
+        }
+        const QList<quint32> added = list.ofkind(kinds[tab]);
+        rows[tab].reserve(rows[tab].size() + added.size());
+        for (quint32 i : added) {
+            // Past a bound of the hits the rest were left out.
+            if (base + i < items.size())
+                rows[tab].append(quint32(base + i));
+        }
     }
     captionmode = mode;
-    // Resizing the canvases must not place tiles before the first slice.
+    // Setting the ranges must not place tiles before the first slice.
     updating = true;
     static const char *const titles[] = {"儿歌", "故事", "游戏", "音频"};
     for (int tab = 0; tab < 4; ++tab) {
@@ -225,12 +293,12 @@ void uisearch::startfill(const QList<ContentItem> &list, captions mode)
         // The first tile of a kind gives the cell size of its tab.
         if (!rows[tab].isEmpty() && !tilesize[tab].isValid())
             measure(tab);
-        sizecanvas(tab);
+        setrange(tab);
     }
     updating = false;
     announcefirst = announcefilled = true;
     updateview(false);
-    // Measuring and sizing count against the first slice.
+    // Measuring counts against the first slice.
     placeslice(clock.nsecsElapsed());
 }
 
@@ -251,58 +319,42 @@ void uisearch::measure(int tab)
     tile->setGeometry(cellrect(tab, 0));
 }
 
-void uisearch::sizecanvas(int tab)
+void uisearch::setrange(int tab)
 {
-    const qsizetype n = rows[tab].size();
-    QWidget *board = canvases[tab];
-    if (n == 0 || !tilesize[tab].isValid()) {
-        board->setFixedHeight(0);
-        holdheight(tab);
-        board->setMinimumWidth(0);
-        if (tab != 3)
-            board->setFixedWidth(0);
+    QScrollBar *bar = bars[tab];
+    const int step = pitch(tab);
+    if (rows[tab].isEmpty() || step <= 0) {
+        bar->setRange(0, 0);
+        bar->hide();
         return;
     }
-    const int perrow = tilesperrow(tab);
-    const qsizetype columns = std::min<qsizetype>(perrow, n);
-    const qsizetype lines = (n + perrow - 1) / perrow;
-    const int width = int(columns * tilesize[tab].width() + (columns - 1) * gap[tab].width());
-    // A widget is at most QWIDGETSIZE_MAX high: about 130,000 rows of songs.
-    const qsizetype height = lines * tilesize[tab].height() + (lines - 1) * gap[tab].height();
-    board->setFixedHeight(int(std::min<qsizetype>(height, QWIDGETSIZE_MAX)));
-    holdheight(tab);
-    if (tab == 3) {
-        board->setMinimumWidth(width);
-        board->setMaximumWidth(QWIDGETSIZE_MAX);
-    } else {
-        board->setFixedWidth(width);
-    }
+    const int fit = std::max(1, viewheight(tab) / step);
+    bar->setRange(0, int(std::clamp<qsizetype>(lines(tab) - fit, 0, INT_MAX)));
+    bar->setPageStep(fit);
+    bar->setVisible(bar->maximum() > 0);
 }
 
-void uisearch::holdheight(int tab)
+void uisearch::placetiles(int tab)
 {
-    // Layouts cap the sizes they hand on at 524,287 pixels (about 4,000 rows
-    // of songs); a tab asking for its height itself is not capped, so the
-    // scroll area around the page reaches the last row.
-    const QMargins margins = grid(tab)->contentsMargins();
-    const qsizetype height = qsizetype(canvases[tab]->maximumHeight()) + margins.top() + margins.bottom();
-    canvases[tab]->parentWidget()->setMinimumHeight(int(std::min<qsizetype>(height, QWIDGETSIZE_MAX)));
+    placedat[tab] = bars[tab]->value();
+    if (!tilesize[tab].isValid())
+        return;
+    for (auto it = made[tab].cbegin(); it != made[tab].cend(); ++it)
+        it.value()->setGeometry(cellrect(tab, it.key()));
 }
 
-QRect uisearch::inview(int tab) const
+void uisearch::scrollto(int tab, int value)
 {
     QWidget *board = canvases[tab];
-    if (!board->isVisible())
-        return QRect(0, 0, std::max(board->width(), 1), offscreenheight);
-    // The canvas clipped by each widget around it, in canvas coordinates.
-    QRect shown = board->rect();
-    QPoint offset;
-    for (const QWidget *w = board; w && !w->isWindow(); w = w->parentWidget()) {
-        offset += w->pos();
-        if (const QWidget *outer = w->parentWidget())
-            shown &= QRect(-offset, outer->size());
+    const qint64 dy = (qint64(placedat[tab]) - value) * pitch(tab);
+    if (!tilesize[tab].isValid() || !board->isVisible() || std::abs(dy) >= board->height()) {
+        placetiles(tab);
+        return;
     }
-    return shown;
+    // A few rows: what stays in view is copied, not painted again, and the
+    // tiles move with it.
+    placedat[tab] = value;
+    board->scroll(0, int(dy));
 }
 
 void uisearch::updateview(bool place)
@@ -312,16 +364,16 @@ void uisearch::updateview(bool place)
     updating = true;
     for (int tab = 0; tab < 4; ++tab) {
         const qsizetype n = rows[tab].size();
-        const QRect shown = inview(tab);
-        const qsizetype pitch = tilesize[tab].height() + gap[tab].height();
-        if (n == 0 || shown.isEmpty() || pitch <= 0) {
+        const int step = pitch(tab);
+        const int height = viewheight(tab);
+        if (n == 0 || height <= 0 || step <= 0) {
             wantfirst[tab] = wantlast[tab] = 0;
         } else {
             const int perrow = tilesperrow(tab);
-            const qsizetype top = std::max<qsizetype>(0, shown.top() / pitch - marginrows);
-            const qsizetype bottom = shown.bottom() / pitch + 1 + marginrows;
-            wantfirst[tab] = std::min(n, top * perrow);
-            wantlast[tab] = std::min(n, bottom * perrow);
+            const qsizetype top = bars[tab]->value();
+            const qsizetype shown = (height + step - 1) / step;
+            wantfirst[tab] = std::min(n, std::max<qsizetype>(0, top - marginrows) * perrow);
+            wantlast[tab] = std::min(n, (top + shown + marginrows) * perrow);
         }
         for (auto it = made[tab].begin(); it != made[tab].end();) {
             if (it.key() < wantfirst[tab] || it.key() >= wantlast[tab]) {
@@ -334,8 +386,35 @@ void uisearch::updateview(bool place)
     }
     listtiles();
     updating = false;
-    if (place && missing() && !slicer->isActive())
-        placeslice();
+    if (!place || !missing() || slicer->isActive())
+        return;
+    // Cells in view are made at once, so a scroll shows no gap; the rows
+    // kept either side wait for the next turn of the loop, after this one is
+    // painted.
+    const int current = ui->tabWidget->currentIndex();
+    qsizetype first = 0;
+    qsizetype last = 0;
+    viewcells(current, &first, &last);
+    for (qsizetype number = first; number < last; ++number) {
+        if (!made[current].contains(number)) {
+            placeslice();
+            return;
+        }
+    }
+    slicer->start();
+}
+
+void uisearch::viewcells(int tab, qsizetype *first, qsizetype *last) const
+{
+    *first = *last = 0;
+    if (tab < 0 || tab > 3 || wantlast[tab] == 0)
+        return;
+    const int perrow = tilesperrow(tab);
+    const int step = pitch(tab);
+    const qsizetype top = bars[tab]->value();
+    const qsizetype shown = (viewheight(tab) + step - 1) / step;
+    *first = std::min(rows[tab].size(), top * perrow);
+    *last = std::min(rows[tab].size(), (top + shown) * perrow);
 }
 
 bool uisearch::missing() const
@@ -362,11 +441,17 @@ void uisearch::placeslice(qint64 spentns)
     for (int tab : order) {
         if (tab < 0 || tab > 3)
             continue;
-        for (qsizetype number = wantfirst[tab]; number < wantlast[tab] && !spent; ++number) {
-            if (made[tab].contains(number))
-                continue;
-            make(tab, number);
-            spent = spentns + clock.nsecsElapsed() >= slicebudgetns;
+        // The cells in view before the rows either side.
+        qsizetype first = 0;
+        qsizetype last = 0;
+        viewcells(tab, &first, &last);
+        for (const auto &[from, to] : {std::pair(first, last), std::pair(wantfirst[tab], wantlast[tab])}) {
+            for (qsizetype number = from; number < to && !spent; ++number) {
+                if (made[tab].contains(number))
+                    continue;
+                make(tab, number);
+                spent = spentns + clock.nsecsElapsed() >= slicebudgetns;
+            }
         }
     }
     listtiles();
@@ -383,7 +468,7 @@ void uisearch::placeslice(qint64 spentns)
 
 griditem *uisearch::make(int tab, qsizetype number)
 {
-    const ContentItem &item = itemat(tab, number);
+    const ContentItem item = itemat(tab, number);
     auto *tile = new griditem(item.dir, item.cat, item.name, item.point, item.time, item.url, item.pic, canvases[tab]);
     if (tilehost *host = tilehost::current())
         connect(tile, &griditem::playmessage, this, [host](int row) { host->adplay(row); });
@@ -420,7 +505,7 @@ void uisearch::droptile(griditem *tile)
 
 void uisearch::listtiles()
 {
-    QList<std::pair<qsizetype, griditem *>> ordered;
+    QList<std::pair<quint32, griditem *>> ordered;
     for (int tab = 0; tab < 4; ++tab) {
         for (auto it = made[tab].cbegin(); it != made[tab].cend(); ++it)
             ordered.append({rows[tab].at(it.key()), it.value()});
@@ -439,24 +524,38 @@ void uisearch::loadthumbnail(griditem *tile)
     threadoneimgloader::startloader(endpoints::imagehost() + tile->pic, tile, &griditem::setimg);
 }
 
-void uisearch::watchancestors()
+void uisearch::keyPressEvent(QKeyEvent *event)
 {
-    for (const QPointer<QWidget> &w : std::as_const(ancestors)) {
-        if (w)
-            w->removeEventFilter(this);
+    QScrollBar *bar = scrollbar(ui->tabWidget->currentIndex());
+    QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
+    switch (event->key()) {
+    case Qt::Key_PageDown:
+        action = QAbstractSlider::SliderPageStepAdd;
+        break;
+    case Qt::Key_PageUp:
+        action = QAbstractSlider::SliderPageStepSub;
+        break;
+    case Qt::Key_Down:
+        action = QAbstractSlider::SliderSingleStepAdd;
+        break;
+    case Qt::Key_Up:
+        action = QAbstractSlider::SliderSingleStepSub;
+        break;
+    case Qt::Key_Home:
+        action = QAbstractSlider::SliderToMinimum;
+        break;
+    case Qt::Key_End:
+        action = QAbstractSlider::SliderToMaximum;
+        break;
+    default:
+        break;
     }
-    ancestors.clear();
-    for (QWidget *w = this; w; w = w->parentWidget()) {
-        w->installEventFilter(this);
-        ancestors.append(w);
+    if (!bar || action == QAbstractSlider::SliderNoAction || event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
     }
-}
-
-bool uisearch::event(QEvent *event)
-{
-    if (event->type() == QEvent::ParentChange)
-        watchancestors();
-    return QWidget::event(event);
+    bar->triggerAction(action);
+    event->accept();
 }
 
 bool uisearch::eventFilter(QObject *watched, QEvent *event)
@@ -470,20 +569,31 @@ bool uisearch::eventFilter(QObject *watched, QEvent *event)
         }
         return QWidget::eventFilter(watched, event);
     }
-    if (type != QEvent::Move && type != QEvent::Resize && type != QEvent::Show && type != QEvent::ParentChange)
-        return QWidget::eventFilter(watched, event);
+    const auto isbar = std::find(std::begin(bars), std::end(bars), watched);
     const auto isboard = std::find(std::begin(canvases), std::end(canvases), watched);
-    if (isboard != std::end(canvases)) {
-        const int tab = int(isboard - std::begin(canvases));
-        // The audio tab's columns follow its width.
-        if (type == QEvent::Resize && tab == 3 && tilesize[tab].isValid()) {
-            for (auto it = made[tab].cbegin(); it != made[tab].cend(); ++it)
-                it.value()->setGeometry(cellrect(tab, it.key()));
-        }
-        updateview();
-    } else if (std::find(ancestors.cbegin(), ancestors.cend(), watched) != ancestors.cend()) {
-        if (type == QEvent::ParentChange && watched != this)
-            watchancestors();
+    if (isboard == std::end(canvases) && (isbar == std::end(bars) || type != QEvent::Wheel))
+        return QWidget::eventFilter(watched, event);
+    const int tab = isbar != std::end(bars) ? int(isbar - std::begin(bars)) : int(isboard - std::begin(canvases));
+    if (type == QEvent::Wheel) {
+        // Turns over the tiles come here once the tiles pass them on; over
+        // the bar they scroll as much.
+        QScrollBar *bar = bars[tab];
+        if (bar->maximum() == 0)
+            return QWidget::eventFilter(watched, event);
+        wheelrest[tab] += static_cast<QWheelEvent *>(event)->angleDelta().y();
+        const int rowsturned = wheelrest[tab] / notch;
+        wheelrest[tab] -= rowsturned * notch;
+        bar->setValue(bar->value() - rowsturned);
+        event->accept();
+        return true;
+    }
+    if (type == QEvent::Resize || type == QEvent::Show) {
+        // The view's height gives the bar's range; its width places the
+        // columns.
+        const bool was = std::exchange(updating, true);
+        setrange(tab);
+        updating = was;
+        placetiles(tab);
         updateview();
     }
     return QWidget::eventFilter(watched, event);

@@ -1,16 +1,17 @@
 #pragma once
 
+#include "catalogue/searchworker.h"
 #include "library/contentitem.h"
 
 #include <QHash>
 #include <QList>
-#include <QPointer>
 #include <QSet>
 #include <QSize>
 #include <QString>
 #include <QWidget>
 
 class QGridLayout;
+class QScrollBar;
 class QTabWidget;
 class QTimer;
 class griditem;
@@ -27,11 +28,12 @@ QString highlightname(const QString &name, const QString &term);
 // instance) the favourites. Tab 0 songs, 1 stories, 2 games, 3 audio tracks;
 // other kinds get no tile.
 //
-// Each tab's grid holds one canvas sized for all of its rows; tiles exist only
-// for the rows in view and a row either side, placed by hand in their cells
-// and made again when they scroll back in. So a result of any size costs a
-// screen of widgets, every row stays reachable, and a tile's thumbnail is
-// fetched only once it is first painted.
+// Each tab scrolls itself, a row at a time: a scroll bar beside a canvas the
+// size of the tab, and tiles only for the rows in view and a row either side,
+// placed by hand in their cells and made again when they scroll back in. No
+// widget is ever as tall as the result, so a result of any size costs a screen
+// of widgets, every row stays reachable, and a tile's thumbnail is fetched
+// only once it is first painted.
 class uisearch : public QWidget
 {
     Q_OBJECT
@@ -54,6 +56,7 @@ public:
     // loop; tiles still to be made are dropped.
     void clear();
     // Search results: captions with the term in red.
+    void fill(const searchhits &items);
     void fill(const QList<ContentItem> &items);
     // Favourites: plain captions, audio tracks with the collected look.
     void fillfavourites(const QList<ContentItem> &records);
@@ -62,15 +65,18 @@ public:
     bool filling() const;
     QTabWidget *tabs() const;
     QGridLayout *grid(int tab) const;
-    // The widget in a tab's grid that holds its tiles.
+    // The widget in a tab's grid that holds its tiles: the tab's view.
     QWidget *canvas(int tab) const;
+    // A tab's scroll bar, in rows: its value is the row at the top of the view.
+    QScrollBar *scrollbar(int tab) const;
     // Items of a tab, whether or not their tile exists.
     qsizetype count(int tab) const;
     // The item of a tab's `number`th cell; its tile, or nullptr while the
     // cell is out of view.
-    const ContentItem &itemat(int tab, qsizetype number) const;
+    ContentItem itemat(int tab, qsizetype number) const;
     griditem *tileat(int tab, qsizetype number) const;
-    // Where the `number`th cell of a tab lies on its canvas.
+    // Where the `number`th cell of a tab lies on its canvas at the present
+    // scroll position.
     QRect cellrect(int tab, qsizetype number) const;
     // Thumbnail loads started since the page was made.
     int loadsstarted() const { return started; }
@@ -81,36 +87,42 @@ signals:
     void filled();
 
 protected:
-    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     enum class captions { highlighted, plain };
-    void startfill(const QList<ContentItem> &items, captions mode);
-    void sizecanvas(int tab);
-    void holdheight(int tab);
+    void startfill(const searchhits &items, captions mode);
+    qsizetype lines(int tab) const;
+    int pitch(int tab) const;
+    int viewheight(int tab) const;
+    // The bar's range: every row, the last one at the bottom of the view.
+    void setrange(int tab);
+    // Moves the tiles of a tab to their cells.
+    void placetiles(int tab);
+    // Follows the bar to `value`.
+    void scrollto(int tab, int value);
     // Which cells each tab wants tiles for; drops the tiles outside.
     void updateview(bool place = true);
     // Makes tiles until the slice has taken its time, `spentns` of it before.
     void placeslice(qint64 spentns = 0);
     bool missing() const;
+    // The cells [first, last) of a tab in its view, without the rows either side.
+    void viewcells(int tab, qsizetype *first, qsizetype *last) const;
     griditem *make(int tab, qsizetype number);
     void droptile(griditem *tile);
     void listtiles();
     void loadthumbnail(griditem *tile);
-    // The part of a tab's canvas not clipped by the widgets around it.
-    QRect inview(int tab) const;
     void measure(int tab);
-    // Scrolling moves, and resizing sizes, one of the widgets around the page.
-    void watchancestors();
 
     Ui::uisearch *ui;
     QWidget *canvases[4] = {};
+    QScrollBar *bars[4] = {};
     QTimer *slicer;
     captions captionmode = captions::highlighted;
     // Every item given since the last clear, and per tab the indexes into it.
-    QList<ContentItem> items;
-    QList<qsizetype> rows[4];
+    searchhits items;
+    QList<quint32> rows[4];
     // The cell range [first, last) each tab wants tiles for.
     qsizetype wantfirst[4] = {};
     qsizetype wantlast[4] = {};
@@ -118,10 +130,13 @@ private:
     // Tile size and the gaps between cells, per tab.
     QSize tilesize[4];
     QSize gap[4];
+    // The bar value the tiles of each tab are placed for.
+    int placedat[4] = {};
+    // Wheel turns short of a notch, per tab.
+    int wheelrest[4] = {};
     bool announcefirst = false;
     bool announcefilled = false;
     bool updating = false;
-    QList<QPointer<QWidget>> ancestors;
     // Tiles whose thumbnail waits for their first paint.
     QSet<griditem *> unseen;
     int started = 0;

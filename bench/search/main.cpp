@@ -3,7 +3,10 @@
 // stall of the GUI thread, and for a search with thousands of hits the time to
 // the first tiles on screen. Each figure is printed beside its floor, the
 // statement's own time measured in the same run on the same catalogue.
-// Usage: bench_search [ROWS] (default 1000000).
+// With --memory, a one-letter search instead: the peak memory of the process
+// that runs it, which is a fresh one, so the catalogue's generation does not
+// count.
+// Usage: bench_search [ROWS] [--memory [TERM]] (default 1000000 rows, "第").
 #include "bench/median.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/searchworker.h"
@@ -17,8 +20,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -84,6 +89,80 @@ QString fixed(double value)
     return QString::number(value, 'f', 1);
 }
 
+// A field of /proc/self/status in MiB ("VmHWM" the peak resident size).
+double statusmib(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// In the child: the search of `term` on the catalogue in the current folder
+// as the window runs it, worker to page, or (`aslist`) the catalogue's own
+// list of ContentItems for comparison. Prints the peak memory.
+int measure(const QString &term, bool aslist)
+{
+    const double before = statusmib("VmHWM");
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype hits = 0;
+    qsizetype songs = 0;
+    double stall = 0;
+    qsizetype tiles = 0;
+    QString lastname;
+    if (aslist) {
+        hits = catalogue::searchitems(term).value_or(QList<ContentItem>()).size();
+    } else {
+        QWidget window;
+        window.resize(900, 700);
+        auto *edit = new QLineEdit(&window);
+        auto *area = new QScrollArea(&window);
+        area->setGeometry(0, 100, 900, 600);
+        area->setWidgetResizable(true);
+        auto *page = new uisearch;
+        area->setWidget(page);
+        searchbar bar(&window, edit, page);
+        window.show();
+        bool filled = false;
+        QObject::connect(page, &uisearch::filled, [&] { filled = true; });
+        QObject::connect(bar.searcher(), &searchworker::items, page,
+                         [&](quint64, const QString &, bool, const searchhits &found) {
+                             out << "  (hits arrived: " << found.size() << " hits, " << fixed(found.bytes() / 1048576.0)
+                                 << " MiB packed; peak so far " << fixed(statusmib("VmHWM")) << " MiB, now "
+                                 << fixed(statusmib("VmRSS")) << " MiB)\n";
+                         });
+        edit->setText(term);
+        stallwatch watch;
+        watch.start();
+        bar.search();
+        waitfor([&] { return filled; }, 600000);
+        stall = watch.stop();
+        hits = page->count(0) + page->count(1) + page->count(2) + page->count(3);
+        // The last row, to show it is there.
+        page->scrollbar(0)->setValue(page->scrollbar(0)->maximum());
+        waitfor([&] { return !page->filling(); }, 60000);
+        tiles = page->tiles.size();
+        lastname = tiles ? page->tiles.constLast()->name : QString();
+        songs = page->count(0);
+    }
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    out << (aslist ? "  catalogue list of ContentItems" : "  worker to page (packed hits)  ") << "  " << hits
+        << " hits in " << QString::number(seconds, 'f', 1) << " s, peak resident " << fixed(statusmib("VmHWM"))
+        << " MiB (" << fixed(before) << " MiB before), now " << fixed(statusmib("VmRSS")) << " MiB";
+    if (!aslist)
+        out << ", longest stall " << fixed(stall) << " ms, " << tiles << " tiles at the last row, last \""
+            << lastname << "\" of " << songs << " songs";
+    out << "\n";
+    out.flush();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -94,7 +173,13 @@ int main(int argc, char **argv)
     qputenv("QT_LOGGING_RULES", "sunnyleaf.net.warning=false");
     QApplication app(argc, argv);
     sunnyleaf_initresources();
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() >= 4 && args.at(1).startsWith(QLatin1String("--child"))) {
+        QDir::setCurrent(args.at(2));
+        return measure(args.at(3), args.at(1) == QLatin1String("--child-list"));
+    }
     const qint64 rows = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
+    const qsizetype memoryat = args.indexOf(QStringLiteral("--memory"));
 
     QTemporaryDir dir;
     genoptions options;
@@ -111,6 +196,19 @@ int main(int argc, char **argv)
     QDir::setCurrent(dir.path());
     QDir().mkdir(QStringLiteral("cache"));
     out << "catalogue of " << summary.rows << " rows\n";
+
+    if (memoryat > 0) {
+        const QString term = args.value(memoryat + 1, QStringLiteral("第"));
+        out << "search \"" << term << "\", each in a process of its own:\n";
+        out.flush();
+        for (const char *mode : {"--child", "--child-list"}) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode), dir.path(), term});
+            child.waitForFinished(-1);
+        }
+        return 0;
+    }
 
     QWidget window;
     window.resize(900, 700);
@@ -234,8 +332,8 @@ int main(int argc, char **argv)
         << "  thumbnail loads started      " << page->loadsstarted() << "\n";
 
     // Scrolling the result: to the last row at once, then back up a wheel
-    // step (120 px) per frame.
-    QScrollBar *scroller = area->verticalScrollBar();
+    // notch (a row) per frame.
+    QScrollBar *scroller = page->scrollbar(0);
     waitfor([&] { return scroller->maximum() > 0; }, 10000);
     watch.start();
     clock.restart();
@@ -245,17 +343,26 @@ int main(int argc, char **argv)
     const double endstall = watch.stop();
     const qsizetype endtiles = page->tiles.size();
     const QString lastname = page->tiles.isEmpty() ? QString() : page->tiles.constLast()->name;
+    // Each step's own work, its tiles made and painted, apart from the rest
+    // of the frame: its median stands against a busy machine.
+    std::vector<double> steps;
     watch.start();
     for (int step = 0; step < 200; ++step) {
-        scroller->setValue(scroller->value() - 120);
+        QElapsedTimer one;
+        one.start();
+        scroller->setValue(scroller->value() - 1);
+        QCoreApplication::processEvents();
+        steps.push_back(one.nsecsElapsed() / 1e6);
         waitfor([] { return false; }, 16);
     }
     const double wheelstall = watch.stop();
-    out << "  scroll bar range             " << scroller->maximum() << " px\n"
+    std::sort(steps.begin(), steps.end());
+    out << "  scroll bar range             " << scroller->maximum() << " rows\n"
         << "  jump to the last row         " << fixed(toend) << " ms, longest stall " << fixed(endstall)
         << " ms (goal <= 16 ms), " << endtiles << " tiles, last \"" << lastname << "\"\n"
         << "  200 wheel steps up           longest stall " << fixed(wheelstall) << " ms (goal <= 16 ms), "
-        << page->tiles.size() << " tiles\n";
+        << page->tiles.size() << " tiles; a step's work: median " << fixed(steps[steps.size() / 2]) << " ms, 90th "
+        << fixed(steps[steps.size() * 9 / 10]) << " ms\n";
     out.flush();
     return 0;
 }

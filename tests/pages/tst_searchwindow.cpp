@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -178,6 +179,18 @@ void tst_searchwindow::search()
     QTRY_VERIFY(!w.searchresultspage()->filling());
     QCOMPARE(w.searchresultspage()->tabs()->tabText(0), QString("儿歌(1)"));
     QCOMPARE(w.searchresultspage()->tabs()->tabText(3), QString("音频(1)"));
+    // With more hits than a screen holds the page scrolls itself and fits
+    // the window's area: the area shows neither of its bars (it hides a bar
+    // on a later turn of the event loop).
+    w.searchresultspage()->fill(makeitems(7, 1, 200));
+    QTRY_VERIFY(!w.searchresultspage()->filling());
+    QVERIFY(w.searchresultspage()->scrollbar(0)->isVisible());
+    QScrollArea *area = w.searchresultsarea();
+    QTRY_VERIFY(!area->horizontalScrollBar()->isVisible());
+    QTRY_VERIFY(!area->verticalScrollBar()->isVisible());
+    QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(area->widget()->size(), area->viewport()->size());
 
     w.on_jinpinbutton_clicked();
     edit->setText("nothing like it");

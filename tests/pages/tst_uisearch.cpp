@@ -177,6 +177,9 @@ void tst_uisearch::fillbykind()
     items += item(41, 4, QStringLiteral("album ab"), QStringLiteral("/album"));
     items += item(50, 5, QStringLiteral("list row ab"), QStringLiteral("/row"));
     shown.searchtext = QStringLiteral("ab");
+    shown.resize(780, 500);
+    shown.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shown));
     QSignalSpy filled(&shown, &uisearch::filled);
     shown.fill(items);
     QTRY_COMPARE(filled.count(), 1);
@@ -197,10 +200,18 @@ void tst_uisearch::fillbykind()
         QCOMPARE(last->x(), shown.tileat(tab, cell.y())->x());
         QCOMPARE(last->y(), shown.tileat(tab, cell.x() * perrow)->y());
         QVERIFY(last->y() >= shown.tileat(tab, 0)->geometry().bottom());
-        // Neighbours in a row do not overlap, and the canvas holds them all.
+        // Neighbours in a row do not overlap, and the tab's view shows them
+        // all without a scroll bar.
         for (int column = 1; column < std::min(perrow, counts[tab]); ++column)
             QVERIFY(shown.tileat(tab, column)->x() > shown.tileat(tab, column - 1)->geometry().right());
-        QVERIFY(shown.canvas(tab)->rect().contains(last->geometry()));
+        shown.tabs()->setCurrentIndex(tab);
+        QTRY_VERIFY(shown.canvas(tab)->rect().contains(last->geometry()));
+        QVERIFY(shown.scrollbar(tab)->isHidden());
+        // Centred but for the audio tab, which spans it.
+        const int left = shown.tileat(tab, 0)->x();
+        const int right = shown.canvas(tab)->width() - 1 - shown.tileat(tab, perrow - 1)->geometry().right();
+        QVERIFY2(tab == 3 ? left == 0 && right == 0 : std::abs(left - right) <= 1,
+                 qPrintable(QString("%1 %2").arg(left).arg(right)));
         QCOMPARE(shown.canvas(tab)->parentWidget(), shown.findChild<QWidget *>(QStringLiteral("tab_%1").arg(tab + 1)));
     }
     for (griditem *tile : std::as_const(shown.tiles)) {
@@ -225,7 +236,7 @@ void tst_uisearch::fillbykind()
     QVERIFY(shown.tiles.isEmpty());
     for (int tab = 0; tab < 4; ++tab) {
         QCOMPARE(shown.count(tab), 0);
-        QCOMPARE(shown.canvas(tab)->height(), 0);
+        QCOMPARE(shown.scrollbar(tab)->maximum(), 0);
     }
 }
 
@@ -450,6 +461,7 @@ void tst_uisearch::audiocolumns()
 
 void tst_uisearch::bigresult()
 {
+    // As the window holds the page: in a resizable scroll area.
     QScrollArea area;
     area.setWidgetResizable(true);
     area.resize(780, 500);
@@ -458,12 +470,13 @@ void tst_uisearch::bigresult()
     area.show();
     QVERIFY(QTest::qWaitForWindowExposed(&area));
 
-    const int songs = 50000;
-    QList<ContentItem> items;
+    // More songs than the tallest widget could hold at 126 px a row of four.
+    const int songs = 600000;
+    searchhits items;
     for (int i = 0; i < songs; ++i)
-        items += item(5, 1, QStringLiteral("Song %1").arg(i), QStringLiteral("/s/%1").arg(i));
+        QVERIFY(items.append(item(5, 1, QStringLiteral("Song %1").arg(i), QStringLiteral("/s/%1").arg(i))));
     for (int i = 0; i < 10; ++i)
-        items += item(12, 3, QStringLiteral("Game %1").arg(i), QStringLiteral("/g/%1").arg(i));
+        QVERIFY(items.append(item(12, 3, QStringLiteral("Game %1").arg(i), QStringLiteral("/g/%1").arg(i))));
     // Tiles that exist, counting the ones dropped but not yet deleted.
     const auto widgets = [shown] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -472,63 +485,127 @@ void tst_uisearch::bigresult()
     // A 500 px view shows four rows of songs; with a row either side and the
     // other tabs' first screens, far below a thousand.
     const int bound = 200;
+    const auto covered = [shown] {
+        // The songs' tiles span the whole view, whatever the position.
+        QWidget *view = shown->canvas(0);
+        QRect span;
+        for (griditem *tile : std::as_const(shown->tiles)) {
+            if (tile->parentWidget() == view)
+                span |= tile->geometry();
+        }
+        return span.contains(QRect(span.left(), 0, span.width(), view->height())) && span.left() >= 0
+            && span.right() < view->width();
+    };
 
     QSignalSpy first(shown, &uisearch::firsttiles);
     QSignalSpy filled(shown, &uisearch::filled);
     shown->fill(items);
     QCOMPARE(first.count(), 1);
-    QCOMPARE(shown->tabs()->tabText(0), QString("儿歌(50000)"));
+    QCOMPARE(shown->tabs()->tabText(0), QString("儿歌(600000)"));
     QCOMPARE(shown->tabs()->tabText(2), QString("游戏(10)"));
     QTRY_COMPARE(filled.count(), 1);
     QVERIFY(!shown->filling());
     QVERIFY2(widgets() < bound, qPrintable(QString::number(widgets())));
     QCOMPARE(shown->tiles.size(), widgets());
     QCOMPARE(shown->tiles.constFirst()->name, QString("Song 0"));
+    // The page scrolls itself: the area around it has nothing to scroll.
+    QCOMPARE(area.verticalScrollBar()->maximum(), 0);
+    QCOMPARE(area.horizontalScrollBar()->maximum(), 0);
+    QVERIFY(shown->height() <= area.viewport()->height());
 
     // Only tiles that were painted fetch their picture: about a screen.
     QTRY_VERIFY(shown->loadsstarted() > 0);
     const int firstscreen = shown->loadsstarted();
     QVERIFY2(firstscreen < 100, qPrintable(QString::number(firstscreen)));
 
-    // Every row is reachable: the bar spans all 12,500 rows of songs, and at
-    // its end the last song is made and on screen.
-    QScrollBar *bar = area.verticalScrollBar();
-    QTRY_VERIFY(bar->maximum() > songs / 4 * 100);
+    // Every row is reachable: the bar counts all 150,000 rows, less the
+    // rows in view, and at its end the last song is made and wholly in view.
+    QScrollBar *bar = shown->scrollbar(0);
+    QVERIFY(bar->isVisible());
+    QVERIFY(bar->pageStep() >= 2);
+    QCOMPARE(bar->maximum() + bar->pageStep(), songs / 4);
     bar->setValue(bar->maximum());
     QTRY_VERIFY(shown->tileat(0, songs - 1));
+    QTRY_VERIFY(!shown->filling());
     griditem *last = shown->tileat(0, songs - 1);
     QCOMPARE(last->name, QString("Song %1").arg(songs - 1));
+    QVERIFY(shown->canvas(0)->rect().contains(last->geometry()));
     QTRY_VERIFY(!last->visibleRegion().isEmpty());
     QVERIFY(!shown->tileat(0, 0));
     QTRY_VERIFY(shown->loadsstarted() > firstscreen);
     QVERIFY(shown->loadsstarted() < firstscreen + 100);
     QVERIFY2(widgets() < bound, qPrintable(QString::number(widgets())));
 
-    // Scrolling step by step through the middle keeps the view covered and
+    // Through the middle a few rows at a time: the view stays covered and
     // the widgets bounded.
-    const QRect view = area.viewport()->rect();
-    for (int value = bar->maximum() / 2; value < bar->maximum() / 2 + 3000; value += 120) {
+    const int middle = bar->maximum() / 2;
+    for (int value = middle; value < middle + 40; value += 3) {
         bar->setValue(value);
         QTRY_VERIFY(!shown->filling());
-        // The songs' tiles span the whole view, whatever the step.
-        const QPoint corner = shown->canvas(0)->mapFrom(area.viewport(), view.topLeft());
-        const QRect seen = QRect(corner, view.size()) & shown->canvas(0)->rect();
-        QRect span;
-        for (griditem *tile : std::as_const(shown->tiles)) {
-            if (tile->parentWidget() == shown->canvas(0))
-                span |= tile->geometry();
-        }
-        QVERIFY(!seen.isEmpty());
-        QVERIFY(span.contains(seen));
+        QVERIFY(covered());
+        QCOMPARE(shown->tileat(0, qsizetype(value) * 4)->y(), 0);
         QVERIFY(widgets() < bound);
     }
 
-    // The games tab loads its own tiles once it is opened.
-    bar->setValue(0);
+    // The wheel over a tile or the bar turns a row a notch, half notches
+    // adding up; the keys page, step and jump to either end.
+    bar->setValue(middle);
+    const auto turn = [shown](int delta, bool onbar = false) {
+        QTRY_VERIFY(!shown->filling());
+        QScrollBar *bar = shown->scrollbar(0);
+        QWidget *over = onbar ? static_cast<QWidget *>(bar) : shown->tileat(0, qsizetype(bar->value()) * 4 + 1);
+        QVERIFY(over);
+        const QPointF at = QPointF(over->rect().center());
+        QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // As a real wheel: a spontaneous event, passed on to the parents.
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(over, &wheel);
+    };
+    turn(-120);
+    QCOMPARE(bar->value(), middle + 1);
+    turn(-60);
+    QCOMPARE(bar->value(), middle + 1);
+    turn(-60);
+    QCOMPARE(bar->value(), middle + 2);
+    turn(240);
+    QCOMPARE(bar->value(), middle);
+    turn(-120, true);
+    QCOMPARE(bar->value(), middle + 1);
+    turn(120, true);
+    QCOMPARE(bar->value(), middle);
+    QTRY_VERIFY(!shown->filling());
+    QTest::mouseClick(shown->tileat(0, qsizetype(middle) * 4 + 2), Qt::LeftButton);
+    QTRY_VERIFY(shown->canvas(0)->hasFocus());
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus, Qt::Key_PageDown);
+    QCOMPARE(bar->value(), middle + bar->pageStep());
+    QTest::keyClick(focus, Qt::Key_Up);
+    QCOMPARE(bar->value(), middle + bar->pageStep() - 1);
+    QTest::keyClick(focus, Qt::Key_End);
+    QCOMPARE(bar->value(), bar->maximum());
+    QTRY_VERIFY(shown->tileat(0, songs - 1));
+    QTest::keyClick(focus, Qt::Key_PageUp);
+    QCOMPARE(bar->value(), bar->maximum() - bar->pageStep());
+    QTest::keyClick(focus, Qt::Key_Home);
+    QCOMPARE(bar->value(), 0);
+    QTRY_VERIFY(!shown->filling());
+    QVERIFY(covered());
+    QCOMPARE(shown->tiles.constFirst()->name, QString("Song 0"));
+    QVERIFY(widgets() < bound);
+
+    // The games tab loads its own tiles once it is opened, and its bar
+    // stays hidden: ten games fit.
     const int beforetab = shown->loadsstarted();
     shown->tabs()->setCurrentIndex(2);
     QTRY_COMPARE(shown->loadsstarted(), beforetab + 10);
     QCOMPARE(shown->tileat(2, 9)->name, QString("Game 9"));
+    QVERIFY(!shown->scrollbar(2)->isVisible());
+    // Back on the songs, the position is kept.
+    bar->setValue(1000);
+    shown->tabs()->setCurrentIndex(0);
+    QCOMPARE(bar->value(), 1000);
+    QTRY_VERIFY(shown->tileat(0, 4000));
 }
 
 int main(int argc, char **argv)
