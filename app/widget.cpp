@@ -590,7 +590,7 @@ void Widget::startscheduler()
 {
     if (managerthread)
         return;
-    managerthread = new threadmanager(this);
+    managerthread = new threadmanager(nullptr, this);
     managerthread->start(QThread::InheritPriority);
 }
 

@@ -1,0 +1,175 @@
+#include "library/downloadtask.h"
+
+#include "library/downloadboard.h"
+#include "library/downloadfiles.h"
+#include "library/userlibrary.h"
+#include "net/netfetch.h"
+#include "net/netpolicy.h"
+#include "platform/endpoints.h"
+#include "platform/processwide.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QUrl>
+
+Q_LOGGING_CATEGORY(downlog, "sunnyleaf.downloads", QtWarningMsg)
+
+downloadtask::downloadtask(const ContentItem &item, bool complete, downloadboard *board, QObject *parent)
+    : QObject(parent)
+    , record(item)
+    , board(board)
+    , current(complete ? started : waiting)
+    , begun(complete)
+    , recorded(complete)
+{
+    if (board)
+        board->add(this);
+}
+
+downloadtask::~downloadtask()
+{
+    // Off the board before anything else, so the scheduler never meets a
+    // task that is half gone.
+    if (board)
+        board->remove(this);
+    if (fetch) {
+        // Dropping a running fetch removes its file.
+        delete fetch;
+        QFile::remove(tmppath());
+    }
+    delete manager;
+    returnslot();
+}
+
+QString downloadtask::tmppath() const
+{
+    return base.isEmpty() ? QString() : folder + base + QStringLiteral(".tmp");
+}
+
+QString downloadtask::swfpath() const
+{
+    return base.isEmpty() ? QString() : folder + base + QStringLiteral(".swf");
+}
+
+bool downloadtask::takeover()
+{
+    int expected = waiting;
+    if (!current.compare_exchange_strong(expected, started))
+        return false;
+    holdsslot.store(true);
+    return true;
+}
+
+void downloadtask::returnslot()
+{
+    if (holdsslot.exchange(false))
+        downloadslots.release();
+}
+
+void downloadtask::startdownload()
+{
+    if (begun)
+        return;
+    begun = true;
+    folder = downloadfiles::folderof(record.cat);
+    if (folder.isEmpty()) {
+        drop(QStringLiteral("kind %1 has no download folder").arg(record.cat));
+        return;
+    }
+    if (!QDir().mkpath(folder)) {
+        drop(QStringLiteral("cannot create ") + folder);
+        return;
+    }
+    base = downloadfiles::uniquename(folder, downloadfiles::safename(record.name));
+    {
+        // Made before the request, so a file that cannot be written costs no
+        // traffic.
+        QFile probe(tmppath());
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            const QString why = probe.errorString();
+            base.clear();
+            drop(QStringLiteral("cannot write %1: %2").arg(probe.fileName(), why));
+            return;
+        }
+    }
+
+    // A manager of its own: one manager opens at most six connections to a
+    // host, and ten downloads run at once.
+    manager = new netpolicy;
+    fetch = manager->get(netkind::download, QUrl(endpoints::resourcehost() + record.url), this);
+    connect(fetch, &netfetch::headersarrived, this, &downloadtask::headers);
+    connect(fetch, &netfetch::progress, this, [this](qint64 received, qint64 total) {
+        current.store(receiving);
+        emit progressed(received, total);
+    });
+    connect(fetch, &netfetch::finished, this, &downloadtask::ended);
+    fetch->writeto(tmppath());
+}
+
+void downloadtask::headers(int status)
+{
+    if (status != 200) {
+        aborted = true;
+        fetch->abort();
+        return;
+    }
+    emit sized(fetch->declaredlength());
+}
+
+void downloadtask::cancel()
+{
+    if (fetch && !fetch->isfinished()) {
+        aborted = true;
+        fetch->abort();
+    }
+}
+
+void downloadtask::ended()
+{
+    netfetch *over = fetch;
+    fetch = nullptr;
+    // The fetch goes before its manager: both are deleted in posting order.
+    over->deleteLater();
+    manager->deleteLater();
+    manager = nullptr;
+    const bool whole = over->ok() && over->status() == 200 && !aborted;
+    if (!whole) {
+        drop(aborted ? QStringLiteral("dropped (status %1)").arg(over->status()) : over->errortext());
+        return;
+    }
+
+    // Never over another file: a name taken since the start gets a new one.
+    const QString tmp = tmppath();
+    if (QFileInfo::exists(swfpath()))
+        base = downloadfiles::uniquename(folder, base);
+    if (!QFile::rename(tmp, swfpath())) {
+        QFile::remove(tmp);
+        base.clear();
+        drop(QStringLiteral("cannot rename %1 to %2").arg(tmp, swfpath()));
+        return;
+    }
+    const QString path = QDir::currentPath() + QLatin1Char('/') + swfpath();
+    if (!userlibrary::adddownload(record.dir, record.cat, record.name, record.point, record.time, record.url,
+                                  record.pic, path)) {
+        // Without its record the copy could never be found or deleted.
+        QFile::remove(swfpath());
+        base.clear();
+        drop(QStringLiteral("cannot record ") + path);
+        return;
+    }
+    record.path = path;
+    recorded = true;
+    returnslot();
+    emit finished(path);
+}
+
+void downloadtask::drop(const QString &why)
+{
+    qCWarning(downlog).noquote() << "download of" << record.url << "failed:" << why;
+    if (!base.isEmpty())
+        QFile::remove(tmppath());
+    returnslot();
+    emit dropped();
+}
