@@ -9,6 +9,7 @@
 #include "pages/searchbar.h"
 #include "pages/uisearch.h"
 #include "library/threadmanager.h"
+#include "pages/uidown.h"
 #include "library/userlibrary.h"
 #include "net/netfetch.h"
 #include "net/netpolicy.h"
@@ -175,6 +176,11 @@ Widget::Widget(QWidget *parent)
     collectarea = makescrollarea(QStringLiteral("collectarea"), collectstyle, &collectcontent);
     downarea = makescrollarea(QString(), downstyle, &downcontent);
     searcharea = makescrollarea(QStringLiteral("searcharea"), searchstyle, &searchcontent);
+    downloadsui = new uidown;
+    downarea->setWidget(downloadsui);
+    downcontent = downloadsui;
+    downloadtasks = downloadsui;
+    connect(downloadsui, &uidown::playerwanted, this, &Widget::on_toolplay_clicked);
     favourites = new uisearch;
     collectarea->setWidget(favourites);
     collectcontent = favourites;
@@ -236,6 +242,7 @@ Widget::Widget(QWidget *parent)
         item->setWhatsThis(row.second);
         video->playlistwidget()->addItem(item);
     }
+    downloadsui->loaddownloads();
 }
 
 Widget::~Widget()
@@ -590,7 +597,7 @@ void Widget::startscheduler()
 {
     if (managerthread)
         return;
-    managerthread = new threadmanager(nullptr, this);
+    managerthread = new threadmanager(downloadsui->board(), this);
     managerthread->start(QThread::InheritPriority);
 }
 

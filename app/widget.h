@@ -22,6 +22,7 @@ class searchbar;
 class threadmanager;
 class threadslider;
 class uiaudio;
+class uidown;
 class uisearch;
 class uivideo;
 
@@ -54,6 +55,7 @@ public:
     QScrollArea *favouritesarea() const { return collectarea; }
     QScrollArea *searchresultsarea() const { return searcharea; }
     QWidget *downloadscontent() const { return downcontent; }
+    uidown *downloadspage() const { return downloadsui; }
     QWidget *footbar() const { return foot; }
     // Tool key -> tool button; category key -> the entry with the selection look.
     const QMap<QString, QPushButton *> &toolbuttons() const { return toolmap; }
@@ -204,6 +206,7 @@ private:
     // The favourites page and the search results page.
     uisearch *favourites = nullptr;
     uisearch *searchresults = nullptr;
+    uidown *downloadsui = nullptr;
     searchbar *searching = nullptr;
     uiaudio *audio = nullptr;
     // Starts, moves through and ends the playlist's items, with the
