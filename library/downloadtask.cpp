@@ -3,8 +3,7 @@
 #include "library/downloadboard.h"
 #include "library/downloadfiles.h"
 #include "library/userlibrary.h"
-#include "net/netfetch.h"
-#include "net/netpolicy.h"
+#include "library/downloadtransfer.h"
 #include "platform/endpoints.h"
 #include "platform/processwide.h"
 
@@ -12,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QThread>
 #include <QUrl>
 
 Q_LOGGING_CATEGORY(downlog, "sunnyleaf.downloads", QtWarningMsg)
@@ -34,13 +34,23 @@ downloadtask::~downloadtask()
     // task that is half gone.
     if (board)
         board->remove(this);
-    if (fetch) {
-        // Dropping a running fetch removes its file.
-        delete fetch;
+    if (worker) {
+        // The transfer removes its file as it stops.
+        stopworker(true);
         QFile::remove(tmppath());
     }
-    delete manager;
     returnslot();
+}
+
+void downloadtask::stopworker(bool wait)
+{
+    QMetaObject::invokeMethod(worker, &downloadtransfer::abort, Qt::QueuedConnection);
+    worker->disconnect(this);
+    worker = nullptr;
+    thread->quit();
+    if (wait)
+        thread->wait();
+    thread = nullptr;
 }
 
 QString downloadtask::tmppath() const
@@ -95,48 +105,47 @@ void downloadtask::startdownload()
         }
     }
 
-    // A manager of its own: one manager opens at most six connections to a
-    // host, and ten downloads run at once.
-    manager = new netpolicy;
-    fetch = manager->get(netkind::download, QUrl(endpoints::resourcehost() + record.url), this);
-    connect(fetch, &netfetch::headersarrived, this, &downloadtask::headers);
-    connect(fetch, &netfetch::progress, this, [this](qint64 received, qint64 total) {
+    auto *transfer = new downloadtransfer(QUrl(endpoints::resourcehost() + record.url), tmppath());
+    thread = new QThread;
+    thread->setObjectName(QStringLiteral("download"));
+    transfer->moveToThread(thread);
+    connect(thread, &QThread::finished, transfer, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(transfer, &downloadtransfer::headers, this, &downloadtask::headers);
+    connect(transfer, &downloadtransfer::progress, this, [this](qint64 received, qint64 total) {
         current.store(receiving);
         emit progressed(received, total);
     });
-    connect(fetch, &netfetch::finished, this, &downloadtask::ended);
-    fetch->writeto(tmppath());
+    connect(transfer, &downloadtransfer::ended, this, &downloadtask::ended);
+    worker = transfer;
+    thread->start();
+    QMetaObject::invokeMethod(transfer, &downloadtransfer::begin, Qt::QueuedConnection);
 }
 
-void downloadtask::headers(int status)
+void downloadtask::headers(int status, qint64 length)
 {
     if (status != 200) {
-        aborted = true;
-        fetch->abort();
+        cancel();
         return;
     }
-    emit sized(fetch->declaredlength());
+    emit sized(length);
 }
 
 void downloadtask::cancel()
 {
-    if (fetch && !fetch->isfinished()) {
+    if (worker && !aborted) {
         aborted = true;
-        fetch->abort();
+        QMetaObject::invokeMethod(worker, &downloadtransfer::abort, Qt::QueuedConnection);
     }
 }
 
-void downloadtask::ended()
+void downloadtask::ended(bool ok, int status, const QString &why)
 {
-    netfetch *over = fetch;
-    fetch = nullptr;
-    // The fetch goes before its manager: both are deleted in posting order.
-    over->deleteLater();
-    manager->deleteLater();
-    manager = nullptr;
-    const bool whole = over->ok() && over->status() == 200 && !aborted;
+    // The transfer is over; its thread ends by itself.
+    stopworker(false);
+    const bool whole = ok && status == 200 && !aborted;
     if (!whole) {
-        drop(aborted ? QStringLiteral("dropped (status %1)").arg(over->status()) : over->errortext());
+        drop(aborted ? QStringLiteral("dropped (status %1)").arg(status) : why);
         return;
     }
 

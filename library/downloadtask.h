@@ -1,7 +1,6 @@
 #pragma once
 
 #include "library/contentitem.h"
-#include "net/netfetch.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,7 +9,8 @@
 #include <atomic>
 
 class downloadboard;
-class netpolicy;
+class downloadtransfer;
+class QThread;
 
 // One download: fetches an item's file from the resource host into its
 // download folder and records it in the user library. Lives on the GUI
@@ -36,7 +36,7 @@ public:
     int state() const { return current.load(); }
     void setstate(int state) { current.store(state); }
     // A request is in flight.
-    bool running() const { return fetch != nullptr; }
+    bool running() const { return worker != nullptr; }
     // Recorded in the library by this task.
     bool done() const { return recorded; }
     // The file names this task uses once started (relative to the working
@@ -64,8 +64,10 @@ signals:
     void dropped();
 
 private:
-    void headers(int status);
-    void ended();
+    void headers(int status, qint64 length);
+    void ended(bool ok, int status, const QString &why);
+    // Stops the transfer's thread; with `wait` also waits for it to end.
+    void stopworker(bool wait);
     void drop(const QString &why);
     void returnslot();
 
@@ -78,6 +80,7 @@ private:
     bool recorded = false;
     QString folder;
     QString base;
-    netpolicy *manager = nullptr;
-    QPointer<netfetch> fetch;
+    // The transfer and its thread while a request is in flight.
+    downloadtransfer *worker = nullptr;
+    QThread *thread = nullptr;
 };

@@ -247,12 +247,15 @@ int main(int argc, char **argv)
     QDir::setCurrent(work.path());
     userlibrary::createuserdb();
 
+    // A first run warms up what every later one reuses (threads, the
+    // allocator's pools), so the memory figures compare like with like.
+    runclient(QStringLiteral("/small"), false);
     std::vector<double> curl, scheduled, direct, stalls, growth, smallgrowth;
     for (int round = 0; round < rounds; ++round) {
         curl.push_back(runcurl(base, QStringLiteral("/big")));
+        const figures c = runclient(QStringLiteral("/small"), false);
         const figures a = runclient(QStringLiteral("/big"), true);
         const figures b = runclient(QStringLiteral("/big"), false);
-        const figures c = runclient(QStringLiteral("/small"), false);
         scheduled.push_back(a.seconds);
         direct.push_back(b.seconds);
         stalls.push_back(std::max(a.stallms, b.stallms));
