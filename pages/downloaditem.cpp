@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <climits>
+
 downloaditem::downloaditem(const ContentItem &item, bool complete, downloadboard *board, QWidget *parent)
     : QFrame(parent)
     , ui(new Ui::downloaditem)
@@ -68,13 +70,16 @@ void downloaditem::headerreceived(qint64 length)
 
 void downloaditem::progress(qint64 received, qint64 total)
 {
-    // The bar counts kilobytes, so sizes past 2 GiB still fit its ints.
-    if (total > 0) {
-        ui->progressbar->setMaximum(int(qMax<qint64>(1, total / 1024)));
-        ui->progressbar->setValue(int(qMin(received, total) / 1024));
-    } else {
+    if (total <= 0) {
         ui->progressbar->setMaximum(0);
+        return;
     }
+    // The bar takes ints: sizes past 2 GiB are counted in coarser steps.
+    int shift = 0;
+    while ((total >> shift) > INT_MAX)
+        shift += 10;
+    ui->progressbar->setMaximum(int(total >> shift));
+    ui->progressbar->setValue(int(qMin(received, total) >> shift));
 }
 
 void downloaditem::finish(const QString &)
@@ -114,6 +119,8 @@ void downloaditem::closemission()
         userlibrary::removedownload(finished.url);
         leave();
     });
+    if (isVisible())
+        asking->move(window()->geometry().center() - asking->rect().center());
     asking->show();
 }
 
