@@ -1,5 +1,7 @@
 #include "library/downloadfiles.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace downloadfiles {
@@ -69,6 +71,17 @@ QString uniquename(const QString &folder, const QString &base)
         const QString candidate = base + QStringLiteral(" (%1)").arg(n);
         if (!taken(candidate))
             return candidate;
+    }
+}
+
+void removeleftovers()
+{
+    for (int cat = 1; cat <= 3; ++cat) {
+        const QDir folder(folderof(cat));
+        const QFileInfoList leftovers =
+            folder.entryInfoList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+        for (const QFileInfo &file : leftovers)
+            QFile::remove(file.filePath());
     }
 }
 

@@ -23,6 +23,10 @@ QString safename(const QString &name, int reserve = 16);
 // folder + it + ".swf" nor folder + it + ".tmp" exists.
 QString uniquename(const QString &folder, const QString &base);
 
+// Removes the ".tmp" files a previous run left in the download folders (it
+// ended while downloading). Only one instance runs, so none is in use.
+void removeleftovers();
+
 // The size column: 12345678 -> "12.345M", 999999 -> "999K", 512 -> "0K"; an
 // unknown (negative) size is "0K".
 QString sizetext(qint64 bytes);

@@ -1,5 +1,6 @@
 #include "pages/uidown.h"
 
+#include "library/downloadfiles.h"
 #include "library/downloadtask.h"
 #include "library/userlibrary.h"
 #include "pages/downloaditem.h"
@@ -46,6 +47,7 @@ void uidown::append(downloaditem *row)
 
 void uidown::loaddownloads()
 {
+    downloadfiles::removeleftovers();
     for (const ContentItem &item : userlibrary::listdownloads())
         append(new downloaditem(item, true, &tasks));
 }

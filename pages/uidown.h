@@ -26,7 +26,8 @@ public:
 
     // The rows' tasks, for the scheduler.
     downloadboard *board() { return &tasks; }
-    // A row for every finished download of the library, complete.
+    // A row for every finished download of the library, complete; the
+    // half-written files of an earlier run are removed.
     void loaddownloads();
     QList<downloaditem *> rows() const;
 

@@ -230,7 +230,14 @@ void tst_downloadspage::startupfill()
     QVERIFY(!finisheddownload(kept, QByteArray(12345678, 'k')).isEmpty());
     const QString gonepath = finisheddownload(gone, "x");
     QVERIFY(QFile::remove(gonepath));
+    // What a run that ended while downloading left behind goes; finished
+    // files stay.
+    QFile leftover("download/儿歌/半截.tmp");
+    QVERIFY(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
     page->loaddownloads();
+    QVERIFY(!QFileInfo::exists("download/儿歌/半截.tmp"));
+    QVERIFY(QFileInfo::exists("download/儿歌/留着.swf"));
     const QList<downloaditem *> rows = page->rows();
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(0)->ui->check->text(), QStringLiteral("留着"));
