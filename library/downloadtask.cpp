@@ -32,8 +32,7 @@ downloadtask::~downloadtask()
 {
     // Off the board before anything else, so the scheduler never meets a
     // task that is half gone.
-    if (board)
-        board->remove(this);
+    withdraw();
     if (worker) {
         // The transfer removes its file as it stops.
         stopworker(true);
@@ -53,6 +52,13 @@ void downloadtask::stopworker(bool wait)
     thread = nullptr;
 }
 
+void downloadtask::withdraw()
+{
+    if (board)
+        board->remove(this);
+    board = nullptr;
+}
+
 QString downloadtask::tmppath() const
 {
     return base.isEmpty() ? QString() : folder + base + QStringLiteral(".tmp");
@@ -65,6 +71,9 @@ QString downloadtask::swfpath() const
 
 bool downloadtask::takeover()
 {
+    // A task marked waiting again after its hand-over still has its slot.
+    if (holdsslot.load())
+        return false;
     int expected = waiting;
     if (!current.compare_exchange_strong(expected, started))
         return false;

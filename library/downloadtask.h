@@ -45,8 +45,11 @@ public:
     QString swfpath() const;
 
     // Scheduler thread, under the board's lock: waiting -> started, holding a
-    // slot. False for a task that is not waiting.
+    // slot. False for a task that is not waiting or holds a slot already.
     bool takeover();
+    // Off the board for good: the scheduler will not start it (a task on its
+    // way out).
+    void withdraw();
 
 public slots:
     // Opens the ".tmp" file and sends the request. Runs once.

@@ -91,6 +91,7 @@ void downloaditem::finish(const QString &)
 
 void downloaditem::leave()
 {
+    transfer->withdraw();
     hide();
     setParent(nullptr);
     deleteLater();

@@ -63,6 +63,7 @@ private slots:
     void closefinished_data();
     void closefinished();
     void droptasks();
+    void dropbeforestart();
     void playrow();
     void openfile();
 
@@ -411,6 +412,27 @@ void tst_downloadspage::droptasks()
     QCOMPARE(downloadslots.available(), 10);
     QVERIFY(!QFileInfo::exists("download/儿歌/慢.tmp"));
     QVERIFY(!userlibrary::isdownloaded("/swf/9/4.swf"));
+}
+
+void tst_downloadspage::dropbeforestart()
+{
+    // Dropped between the scheduler's hand-over and the start: marked
+    // waiting again on its way out, it is never handed over a second time
+    // and gives back the one slot it took.
+    page->queuetask(item(1, "交出", "/swf/9/5.swf"));
+    QPointer<downloaditem> row = page->rows().first();
+    downloadslots.acquire();
+    QVERIFY(row->task()->takeover());
+    page->droptasks("/swf/9/5.swf");
+    scheduler = new threadmanager(page->board());
+    QSemaphore idle;
+    scheduler->setidlehook([&idle] { idle.release(); });
+    scheduler->start();
+    downloadwakeevent.set();
+    QVERIFY(idle.tryAcquire(1, 5000));
+    QTRY_VERIFY(!row);
+    QCOMPARE(downloadslots.available(), 10);
+    QVERIFY(!requested("/swf/9/5.swf"));
 }
 
 void tst_downloadspage::playrow()
