@@ -163,9 +163,10 @@ void downloadtask::ended(bool ok, int status, const QString &why)
     if (QFileInfo::exists(swfpath()))
         base = downloadfiles::uniquename(folder, base);
     if (!QFile::rename(tmp, swfpath())) {
+        const QString why = QStringLiteral("cannot rename %1 to %2").arg(tmp, swfpath());
         QFile::remove(tmp);
         base.clear();
-        drop(QStringLiteral("cannot rename %1 to %2").arg(tmp, swfpath()));
+        drop(why);
         return;
     }
     const QString path = QDir::currentPath() + QLatin1Char('/') + swfpath();

@@ -222,6 +222,8 @@ void tst_downloadspage::form()
     QCOMPARE(first->ui->progressbar->value(), 0);
     QCOMPARE(first->state(), int(downloadtask::waiting));
     QCOMPARE(first->ui->close->focusPolicy(), Qt::NoFocus);
+    // A catalogue name is text, never markup that could pull in a picture.
+    QCOMPARE(first->ui->check->textFormat(), Qt::PlainText);
 }
 
 void tst_downloadspage::startupfill()
