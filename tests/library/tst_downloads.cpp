@@ -39,6 +39,7 @@ private slots:
     void samenametwice();
     void tenatonce();
     void nolostwake();
+    void endswhilewaitingforaslot();
 
 private:
     static ContentItem item(int cat, const QString &name, const QString &url);
@@ -398,6 +399,27 @@ void tst_downloads::nolostwake()
     QVERIFY(finished.wait(5000));
     scheduler.finish();
     QCOMPARE(downloadslots.available(), 10);
+}
+
+void tst_downloads::endswhilewaitingforaslot()
+{
+    // Ten transfers hold every slot and a task waits: the program quits.
+    // The end may meet the scheduler before, in or after its wait for a slot;
+    // repeated so that more than one of them comes up.
+    downloadboard board;
+    downloadtask task(item(1, QStringLiteral("等位"), QStringLiteral("/swf/a/6.swf")), false, &board);
+    downloadslots.acquire(10);
+    for (int i = 0; i < 20; ++i) {
+        threadmanager scheduler(&board);
+        scheduler.start();
+        downloadwakeevent.set();
+        scheduler.finish();
+        QVERIFY(scheduler.isFinished());
+        QCOMPARE(task.state(), int(downloadtask::waiting));
+        QCOMPARE(downloadslots.available(), 0);
+    }
+    downloadslots.release(10);
+    downloadwakeevent.reset();
 }
 
 QTEST_GUILESS_MAIN(tst_downloads)
