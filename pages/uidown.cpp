@@ -38,11 +38,6 @@ void uidown::append(downloaditem *row)
     // After the last row, before the trailing spacer.
     ui->verticalLayout->insertWidget(ui->verticalLayout->count() - 1, row);
     connect(row, &downloaditem::playrequested, this, &uidown::playrow);
-    connect(row, &downloaditem::recorded, this, [] {
-        // A shown category page marks the tile at once.
-        if (tilehost *host = tilehost::current())
-            host->refreshpage();
-    });
 }
 
 void uidown::loaddownloads()
