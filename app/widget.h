@@ -220,8 +220,7 @@ private:
     // The side advertisement could not be reached and stays hidden.
     bool adgone = false;
 
-    // The download tasks tiles queue into; none until the downloads page has
-    // its tasks.
+    // The download tasks tiles queue into: the downloads page.
     downloadqueue *downloadtasks = nullptr;
 
     // Fetches the portal's loading page and turns advertisements on or off.
