@@ -11,6 +11,7 @@
 #include "catalogue/griditem.h"
 #include "catalogue/griditemarea.h"
 #include "pages/searchbar.h"
+#include "pages/uidown.h"
 #include "pages/uisearch.h"
 #include "library/threadmanager.h"
 #include "library/userlibrary.h"
@@ -184,6 +185,11 @@ Widget::Widget(QWidget *parent)
     collectarea = makescrollarea(QStringLiteral("collectarea"), collectstyle, &collectcontent);
     downarea = makescrollarea(QString(), downstyle, &downcontent);
     searcharea = makescrollarea(QStringLiteral("searcharea"), searchstyle, &searchcontent);
+    downloadsui = new uidown;
+    downarea->setWidget(downloadsui);
+    downcontent = downloadsui;
+    downloadtasks = downloadsui;
+    connect(downloadsui, &uidown::playerwanted, this, &Widget::on_toolplay_clicked);
     favourites = new uisearch;
     collectarea->setWidget(favourites);
     collectcontent = favourites;
@@ -279,6 +285,7 @@ Widget::Widget(QWidget *parent)
         item->setWhatsThis(row.second);
         video->playlistwidget()->addItem(item);
     }
+    downloadsui->loaddownloads();
 }
 
 Widget::~Widget()
@@ -633,7 +640,7 @@ void Widget::startscheduler()
 {
     if (managerthread)
         return;
-    managerthread = new threadmanager(this);
+    managerthread = new threadmanager(downloadsui->board(), this);
     managerthread->start(QThread::InheritPriority);
 }
 

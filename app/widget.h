@@ -27,6 +27,7 @@ class threadmanager;
 class threadslider;
 class trayicon;
 class uiaudio;
+class uidown;
 class uisearch;
 class uivideo;
 
@@ -59,6 +60,7 @@ public:
     QScrollArea *favouritesarea() const { return collectarea; }
     QScrollArea *searchresultsarea() const { return searcharea; }
     QWidget *downloadscontent() const { return downcontent; }
+    uidown *downloadspage() const { return downloadsui; }
     QWidget *footbar() const { return foot; }
     // Tool key -> tool button; category key -> the entry with the selection look.
     const QMap<QString, QPushButton *> &toolbuttons() const { return toolmap; }
@@ -224,6 +226,7 @@ private:
     // The favourites page and the search results page.
     uisearch *favourites = nullptr;
     uisearch *searchresults = nullptr;
+    uidown *downloadsui = nullptr;
     searchbar *searching = nullptr;
     uiaudio *audio = nullptr;
     // Starts, moves through and ends the playlist's items, with the
@@ -237,8 +240,7 @@ private:
     // The side advertisement could not be reached and stays hidden.
     bool adgone = false;
 
-    // The download tasks tiles queue into; none until the downloads page has
-    // its tasks.
+    // The download tasks tiles queue into: the downloads page.
     downloadqueue *downloadtasks = nullptr;
 
     // Fetches the portal's loading page and turns advertisements on or off.

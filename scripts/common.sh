@@ -18,7 +18,8 @@ as_root() {
 }
 
 # Debian 12 packages: toolchain, Qt 6, audio, test display, content tools, fonts,
-# zlib for movies, xz for test movies, clang and its libFuzzer runtime for fuzzing.
+# zlib for movies, xz for test movies, clang and its libFuzzer runtime for fuzzing,
+# dbus for the file manager test, curl for the download benchmark.
 PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6svg6 qt6-svg-dev
@@ -29,6 +30,7 @@ PACKAGES=(
     lame espeak-ng sox sqlite3 libsqlite3-dev fonts-noto-cjk
     zlib1g-dev xz-utils
     clang libclang-rt-14-dev
+    dbus curl
 )
 
 install_packages() {

@@ -1,5 +1,6 @@
 #include "app/hittest.h"
 #include "chrome/popupdialog.h"
+#include "pages/uidown.h"
 #include "chrome/promotetitle.h"
 #include "app/widget.h"
 #include "chrome/panelframe.h"
@@ -382,10 +383,11 @@ void tst_widget::switchpagemodes()
     if (rows && mode == 1)
         QVERIFY(userlibrary::addcollect(5, 1, "Song", 1, "t", "/swf/fav.swf", "/pic/fav.png"));
     if (rows && mode == 2) {
-        // Layout, header, then the rows.
-        auto *layout = new QVBoxLayout(w.downloadscontent());
-        layout->addWidget(new QWidget);
-        layout->addWidget(new QWidget);
+        ContentItem item;
+        item.cat = 1;
+        item.name = QStringLiteral("Song");
+        item.url = QStringLiteral("/swf/down.swf");
+        w.downloadspage()->queuetask(item);
     }
     w.switchpage(0, mode);
     QCOMPARE(w.mainpages()->currentIndex(), page);

@@ -1,0 +1,100 @@
+#include "library/downloadfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace downloadfiles {
+
+QString folderof(int cat)
+{
+    switch (cat) {
+    case 1:
+        return QStringLiteral("download/儿歌/");
+    case 2:
+        return QStringLiteral("download/故事/");
+    case 3:
+        return QStringLiteral("download/游戏/");
+    default:
+        return QString();
+    }
+}
+
+QString safename(const QString &name, int reserve)
+{
+    QString out;
+    out.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += name.at(++i);
+            continue;
+        }
+        const char16_t u = c.unicode();
+        const bool bad = u == '/' || u == '\\' || u < 0x20 || u == 0x7f || c.isSurrogate();
+        out += bad ? QLatin1Char('_') : c;
+    }
+    if (out.startsWith(QLatin1Char('.')))
+        out[0] = QLatin1Char('_');
+    if (out.isEmpty())
+        out = QStringLiteral("_");
+
+    // Most file systems allow 255 bytes per name; the extension and a
+    // uniqueness suffix must still fit.
+    const qsizetype limit = qMax(1, 255 - reserve);
+    if (out.toUtf8().size() > limit) {
+        qsizetype bytes = 0;
+        qsizetype keep = 0;
+        while (keep < out.size()) {
+            const qsizetype step = out.at(keep).isHighSurrogate() ? 2 : 1;
+            const qsizetype size = out.mid(keep, step).toUtf8().size();
+            if (bytes + size > limit)
+                break;
+            bytes += size;
+            keep += step;
+        }
+        out.truncate(keep);
+    }
+    return out;
+}
+
+QString uniquename(const QString &folder, const QString &base)
+{
+    auto taken = [&](const QString &candidate) {
+        return QFileInfo::exists(folder + candidate + QStringLiteral(".swf"))
+               || QFileInfo::exists(folder + candidate + QStringLiteral(".tmp"));
+    };
+    if (!taken(base))
+        return base;
+    for (int n = 2;; ++n) {
+        const QString candidate = base + QStringLiteral(" (%1)").arg(n);
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+
+void removeleftovers()
+{
+    for (int cat = 1; cat <= 3; ++cat) {
+        const QDir folder(folderof(cat));
+        const QFileInfoList leftovers =
+            folder.entryInfoList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+        for (const QFileInfo &file : leftovers)
+            QFile::remove(file.filePath());
+    }
+}
+
+QString sizetext(qint64 bytes)
+{
+    if (bytes < 0)
+        bytes = 0;
+    if (bytes >= 1000000) {
+        QString digits = QString::number(bytes / 1000);
+        digits.insert(digits.size() - 3, QLatin1Char('.'));
+        return digits + QLatin1Char('M');
+    }
+    return QString::number((bytes % 1000000) / 1000) + QLatin1Char('K');
+}
+
+} // namespace downloadfiles

@@ -1,0 +1,194 @@
+#include "library/downloadtask.h"
+
+#include "library/downloadboard.h"
+#include "library/downloadfiles.h"
+#include "library/userlibrary.h"
+#include "library/downloadtransfer.h"
+#include "platform/endpoints.h"
+#include "platform/processwide.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QThread>
+#include <QUrl>
+
+Q_LOGGING_CATEGORY(downlog, "sunnyleaf.downloads", QtWarningMsg)
+
+downloadtask::downloadtask(const ContentItem &item, bool complete, downloadboard *board, QObject *parent)
+    : QObject(parent)
+    , record(item)
+    , board(board)
+    , current(complete ? started : waiting)
+    , begun(complete)
+    , recorded(complete)
+{
+    if (board)
+        board->add(this);
+}
+
+downloadtask::~downloadtask()
+{
+    // Off the board before anything else, so the scheduler never meets a
+    // task that is half gone.
+    withdraw();
+    if (worker) {
+        // The transfer removes its file as it stops.
+        stopworker(true);
+        QFile::remove(tmppath());
+    }
+    returnslot();
+}
+
+void downloadtask::stopworker(bool wait)
+{
+    QMetaObject::invokeMethod(worker, &downloadtransfer::abort, Qt::QueuedConnection);
+    worker->disconnect(this);
+    worker = nullptr;
+    thread->quit();
+    if (wait)
+        thread->wait();
+    thread = nullptr;
+}
+
+void downloadtask::withdraw()
+{
+    if (board)
+        board->remove(this);
+    board = nullptr;
+}
+
+QString downloadtask::tmppath() const
+{
+    return base.isEmpty() ? QString() : folder + base + QStringLiteral(".tmp");
+}
+
+QString downloadtask::swfpath() const
+{
+    return base.isEmpty() ? QString() : folder + base + QStringLiteral(".swf");
+}
+
+bool downloadtask::takeover()
+{
+    // A task marked waiting again after its hand-over still has its slot.
+    if (holdsslot.load())
+        return false;
+    int expected = waiting;
+    if (!current.compare_exchange_strong(expected, started))
+        return false;
+    holdsslot.store(true);
+    return true;
+}
+
+void downloadtask::returnslot()
+{
+    if (holdsslot.exchange(false))
+        downloadslots.release();
+}
+
+void downloadtask::startdownload()
+{
+    if (begun)
+        return;
+    begun = true;
+    folder = downloadfiles::folderof(record.cat);
+    if (folder.isEmpty()) {
+        drop(QStringLiteral("kind %1 has no download folder").arg(record.cat));
+        return;
+    }
+    if (!QDir().mkpath(folder)) {
+        drop(QStringLiteral("cannot create ") + folder);
+        return;
+    }
+    base = downloadfiles::uniquename(folder, downloadfiles::safename(record.name));
+    {
+        // Made before the request, so a file that cannot be written costs no
+        // traffic.
+        QFile probe(tmppath());
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            const QString why = probe.errorString();
+            base.clear();
+            drop(QStringLiteral("cannot write %1: %2").arg(probe.fileName(), why));
+            return;
+        }
+    }
+
+    auto *transfer = new downloadtransfer(QUrl(endpoints::resourcehost() + record.url), tmppath());
+    thread = new QThread;
+    thread->setObjectName(QStringLiteral("download"));
+    transfer->moveToThread(thread);
+    connect(thread, &QThread::finished, transfer, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(transfer, &downloadtransfer::headers, this, &downloadtask::headers);
+    connect(transfer, &downloadtransfer::progress, this, [this](qint64 received, qint64 total) {
+        current.store(receiving);
+        emit progressed(received, total);
+    });
+    connect(transfer, &downloadtransfer::ended, this, &downloadtask::ended);
+    worker = transfer;
+    thread->start();
+    QMetaObject::invokeMethod(transfer, &downloadtransfer::begin, Qt::QueuedConnection);
+}
+
+void downloadtask::headers(int status, qint64 length)
+{
+    if (status != 200) {
+        cancel();
+        return;
+    }
+    emit sized(length);
+}
+
+void downloadtask::cancel()
+{
+    if (worker && !aborted) {
+        aborted = true;
+        QMetaObject::invokeMethod(worker, &downloadtransfer::abort, Qt::QueuedConnection);
+    }
+}
+
+void downloadtask::ended(bool ok, int status, const QString &why)
+{
+    // The transfer is over; its thread ends by itself.
+    stopworker(false);
+    const bool whole = ok && status == 200 && !aborted;
+    if (!whole) {
+        drop(aborted ? QStringLiteral("dropped (status %1)").arg(status) : why);
+        return;
+    }
+
+    // Never over another file: a name taken since the start gets a new one.
+    const QString tmp = tmppath();
+    if (QFileInfo::exists(swfpath()))
+        base = downloadfiles::uniquename(folder, base);
+    if (!QFile::rename(tmp, swfpath())) {
+        const QString why = QStringLiteral("cannot rename %1 to %2").arg(tmp, swfpath());
+        QFile::remove(tmp);
+        base.clear();
+        drop(why);
+        return;
+    }
+    const QString path = QDir::currentPath() + QLatin1Char('/') + swfpath();
+    if (!userlibrary::adddownload(record.dir, record.cat, record.name, record.point, record.time, record.url,
+                                  record.pic, path)) {
+        // Without its record the copy could never be found or deleted.
+        QFile::remove(swfpath());
+        base.clear();
+        drop(QStringLiteral("cannot record ") + path);
+        return;
+    }
+    record.path = path;
+    recorded = true;
+    returnslot();
+    emit finished(path);
+}
+
+void downloadtask::drop(const QString &why)
+{
+    qCWarning(downlog).noquote() << "download of" << record.url << "failed:" << why;
+    if (!base.isEmpty())
+        QFile::remove(tmppath());
+    returnslot();
+    emit dropped();
+}

@@ -1,0 +1,61 @@
+#include "library/downloadtransfer.h"
+
+#include "net/netfetch.h"
+#include "net/netpolicy.h"
+
+#include <QNetworkReply>
+
+namespace {
+
+// Back-pressure: the network reads no further ahead than this, so memory
+// stays flat however fast the host is and however big the file.
+constexpr qint64 readahead = 1 << 20;
+constexpr qint64 reportms = 100;
+
+} // namespace
+
+downloadtransfer::downloadtransfer(const QUrl &url, const QString &path)
+    : url(url)
+    , path(path)
+{
+}
+
+downloadtransfer::~downloadtransfer()
+{
+    // A running fetch removes its file when dropped.
+    delete fetch;
+    delete manager;
+}
+
+void downloadtransfer::begin()
+{
+    if (stopped)
+        return;
+    // A manager of its own: one manager opens at most six connections to a
+    // host, and ten downloads run at once.
+    manager = new netpolicy;
+    fetch = manager->get(netkind::download, url, this);
+    fetch->reply()->setReadBufferSize(readahead);
+    connect(fetch, &netfetch::headersarrived, this, [this](int status) {
+        emit headers(status, fetch->declaredlength());
+    });
+    connect(fetch, &netfetch::progress, this, [this](qint64 received, qint64 total) {
+        if (sincereport.isValid() && sincereport.elapsed() < reportms)
+            return;
+        sincereport.start();
+        emit progress(received, total);
+    });
+    connect(fetch, &netfetch::finished, this, [this] {
+        if (fetch->ok())
+            emit progress(fetch->received(), fetch->declaredlength());
+        emit ended(fetch->ok(), fetch->status(), fetch->errortext());
+    });
+    fetch->writeto(path);
+}
+
+void downloadtransfer::abort()
+{
+    stopped = true;
+    if (fetch)
+        fetch->abort();
+}

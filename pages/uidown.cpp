@@ -1,0 +1,96 @@
+#include "pages/uidown.h"
+
+#include "library/downloadfiles.h"
+#include "library/downloadtask.h"
+#include "library/userlibrary.h"
+#include "pages/downloaditem.h"
+#include "ui_uidown.h"
+
+#include <QListWidget>
+#include <QVBoxLayout>
+
+uidown::uidown(QWidget *parent)
+    : QFrame(parent)
+    , ui(new Ui::uidown)
+{
+    ui->setupUi(this);
+}
+
+uidown::~uidown()
+{
+    // The rows' tasks leave the board, which goes with this object.
+    qDeleteAll(rows());
+    delete ui;
+}
+
+QList<downloaditem *> uidown::rows() const
+{
+    QList<downloaditem *> out;
+    for (QObject *child : children()) {
+        if (auto *row = qobject_cast<downloaditem *>(child))
+            out.append(row);
+    }
+    return out;
+}
+
+void uidown::append(downloaditem *row)
+{
+    // After the last row, before the trailing spacer.
+    ui->verticalLayout->insertWidget(ui->verticalLayout->count() - 1, row);
+    connect(row, &downloaditem::playrequested, this, &uidown::playrow);
+}
+
+void uidown::loaddownloads()
+{
+    downloadfiles::removeleftovers();
+    for (const ContentItem &item : userlibrary::listdownloads())
+        append(new downloaditem(item, true, &tasks));
+}
+
+bool uidown::hastask(const QString &url) const
+{
+    for (downloaditem *row : rows()) {
+        if (row->url() == url)
+            return true;
+    }
+    return false;
+}
+
+void uidown::queuetask(const ContentItem &item)
+{
+    auto *row = new downloaditem(item, false, &tasks);
+    row->setstate(downloadtask::waiting);
+    append(row);
+}
+
+void uidown::droptasks(const QString &url)
+{
+    for (downloaditem *row : rows()) {
+        if (row->url() != url)
+            continue;
+        // A running transfer is cancelled (its slot comes back); anything
+        // else is closed as if it had never started: a finished row asks
+        // before deleting its file, a waiting one goes.
+        if (row->task()->running()) {
+            row->task()->cancel();
+            continue;
+        }
+        if (!row->task()->done())
+            row->setstate(downloadtask::waiting);
+        row->closemission();
+    }
+}
+
+void uidown::playrow(const QString &name, const QString &url)
+{
+    tilehost *host = tilehost::current();
+    if (!host)
+        return;
+    emit playerwanted();
+    QListWidget *list = host->playlist();
+    list->clear();
+    auto *entry = new QListWidgetItem(name, list);
+    entry->setWhatsThis(url);
+    list->setCurrentRow(0);
+    host->adplay(0);
+}

@@ -1,0 +1,426 @@
+#include "devhost.h"
+#include "library/downloadboard.h"
+#include "library/downloadfiles.h"
+#include "library/downloadtask.h"
+#include "library/threadmanager.h"
+#include "library/userlibrary.h"
+#include "net/netpolicy.h"
+#include "platform/processwide.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// Download tasks and the scheduler against a real HTTP peer on loopback.
+class tst_downloads : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void sizetext_data();
+    void sizetext();
+    void safename_data();
+    void safename();
+    void unsafenamesstayinside();
+    void downloads_data();
+    void downloads();
+    void faults_data();
+    void faults();
+    void folderthatcannotbemade();
+    void samenametwice();
+    void tenatonce();
+    void nolostwake();
+    void endswhilewaitingforaslot();
+
+private:
+    static ContentItem item(int cat, const QString &name, const QString &url);
+    // Leftover files under download/, relative to it.
+    static QStringList files();
+    // Whether the resource host logged a request for `path`.
+    bool requested(const QString &path) const;
+
+    QTemporaryDir work;
+    QTemporaryDir hosts;
+    devhost host;
+    QStringList log;
+    QByteArray movie;
+};
+
+ContentItem tst_downloads::item(int cat, const QString &name, const QString &url)
+{
+    ContentItem it;
+    it.dir = 7;
+    it.cat = cat;
+    it.name = name;
+    it.point = 42;
+    it.time = QStringLiteral("2020");
+    it.url = url;
+    it.pic = QStringLiteral("/pic/1.png");
+    return it;
+}
+
+QStringList tst_downloads::files()
+{
+    QStringList out;
+    QDirIterator it(QStringLiteral("download"), QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out.append(QDir(QStringLiteral("download")).relativeFilePath(QFileInfo(it.next()).absoluteFilePath()));
+    out.sort();
+    return out;
+}
+
+bool tst_downloads::requested(const QString &path) const
+{
+    for (const QString &line : log) {
+        if (line.contains(QStringLiteral(" GET ") + path + QLatin1Char(' ')))
+            return true;
+    }
+    return false;
+}
+
+void tst_downloads::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(work.isValid() && hosts.isValid());
+    for (int i = 0; i < 4000; ++i)
+        movie += QByteArray::number(i) + ' ';
+    QVERIFY(QDir(hosts.path()).mkpath("resource/swf/a"));
+    QVERIFY(QDir(hosts.path()).mkpath("resource/slow"));
+    for (int i = 1; i <= 12; ++i) {
+        QFile a(hosts.filePath(QStringLiteral("resource/swf/a/%1.swf").arg(i)));
+        QVERIFY(a.open(QIODevice::WriteOnly));
+        a.write(movie);
+        QFile slow(hosts.filePath(QStringLiteral("resource/slow/%1.swf").arg(i)));
+        QVERIFY(slow.open(QIODevice::WriteOnly));
+        slow.write(QByteArray(1000, 'x'));
+    }
+    host.setlogfile(work.filePath("devhost.log"));
+    connect(&host, &devhost::logged, this, [this](const QString &line) { log.append(line); });
+    QVERIFY2(host.start(hosts.path()), qPrintable(host.errorstring()));
+    qputenv("SUNNYLEAF_RESOURCE_HOST", host.baseurl(devhost::resource).toUtf8());
+    QVERIFY(QDir::setCurrent(work.path()));
+    userlibrary::createuserdb();
+    // Short enough that a stalled transfer fails within the test, long
+    // enough that a drip every 200 ms keeps one alive.
+    netlimits limits = limitsof(netkind::download);
+    limits.idlems = 1500;
+    setlimits(netkind::download, limits);
+}
+
+void tst_downloads::init()
+{
+    QDir("download").removeRecursively();
+    QFile::remove("download");
+    host.clearfaults();
+    log.clear();
+    QCOMPARE(downloadslots.available(), 10);
+}
+
+void tst_downloads::cleanup()
+{
+    for (const ContentItem &it : userlibrary::listdownloads())
+        userlibrary::removedownload(it.url);
+    // Every test returns every slot it took.
+    QTRY_COMPARE(downloadslots.available(), 10);
+}
+
+void tst_downloads::sizetext_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("12345678") << qint64(12345678) << "12.345M";
+    QTest::newRow("1234567") << qint64(1234567) << "1.234M";
+    QTest::newRow("1000000") << qint64(1000000) << "1.000M";
+    QTest::newRow("999999") << qint64(999999) << "999K";
+    QTest::newRow("512") << qint64(512) << "0K";
+    QTest::newRow("none") << qint64(-1) << "0K";
+    QTest::newRow("256 MiB") << qint64(268435456) << "268.435M";
+}
+
+void tst_downloads::sizetext()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(downloadfiles::sizetext(bytes), text);
+}
+
+void tst_downloads::safename_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("safe");
+    QTest::newRow("plain") << "小兔子乖乖" << "小兔子乖乖";
+    QTest::newRow("spaces and dots inside") << "Old Mac. Donald (2)" << "Old Mac. Donald (2)";
+    QTest::newRow("slash") << "AC/DC" << "AC_DC";
+    QTest::newRow("backslash") << "a\\b" << "a_b";
+    QTest::newRow("parent") << "../../etc/passwd" << "_._.._etc_passwd";
+    QTest::newRow("dot dot") << ".." << "_.";
+    QTest::newRow("hidden") << ".profile" << "_profile";
+    QTest::newRow("control") << QStringLiteral("a\nb\tc") + QChar(0x7f) << "a_b_c_";
+    QTest::newRow("nul") << QString::fromUtf16(u"a\0b", 3) << "a_b";
+    QTest::newRow("empty") << "" << "_";
+    QTest::newRow("lone surrogate") << QString(QChar(0xd800)) + "x" << "_x";
+    QTest::newRow("pair kept") << QString::fromUtf16(u"\U0001F600") << QString::fromUtf16(u"\U0001F600");
+}
+
+void tst_downloads::safename()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, safe);
+    QCOMPARE(downloadfiles::safename(name), safe);
+}
+
+void tst_downloads::unsafenamesstayinside()
+{
+    // Names that once written as they are would leave the folder, fail to
+    // open or be too long for the file system.
+    const QStringList names = {
+        QStringLiteral("../逃出去"), QStringLiteral("/abs/path"), QStringLiteral("..\\..\\x"),
+        QStringLiteral("line\nbreak"), QString(300, QChar(0x4e00)), QString(400, QLatin1Char('a')),
+        QStringLiteral(".."), QString(100, QChar(0xd83d)) + QString::fromUtf16(u"\U0001F600").repeated(70),
+    };
+    QStringList expected;
+    for (int i = 0; i < names.size(); ++i) {
+        downloadtask task(item(1 + i % 2, names.at(i), QStringLiteral("/swf/a/%1.swf").arg(i + 1)), false, nullptr);
+        QSignalSpy finished(&task, &downloadtask::finished);
+        QSignalSpy dropped(&task, &downloadtask::dropped);
+        task.startdownload();
+        QVERIFY2(finished.wait(10000), qPrintable(names.at(i)));
+        QCOMPARE(dropped.size(), 0);
+        const QString path = finished.at(0).at(0).toString();
+        const QFileInfo written(path);
+        QCOMPARE(written.absolutePath(), QDir(downloadfiles::folderof(1 + i % 2)).absolutePath());
+        QVERIFY(written.fileName().toUtf8().size() <= 255);
+        QCOMPARE(written.size(), movie.size());
+        expected.append(QDir("download").relativeFilePath(written.absoluteFilePath()));
+    }
+    expected.sort();
+    QCOMPARE(files(), expected);
+    QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 3);
+}
+
+void tst_downloads::downloads_data()
+{
+    QTest::addColumn<int>("cat");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("song") << 1 << "儿歌";
+    QTest::newRow("story") << 2 << "故事";
+    QTest::newRow("game") << 3 << "游戏";
+}
+
+void tst_downloads::downloads()
+{
+    QFETCH(int, cat);
+    QFETCH(QString, folder);
+    // The folders do not exist yet: the first download makes its own.
+    QVERIFY(!QFileInfo::exists("download"));
+    downloadslots.acquire();
+    downloadboard board;
+    downloadtask task(item(cat, QStringLiteral("小星星"), QStringLiteral("/swf/a/3.swf")), false, &board);
+    QVERIFY(task.takeover());
+    QSignalSpy sized(&task, &downloadtask::sized);
+    QSignalSpy progressed(&task, &downloadtask::progressed);
+    QSignalSpy finished(&task, &downloadtask::finished);
+    task.startdownload();
+    QVERIFY(task.running());
+    QCOMPARE(files(), QStringList{folder + "/小星星.tmp"});
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(sized.size(), 1);
+    QCOMPARE(sized.at(0).at(0).toLongLong(), qint64(movie.size()));
+    QVERIFY(!progressed.isEmpty());
+    QCOMPARE(progressed.constLast().at(0).toLongLong(), qint64(movie.size()));
+    QCOMPARE(task.state(), int(downloadtask::receiving));
+    QVERIFY(task.done() && !task.running());
+    QCOMPARE(downloadslots.available(), 10);
+
+    QCOMPARE(files(), QStringList{folder + "/小星星.swf"});
+    QFile written("download/" + folder + "/小星星.swf");
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), movie);
+    const ContentItem record = userlibrary::finddownload("/swf/a/3.swf");
+    QCOMPARE(record.name, QStringLiteral("小星星"));
+    QCOMPARE(record.cat, cat);
+    QCOMPARE(record.dir, 7);
+    QCOMPARE(record.point, 42);
+    QCOMPARE(record.path, QDir::currentPath() + "/download/" + folder + "/小星星.swf");
+    QCOMPARE(finished.at(0).at(0).toString(), record.path);
+}
+
+void tst_downloads::faults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("404") << "resource:/swf/a/5.swf=404";
+    QTest::newRow("500") << "resource:/swf/a/5.swf=500";
+    QTest::newRow("reset") << "resource:/swf/a/5.swf=reset";
+    QTest::newRow("truncated body") << "resource:/swf/a/5.swf=truncate:3000";
+    QTest::newRow("stall before the answer") << "resource:/swf/a/5.swf=delay:20000";
+    QTest::newRow("stall in the body") << "resource:/swf/a/5.swf=drip:20000";
+    QTest::newRow("over the size limit") << "resource:/swf/a/5.swf=huge";
+    QTest::newRow("missing file") << "";
+}
+
+void tst_downloads::faults()
+{
+    QFETCH(QString, fault);
+    if (!fault.isEmpty())
+        QVERIFY(host.addfault(fault));
+    const QString url = fault.isEmpty() ? QStringLiteral("/swf/a/nothere.swf") : QStringLiteral("/swf/a/5.swf");
+    downloadslots.acquire();
+    downloadboard board;
+    auto *task = new downloadtask(item(2, QStringLiteral("故事"), url), false, &board);
+    QVERIFY(task->takeover());
+    QSignalSpy dropped(task, &downloadtask::dropped);
+    QSignalSpy finished(task, &downloadtask::finished);
+    task->startdownload();
+    QVERIFY(dropped.wait(15000));
+    QCOMPARE(finished.size(), 0);
+    QVERIFY(!task->running());
+    // No .tmp, no record, the slot back.
+    QCOMPARE(files(), QStringList());
+    QVERIFY(!userlibrary::isdownloaded(url));
+    QCOMPARE(downloadslots.available(), 10);
+    // Deleting the dropped task returns nothing twice.
+    delete task;
+    QCOMPARE(downloadslots.available(), 10);
+    QCOMPARE(board.tasks().size(), 0);
+}
+
+void tst_downloads::folderthatcannotbemade()
+{
+    // "download" is a file: neither folder nor .tmp can be made.
+    QFile blocker("download");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    downloadslots.acquire();
+    downloadtask task(item(1, QStringLiteral("歌"), QStringLiteral("/swf/a/1.swf")), false, nullptr);
+    QVERIFY(task.takeover());
+    QSignalSpy dropped(&task, &downloadtask::dropped);
+    task.startdownload();
+    QCOMPARE(dropped.size(), 1);
+    QVERIFY(!task.running());
+    QCOMPARE(downloadslots.available(), 10);
+    QVERIFY(QFileInfo("download").isFile());
+    QVERIFY(!requested("/swf/a/1.swf"));
+    QFile::remove("download");
+}
+
+void tst_downloads::samenametwice()
+{
+    // Two items with one display name: neither overwrites the other, not
+    // even while both are running.
+    downloadtask first(item(1, QStringLiteral("同名"), QStringLiteral("/swf/a/1.swf")), false, nullptr);
+    downloadtask second(item(1, QStringLiteral("同名"), QStringLiteral("/swf/a/2.swf")), false, nullptr);
+    QSignalSpy one(&first, &downloadtask::finished);
+    QSignalSpy two(&second, &downloadtask::finished);
+    first.startdownload();
+    second.startdownload();
+    QVERIFY(one.wait(10000) || !one.isEmpty());
+    QTRY_COMPARE(two.size(), 1);
+    QCOMPARE(files(), (QStringList{"儿歌/同名 (2).swf", "儿歌/同名.swf"}));
+    QVERIFY(userlibrary::finddownload("/swf/a/1.swf").path.endsWith("/同名.swf"));
+    QVERIFY(userlibrary::finddownload("/swf/a/2.swf").path.endsWith("/同名 (2).swf"));
+}
+
+void tst_downloads::tenatonce()
+{
+    QVERIFY(host.addfault("resource:/slow/*=drip:200"));
+    downloadboard board;
+    threadmanager scheduler(&board);
+    scheduler.start();
+    std::vector<std::unique_ptr<downloadtask>> tasks;
+    for (int i = 1; i <= 12; ++i)
+        tasks.push_back(std::make_unique<downloadtask>(
+            item(1, QStringLiteral("慢%1").arg(i), QStringLiteral("/slow/%1.swf").arg(i)), false, &board));
+    downloadwakeevent.set();
+
+    // Ten start, in order; then every slot is taken and the rest wait.
+    for (int i = 0; i < 10; ++i)
+        QTRY_VERIFY_WITH_TIMEOUT(tasks[i]->running(), 5000);
+    QTRY_COMPARE(downloadslots.available(), 0);
+    QCOMPARE(tasks[10]->state(), int(downloadtask::waiting));
+    QCOMPARE(tasks[11]->state(), int(downloadtask::waiting));
+    QTRY_COMPARE(files().size(), 10);
+
+    // A waiting task deleted goes without a request.
+    tasks[11].reset();
+
+    // One ends: the eleventh starts.
+    QSignalSpy dropped(tasks[3].get(), &downloadtask::dropped);
+    tasks[3]->cancel();
+    QVERIFY(dropped.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(tasks[10]->running(), 5000);
+    QCOMPARE(downloadslots.available(), 0);
+
+    // Deleting running tasks returns their slots and leaves no file.
+    for (auto &task : tasks)
+        task.reset();
+    QTRY_COMPARE(downloadslots.available(), 10);
+    QCOMPARE(files(), QStringList());
+    scheduler.finish();
+    QCOMPARE(downloadslots.available(), 10);
+    // Every started transfer reaches the host's log once cut off; the
+    // deleted waiting one never asked.
+    for (int i = 1; i <= 11; ++i)
+        QTRY_VERIFY_WITH_TIMEOUT(requested(QStringLiteral("/slow/%1.swf").arg(i)), 10000);
+    QVERIFY(!requested("/slow/12.swf"));
+}
+
+void tst_downloads::nolostwake()
+{
+    downloadboard board;
+    threadmanager scheduler(&board);
+    // The scheduler stops right after a pass that found nothing, until the
+    // test has queued a task and woken it there.
+    QSemaphore idle;
+    QSemaphore proceed;
+    std::atomic<bool> hold{true};
+    scheduler.setidlehook([&] {
+        if (hold.exchange(false)) {
+            idle.release();
+            proceed.acquire();
+        }
+    });
+    scheduler.start();
+    downloadwakeevent.set();
+    QVERIFY(idle.tryAcquire(1, 5000));
+    downloadtask task(item(2, QStringLiteral("迟到"), QStringLiteral("/swf/a/4.swf")), false, &board);
+    QSignalSpy finished(&task, &downloadtask::finished);
+    downloadwakeevent.set();
+    proceed.release();
+    QVERIFY(finished.wait(5000));
+    scheduler.finish();
+    QCOMPARE(downloadslots.available(), 10);
+}
+
+void tst_downloads::endswhilewaitingforaslot()
+{
+    // Ten transfers hold every slot and a task waits: the program quits.
+    // The end may meet the scheduler before, in or after its wait for a slot;
+    // repeated so that more than one of them comes up.
+    downloadboard board;
+    downloadtask task(item(1, QStringLiteral("等位"), QStringLiteral("/swf/a/6.swf")), false, &board);
+    downloadslots.acquire(10);
+    for (int i = 0; i < 20; ++i) {
+        threadmanager scheduler(&board);
+        scheduler.start();
+        downloadwakeevent.set();
+        scheduler.finish();
+        QVERIFY(scheduler.isFinished());
+        QCOMPARE(task.state(), int(downloadtask::waiting));
+        QCOMPARE(downloadslots.available(), 0);
+    }
+    downloadslots.release(10);
+    downloadwakeevent.reset();
+}
+
+QTEST_GUILESS_MAIN(tst_downloads)
+#include "tst_downloads.moc"

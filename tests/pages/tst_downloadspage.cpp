@@ -1,0 +1,478 @@
+#include "../catalogue/fakehost.h"
+#include "catalogue/griditem.h"
+#include "catalogue/mymenu.h"
+#include "chrome/popupdialog.h"
+#include "devhost.h"
+#include "library/downloadfiles.h"
+#include "library/downloadtask.h"
+#include "library/threadmanager.h"
+#include "library/userlibrary.h"
+#include "pages/downloaditem.h"
+#include "pages/uidown.h"
+#include "platform/processwide.h"
+#include "platform/showinfolder.h"
+#include "res/resources.h"
+#include "ui_downloaditem.h"
+#include "ui_uidown.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// The tiles' host with the real downloads page as its queue.
+class pagehost : public fakehost
+{
+public:
+    uidown *page = nullptr;
+    downloadqueue *downloads() override { return page; }
+};
+
+} // namespace
+
+// The downloads page and its rows: the start-up fill, queueing from tiles,
+// transfers through the scheduler against a loopback host, and the row's
+// buttons.
+class tst_downloadspage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void form();
+    void startupfill();
+    void queuefromtiles_data();
+    void queuefromtiles();
+    void transfers();
+    void closewaiting();
+    void closefinished_data();
+    void closefinished();
+    void droptasks();
+    void dropbeforestart();
+    void playrow();
+    void openfile();
+
+private:
+    static ContentItem item(int cat, const QString &name, const QString &url);
+    // A finished download on disk and in the library.
+    static QString finisheddownload(const ContentItem &item, const QByteArray &bytes);
+    QList<griditem *> grid(int count);
+    static popupdialog *openquestion();
+    bool requested(const QString &path) const;
+
+    QTemporaryDir work;
+    QTemporaryDir hosts;
+    devhost host;
+    QStringList log;
+    std::unique_ptr<pagehost> tiles;
+    uidown *page = nullptr;
+    threadmanager *scheduler = nullptr;
+    QWidget *tileparent = nullptr;
+    QStringList opened;
+};
+
+ContentItem tst_downloadspage::item(int cat, const QString &name, const QString &url)
+{
+    ContentItem it;
+    it.dir = 9;
+    it.cat = cat;
+    it.name = name;
+    it.point = 3;
+    it.time = QStringLiteral("2020");
+    it.url = url;
+    it.pic = QStringLiteral("/pic/9.png");
+    return it;
+}
+
+QString tst_downloadspage::finisheddownload(const ContentItem &it, const QByteArray &bytes)
+{
+    const QString relative = downloadfiles::folderof(it.cat) + it.name + QStringLiteral(".swf");
+    QDir().mkpath(downloadfiles::folderof(it.cat));
+    QFile file(relative);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(bytes);
+    const QString path = QDir::currentPath() + QLatin1Char('/') + relative;
+    userlibrary::adddownload(it.dir, it.cat, it.name, it.point, it.time, it.url, it.pic, path);
+    return path;
+}
+
+QList<griditem *> tst_downloadspage::grid(int count)
+{
+    QList<griditem *> out;
+    auto *layout = static_cast<QGridLayout *>(tileparent->layout());
+    for (int i = 1; i <= count; ++i) {
+        auto *tile = new griditem(9, 1, QStringLiteral("歌%1").arg(i), i, "2020", QStringLiteral("/swf/9/%1.swf").arg(i),
+                                  QStringLiteral("/pic/9/%1.png").arg(i), tileparent);
+        layout->addWidget(tile, 0, i);
+        out.append(tile);
+    }
+    tileparent->show();
+    return out;
+}
+
+popupdialog *tst_downloadspage::openquestion()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<popupdialog *>(top); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+bool tst_downloadspage::requested(const QString &path) const
+{
+    for (const QString &line : log) {
+        if (line.contains(QStringLiteral(" GET ") + path + QLatin1Char(' ')))
+            return true;
+    }
+    return false;
+}
+
+void tst_downloadspage::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    sunnyleaf_initresources();
+    QVERIFY(work.isValid() && hosts.isValid());
+    QVERIFY(QDir(hosts.path()).mkpath("resource/swf/9"));
+    for (int i = 1; i <= 6; ++i) {
+        QFile file(hosts.filePath(QStringLiteral("resource/swf/9/%1.swf").arg(i)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1234567 + i, char('a' + i)));
+    }
+    host.setlogfile(work.filePath("devhost.log"));
+    connect(&host, &devhost::logged, this, [this](const QString &line) { log.append(line); });
+    QVERIFY2(host.start(hosts.path()), qPrintable(host.errorstring()));
+    qputenv("SUNNYLEAF_RESOURCE_HOST", host.baseurl(devhost::resource).toUtf8());
+    QVERIFY(QDir::setCurrent(work.path()));
+    QVERIFY(QDir().mkdir("cache"));
+    userlibrary::createuserdb();
+    setshowfolderfallback([this](const QString &folder) { opened.append(folder); });
+}
+
+void tst_downloadspage::init()
+{
+    QCOMPARE(downloadslots.available(), 10);
+    downloadwakeevent.reset();
+    host.clearfaults();
+    log.clear();
+    opened.clear();
+    tiles = std::make_unique<pagehost>();
+    page = new uidown;
+    tiles->page = page;
+    tileparent = new QWidget;
+    new QGridLayout(tileparent);
+}
+
+void tst_downloadspage::cleanup()
+{
+    if (scheduler) {
+        scheduler->finish();
+        delete scheduler;
+        scheduler = nullptr;
+    }
+    delete page;
+    page = nullptr;
+    delete tileparent;
+    tiles.reset();
+    for (const ContentItem &it : userlibrary::listdownloads())
+        userlibrary::removedownload(it.url);
+    QDir("download").removeRecursively();
+    QCOMPARE(downloadslots.available(), 10);
+}
+
+void tst_downloadspage::form()
+{
+    // The layout, the header, then the rows: the order the window's
+    // navigation counts on.
+    QCOMPARE(page->children().size(), 2);
+    QCOMPARE(page->children().at(0), page->ui->verticalLayout);
+    QCOMPARE(page->children().at(1), page->ui->downpanel);
+    QCOMPARE(page->ui->label->text(), QStringLiteral("文件名"));
+    QCOMPARE(page->ui->label_2->text(), QStringLiteral("文件大小"));
+    QCOMPARE(page->ui->label_3->text(), QStringLiteral("下载进度"));
+    page->queuetask(item(1, "一", "/swf/9/1.swf"));
+    page->queuetask(item(2, "二", "/swf/9/2.swf"));
+    QCOMPARE(page->children().size(), 4);
+    auto *first = qobject_cast<downloaditem *>(page->children().at(2));
+    auto *second = qobject_cast<downloaditem *>(page->children().at(3));
+    QVERIFY(first && second);
+    QCOMPARE(first->url(), QStringLiteral("/swf/9/1.swf"));
+    // Rows stay above the trailing spacer, in the order they came.
+    QCOMPARE(page->ui->verticalLayout->indexOf(first), 1);
+    QCOMPARE(page->ui->verticalLayout->indexOf(second), 2);
+    QVERIFY(page->ui->verticalLayout->itemAt(3)->spacerItem());
+    QCOMPARE(first->objectName(), QStringLiteral("downloaditem"));
+    QCOMPARE(first->ui->check->text(), QStringLiteral("一"));
+    QCOMPARE(first->ui->progressbar->value(), 0);
+    QCOMPARE(first->state(), int(downloadtask::waiting));
+    QCOMPARE(first->ui->close->focusPolicy(), Qt::NoFocus);
+    // A catalogue name is text, never markup that could pull in a picture.
+    QCOMPARE(first->ui->check->textFormat(), Qt::PlainText);
+}
+
+void tst_downloadspage::startupfill()
+{
+    const ContentItem kept = item(1, "留着", "/swf/9/1.swf");
+    const ContentItem gone = item(2, "没了", "/swf/9/2.swf");
+    QVERIFY(!finisheddownload(kept, QByteArray(12345678, 'k')).isEmpty());
+    const QString gonepath = finisheddownload(gone, "x");
+    QVERIFY(QFile::remove(gonepath));
+    // What a run that ended while downloading left behind goes; finished
+    // files stay.
+    QFile leftover("download/儿歌/半截.tmp");
+    QVERIFY(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+    page->loaddownloads();
+    QVERIFY(!QFileInfo::exists("download/儿歌/半截.tmp"));
+    QVERIFY(QFileInfo::exists("download/儿歌/留着.swf"));
+    const QList<downloaditem *> rows = page->rows();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0)->ui->check->text(), QStringLiteral("留着"));
+    QCOMPARE(rows.at(0)->ui->volume->text(), QStringLiteral("12.345M"));
+    QCOMPARE(rows.at(0)->ui->progressbar->value(), 100);
+    // A file removed elsewhere: no size, and the row cannot delete it.
+    QCOMPARE(rows.at(1)->ui->volume->text(), QString());
+    QCOMPARE(rows.at(1)->ui->progressbar->value(), 100);
+    rows.at(1)->ui->close->click();
+    QVERIFY(!openquestion());
+    QCOMPARE(page->rows().size(), 2);
+
+    // Never started, even when the scheduler wakes.
+    scheduler = new threadmanager(page->board());
+    scheduler->start();
+    QSemaphore idle;
+    scheduler->setidlehook([&idle] { idle.release(); });
+    downloadwakeevent.set();
+    QVERIFY(idle.tryAcquire(1, 5000));
+    for (downloaditem *row : rows) {
+        QCOMPARE(row->state(), int(downloadtask::started));
+        QVERIFY(!row->task()->running());
+    }
+    QVERIFY(!requested("/swf/9/1.swf"));
+}
+
+void tst_downloadspage::queuefromtiles_data()
+{
+    QTest::addColumn<QStringList>("onpage");
+    QTest::addColumn<QStringList>("finished");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<bool>("switched");
+    // Tiles 1, 2 and 4 are selected.
+    QTest::newRow("all new") << QStringList() << QStringList()
+                             << QStringList{"/swf/9/1.swf", "/swf/9/2.swf", "/swf/9/4.swf"} << true;
+    QTest::newRow("finished one skipped") << QStringList() << QStringList{"/swf/9/2.swf"}
+                                          << QStringList{"/swf/9/1.swf", "/swf/9/4.swf"} << true;
+    QTest::newRow("stops at a row on the page") << QStringList{"/swf/9/2.swf"} << QStringList()
+                                                << QStringList{"/swf/9/2.swf", "/swf/9/1.swf"} << false;
+    QTest::newRow("first already on the page") << QStringList{"/swf/9/1.swf"} << QStringList()
+                                               << QStringList{"/swf/9/1.swf"} << false;
+}
+
+void tst_downloadspage::queuefromtiles()
+{
+    QFETCH(QStringList, onpage);
+    QFETCH(QStringList, finished);
+    QFETCH(QStringList, rows);
+    QFETCH(bool, switched);
+    for (const QString &url : onpage)
+        page->queuetask(item(1, "已在", url));
+    for (const QString &url : finished)
+        userlibrary::adddownload(9, 1, "x", 0, "t", url, "/p", "download/x.swf");
+    const QList<griditem *> all = grid(4);
+    all.at(0)->setselected(true);
+    all.at(1)->setselected(true);
+    all.at(3)->setselected(true);
+    QTest::mouseClick(all.at(1), Qt::RightButton, {}, QPoint(10, 10));
+    QVERIFY(all.at(1)->menu);
+    all.at(1)->menu->actions().at(1)->trigger();
+    QStringList urls;
+    for (downloaditem *row : page->rows()) {
+        urls.append(row->url());
+        QCOMPARE(row->state(), int(downloadtask::waiting));
+    }
+    QCOMPARE(urls, rows);
+    QCOMPARE(tiles->mainpage, switched ? int(tilehost::downpage) : int(tilehost::categorystackpage));
+    QCOMPARE(downloadwakeevent.wait(0), switched);
+}
+
+void tst_downloadspage::transfers()
+{
+    QVERIFY(host.addfault("resource:/swf/9/3.swf=404"));
+    scheduler = new threadmanager(page->board());
+    scheduler->start();
+    page->queuetask(item(1, "儿歌一", "/swf/9/1.swf"));
+    page->queuetask(item(2, "故事二", "/swf/9/2.swf"));
+    page->queuetask(item(2, "不在", "/swf/9/3.swf"));
+    const QList<downloaditem *> rows = page->rows();
+    QSignalSpy one(rows.at(0), &downloaditem::recorded);
+    QSignalSpy two(rows.at(1), &downloaditem::recorded);
+    QPointer<downloaditem> missing = rows.at(2);
+    downloadwakeevent.set();
+    QVERIFY(one.wait(10000));
+    QTRY_COMPARE(two.size(), 1);
+    QTRY_VERIFY(!missing);
+    QCOMPARE(page->rows().size(), 2);
+    QCOMPARE(rows.at(0)->ui->volume->text(), QStringLiteral("1.234M"));
+    QCOMPARE(rows.at(0)->ui->progressbar->value(), rows.at(0)->ui->progressbar->maximum());
+    QVERIFY(QFileInfo("download/儿歌/儿歌一.swf").isFile());
+    QVERIFY(QFileInfo("download/故事/故事二.swf").isFile());
+    QVERIFY(!QFileInfo::exists("download/故事/不在.tmp"));
+    QVERIFY(userlibrary::isdownloaded("/swf/9/1.swf") && userlibrary::isdownloaded("/swf/9/2.swf"));
+    QVERIFY(!userlibrary::isdownloaded("/swf/9/3.swf"));
+    QTRY_COMPARE(downloadslots.available(), 10);
+}
+
+void tst_downloadspage::closewaiting()
+{
+    page->queuetask(item(1, "等着", "/swf/9/5.swf"));
+    QPointer<downloaditem> row = page->rows().first();
+    row->ui->close->click();
+    QVERIFY(page->rows().isEmpty());
+    QCOMPARE(page->children().size(), 2);
+    QTRY_VERIFY(!row);
+    // The scheduler finds nothing to start.
+    scheduler = new threadmanager(page->board());
+    QSemaphore idle;
+    scheduler->setidlehook([&idle] { idle.release(); });
+    scheduler->start();
+    downloadwakeevent.set();
+    QVERIFY(idle.tryAcquire(1, 5000));
+    QVERIFY(!requested("/swf/9/5.swf"));
+}
+
+void tst_downloadspage::closefinished_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("ok") << true;
+    QTest::newRow("cancel") << false;
+}
+
+void tst_downloadspage::closefinished()
+{
+    QFETCH(bool, confirm);
+    const ContentItem it = item(2, "读完", "/swf/9/6.swf");
+    const QString path = finisheddownload(it, "movie");
+    page->loaddownloads();
+    QPointer<downloaditem> row = page->rows().first();
+    row->ui->close->click();
+    popupdialog *question = openquestion();
+    QVERIFY(question);
+    // Asked once, however often the button is pressed.
+    row->ui->close->click();
+    QCOMPARE(row->question(), question);
+    if (confirm)
+        question->accept();
+    else
+        question->reject();
+    QTRY_VERIFY(!openquestion());
+    if (confirm) {
+        QTRY_VERIFY(!row);
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(!userlibrary::isdownloaded(it.url));
+        QVERIFY(page->rows().isEmpty());
+    } else {
+        QVERIFY(row);
+        QVERIFY(QFileInfo(path).isFile());
+        QVERIFY(userlibrary::isdownloaded(it.url));
+        // Asked again next time.
+        row->ui->close->click();
+        QVERIFY(openquestion());
+        openquestion()->reject();
+    }
+}
+
+void tst_downloadspage::droptasks()
+{
+    // The tiles' "删除下载文件" on a row that is receiving: the transfer
+    // stops, its slot comes back and nothing stays.
+    QVERIFY(host.addfault("resource:/swf/9/4.swf=drip:100"));
+    scheduler = new threadmanager(page->board());
+    scheduler->start();
+    page->queuetask(item(1, "慢", "/swf/9/4.swf"));
+    QPointer<downloaditem> row = page->rows().first();
+    downloadwakeevent.set();
+    QTRY_COMPARE(row->state(), int(downloadtask::receiving));
+    QCOMPARE(downloadslots.available(), 9);
+    page->droptasks("/swf/9/4.swf");
+    QTRY_VERIFY(!row);
+    QCOMPARE(downloadslots.available(), 10);
+    QVERIFY(!QFileInfo::exists("download/儿歌/慢.tmp"));
+    QVERIFY(!userlibrary::isdownloaded("/swf/9/4.swf"));
+}
+
+void tst_downloadspage::dropbeforestart()
+{
+    // Dropped between the scheduler's hand-over and the start: marked
+    // waiting again on its way out, it is never handed over a second time
+    // and gives back the one slot it took.
+    page->queuetask(item(1, "交出", "/swf/9/5.swf"));
+    QPointer<downloaditem> row = page->rows().first();
+    downloadslots.acquire();
+    QVERIFY(row->task()->takeover());
+    page->droptasks("/swf/9/5.swf");
+    scheduler = new threadmanager(page->board());
+    QSemaphore idle;
+    scheduler->setidlehook([&idle] { idle.release(); });
+    scheduler->start();
+    downloadwakeevent.set();
+    QVERIFY(idle.tryAcquire(1, 5000));
+    QTRY_VERIFY(!row);
+    QCOMPARE(downloadslots.available(), 10);
+    QVERIFY(!requested("/swf/9/5.swf"));
+}
+
+void tst_downloadspage::playrow()
+{
+    finisheddownload(item(1, "播放我", "/swf/9/1.swf"), "movie");
+    page->loaddownloads();
+    QSignalSpy wanted(page, &uidown::playerwanted);
+    tiles->list.addItem("old");
+    page->rows().first()->ui->play->click();
+    QCOMPARE(wanted.size(), 1);
+    QCOMPARE(tiles->list.count(), 1);
+    QCOMPARE(tiles->list.item(0)->text(), QStringLiteral("播放我"));
+    QCOMPARE(tiles->list.item(0)->whatsThis(), QStringLiteral("/swf/9/1.swf"));
+    QCOMPARE(tiles->list.currentRow(), 0);
+    QCOMPARE(tiles->adplays, QList<int>{0});
+}
+
+void tst_downloadspage::openfile()
+{
+    // No session bus in this test: the folder is opened instead.
+    finisheddownload(item(2, "找我", "/swf/9/1.swf"), "movie");
+    page->loaddownloads();
+    page->queuetask(item(1, "还没", "/swf/9/2.swf"));
+    page->rows().at(0)->ui->openfile->click();
+    page->rows().at(1)->ui->openfile->click();
+    QTRY_COMPARE(opened.size(), 2);
+    QCOMPARE(opened.at(0), QDir::currentPath() + "/download/故事");
+    QCOMPARE(opened.at(1), QDir::currentPath() + "/download/儿歌");
+}
+
+int main(int argc, char **argv)
+{
+    // The fallback is what this test checks; the file manager has a test of
+    // its own.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    QApplication app(argc, argv);
+    tst_downloadspage test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_downloadspage.moc"
