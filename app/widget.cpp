@@ -798,6 +798,7 @@ void Widget::beginupdate(bool visible, int delayms)
     updatebusy = true;
     delete updater;
     updater = new threadupdatewidget(0);
+    updater->move(geometry().center() - updater->rect().center());
     connect(updater, &threadupdatewidget::advertisementsdecided, player, &playercontroller::setadvertisements);
     connect(updater, &threadupdatewidget::catalogueended, this, [this] { updatebusy = false; });
     if (visible)

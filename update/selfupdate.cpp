@@ -1,5 +1,6 @@
 #include "update/selfupdate.h"
 
+#include "platform/processtree.h"
 #include "report/trailer.h"
 #include "update/updatecheck.h"
 
@@ -52,18 +53,22 @@ bool appendtrailer(const QString &program, const QString &download, const QStrin
     return true;
 }
 
-QString swapscript(qint64 pid, const QString &program, const QString &download)
+QString swapscript(qint64 pid, const QList<qint64> &helpers, const QString &program, const QString &download)
 {
     const QString folder = QFileInfo(program).absolutePath();
     const QString name = QFileInfo(program).fileName();
     const QString fresh = QFileInfo(download).fileName();
     const QString id = QString::number(pid);
+    QString all = id;
+    for (qint64 helper : helpers)
+        all += QLatin1Char(' ') + QString::number(helper);
     // The old program is killed, not asked to quit: nothing of its own
-    // shutdown (playlist, catalogue swap) runs. Its death is awaited for at
-    // most five seconds, then about a second more, as a launch counts the
-    // instances still running. mv on one file system is a rename: the
-    // program's name never points at nothing.
-    return QStringLiteral("kill -KILL %1 2>/dev/null\n"
+    // shutdown (playlist, catalogue swap) runs. Its helper processes (the
+    // web engine's) go with it, or they would stay behind without it. Its
+    // death is awaited for at most five seconds, then about a second more,
+    // as a launch counts the instances still running. mv on one file system
+    // is a rename: the program's name never points at nothing.
+    return QStringLiteral("kill -KILL %5 2>/dev/null\n"
                           "n=0\n"
                           "while kill -0 %1 2>/dev/null && [ $n -lt 50 ]; do sleep 0.1; n=$((n+1)); done\n"
                           "sleep 1\n"
@@ -72,14 +77,14 @@ QString swapscript(qint64 pid, const QString &program, const QString &download)
                           "mv -f %3 %4 || exit 1\n"
                           "./%4 </dev/null >/dev/null 2>&1 &\n"
                           "exit 0\n")
-        .arg(id, quoted(folder), quoted(fresh), quoted(name));
+        .arg(id, quoted(folder), quoted(fresh), quoted(name), all);
 }
 
 bool startswap(qint64 pid, const QString &program, const QString &download)
 {
     QProcess shell;
     shell.setProgram(QStringLiteral("/bin/sh"));
-    shell.setArguments({QStringLiteral("-c"), swapscript(pid, program, download)});
+    shell.setArguments({QStringLiteral("-c"), swapscript(pid, descendantprocesses(pid), program, download)});
     shell.setStandardInputFile(QProcess::nullDevice());
     shell.setStandardOutputFile(QProcess::nullDevice());
     shell.setStandardErrorFile(QProcess::nullDevice());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // The last steps of the self-update: the running program's trailer goes onto
@@ -18,13 +19,14 @@ QString downloadpath(const QString &program);
 bool appendtrailer(const QString &program, const QString &download, const QString &version,
                    QString *error = nullptr);
 
-// The script that ends process `pid`, waits about a second, renames
+// The script that ends process `pid` and the processes `helpers` (its
+// descendants: they would outlive it), waits about a second, renames
 // `download` over `program` (both in one folder), keeps it executable and
 // starts it.
-QString swapscript(qint64 pid, const QString &program, const QString &download);
+QString swapscript(qint64 pid, const QList<qint64> &helpers, const QString &program, const QString &download);
 
-// Runs the script in a /bin/sh of its own session, so it outlives this
-// process. False when the shell could not be started.
+// Runs the script for `pid` and its descendants in a /bin/sh of its own
+// session, so it outlives them. False when the shell could not be started.
 bool startswap(qint64 pid, const QString &program, const QString &download);
 
 } // namespace selfupdate

@@ -348,6 +348,7 @@ void threadupdatewidget::signaturearrived()
     }
     // Kept for the swap, which checks it once more.
     setProperty("signature", signature);
+    qCInfo(lcupdate).noquote() << "program" << versionnew << "verified against the release key";
     offerprogram();
 }
 

@@ -1,5 +1,6 @@
 // The update check's decisions, the release signature and the swap's parts.
 
+#include "platform/processtree.h"
 #include "report/trailer.h"
 #include "update/releasesignature.h"
 #include "update/selfupdate.h"
@@ -251,26 +252,38 @@ void tst_updatecheck::appendtrailerrefused()
 
 void tst_updatecheck::swapscript()
 {
-    // The script against a stand-in: a sleeping shell in a folder whose name
-    // needs quoting, replaced by a script that leaves a mark when it starts.
+    // The script against a stand-in: a shell with a helper process of its
+    // own, in a folder whose name needs quoting, replaced by a script that
+    // leaves a mark when it starts.
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("it's a folder"));
     QVERIFY(QDir().mkpath(folder));
     const QString program = folder + QStringLiteral("/prog");
     const QString download = selfupdate::downloadpath(program);
     const QString mark = folder + QStringLiteral("/started");
+    const QString helperpid = folder + QStringLiteral("/helper");
     QVERIFY(writefile(program, "#!/bin/sh\nexit 3\n"));
     QVERIFY(writefile(download, "#!/bin/sh\necho \"$PWD\" > started\n"));
     QFile::setPermissions(download, QFile::ReadOwner | QFile::WriteOwner);
 
     QProcess old;
-    old.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    old.start(QStringLiteral("/bin/sh"),
+              {QStringLiteral("-c"), QStringLiteral("sleep 61 & echo $! > \"$1\"; exec sleep 60"), QStringLiteral("sh"),
+               helperpid});
     QVERIFY(old.waitForStarted());
+    QTRY_VERIFY(!readall(helperpid).trimmed().isEmpty());
+    const qint64 helper = readall(helperpid).trimmed().toLongLong();
+    QTRY_COMPARE(descendantprocesses(old.processId()), QList<qint64>{helper});
+    const QString helperexe = QStringLiteral("/proc/%1/exe").arg(helper);
+    QVERIFY(!QFileInfo(helperexe).symLinkTarget().isEmpty());
+
     QElapsedTimer clock;
     clock.start();
     QVERIFY(selfupdate::startswap(old.processId(), program, download));
     QVERIFY(old.waitForFinished(10000));
     QCOMPARE(old.exitStatus(), QProcess::CrashExit);
+    // The helper goes with it.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(helperexe).symLinkTarget().isEmpty(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mark), 15000);
     // About a second between the end of the old process and the swap.
     QVERIFY2(clock.elapsed() >= 900, qPrintable(QString::number(clock.elapsed())));
@@ -279,8 +292,9 @@ void tst_updatecheck::swapscript()
     QVERIFY(QFileInfo(program).isExecutable());
     QTRY_COMPARE(readall(mark).trimmed(), folder.toUtf8());
 
-    const QString script = selfupdate::swapscript(4321, program, download);
-    QVERIFY(script.startsWith(QStringLiteral("kill -KILL 4321")));
+    const QString script = selfupdate::swapscript(4321, {4400, 4401}, program, download);
+    QVERIFY(script.startsWith(QStringLiteral("kill -KILL 4321 4400 4401 ")));
+    QVERIFY(script.contains(QStringLiteral("while kill -0 4321 ")));
     QVERIFY(script.contains(QStringLiteral("mv -f 'prog.tmp' 'prog'")));
 }
 
