@@ -37,6 +37,8 @@ const QString waitingname = QStringLiteral("Data.tmp");
 
 bool networkfailure(const netfetch *f)
 {
+    if (f->property("overdue").toBool())
+        return true;
     switch (f->result()) {
     case netfetch::outcome::neterror:
     case netfetch::outcome::timedout:
@@ -111,6 +113,13 @@ netfetch *threadupdatewidget::fetch(const QString &path, qint64 maxbytes)
 {
     netfetch *f = manager->get(netkind::update, QUrl(endpoints::updatehost() + path), this);
     if (maxbytes >= 0) {
+        // A short text has a minute, not the half hour a program may take.
+        QTimer::singleShot(updatecheck::shortfilems, f, [f] {
+            if (!f->isfinished()) {
+                f->setProperty("overdue", true);
+                f->abort();
+            }
+        });
         // Short texts: a longer reply is not the file asked for.
         connect(f, &netfetch::progress, f, [f, maxbytes](qint64 received, qint64) {
             if (received > maxbytes)

@@ -20,6 +20,8 @@ constexpr qint64 minimumsize = 10000;
 constexpr qint64 maxversionbytes = 1024;
 constexpr qint64 maxnotesbytes = 64 << 10;
 constexpr qint64 maxsignaturebytes = 1024;
+// ... and each has this long, however slowly it arrives.
+constexpr int shortfilems = 60000;
 
 // Whether the portal's reply to the loading page turns advertisements on: a
 // missing page is answered with a text carrying "404-" after its second
