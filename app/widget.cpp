@@ -789,10 +789,8 @@ void Widget::beginupdate(bool visible, int delayms)
     // An earlier dialog still fetching or offering a program is the one to
     // see: a second would write the same files.
     if (updater && updater->working()) {
-        if (visible) {
-            updater->show();
-            updater->raise();
-        }
+        if (visible)
+            updater->bringforward();
         return;
     }
     updatebusy = true;

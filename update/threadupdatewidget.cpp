@@ -71,6 +71,9 @@ threadupdatewidget::threadupdatewidget(int, QWidget *parent)
 
 threadupdatewidget::~threadupdatewidget()
 {
+    // Requests still running go before the manager that holds their replies
+    // (children would go in the order they came, the manager first).
+    qDeleteAll(findChildren<netfetch *>(Qt::FindDirectChildrenOnly));
     delete question;
     delete ui;
 }
@@ -83,6 +86,14 @@ void threadupdatewidget::setprogram(const QString &path)
 bool threadupdatewidget::working() const
 {
     return state != stage::done && state != stage::failed && state != stage::created;
+}
+
+void threadupdatewidget::bringforward()
+{
+    QWidget *front = question ? static_cast<QWidget *>(question) : this;
+    front->show();
+    front->raise();
+    front->activateWindow();
 }
 
 QString threadupdatewidget::statustext() const

@@ -55,6 +55,9 @@ public:
     QStringList notes() const { return notelist; }
     // The status line.
     QString statustext() const;
+    // To the front: the question about a program when it is still open,
+    // the dialog otherwise.
+    void bringforward();
 
     // The failure texts.
     static QString checkfailedtext();

@@ -107,6 +107,7 @@ private slots:
     void neveranswers();
     void programs_data();
     void programs();
+    void deletedwhilerunning();
     void hiddencheck_data();
     void hiddencheck();
     void updatebutton();
@@ -396,6 +397,20 @@ void tst_updateflow::programs()
     QCOMPARE(readall(program).size(), 20000 + 32);
 }
 
+void tst_updateflow::deletedwhilerunning()
+{
+    // A quit while the catalogue arrives: the dialog goes with its
+    // requests, and nothing half-written stays.
+    QVERIFY(host->addfault(QStringLiteral("update:/Data.db=drip:20")));
+    threadupdatewidget *d = dialog(true);
+    d->run();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QStringLiteral("Data.tmp.part")), 15000);
+    made.removeOne(d);
+    delete d;
+    QVERIFY(!QFile::exists(QStringLiteral("Data.tmp.part")));
+    QVERIFY(!QFile::exists(QStringLiteral("Data.tmp")));
+}
+
 void tst_updateflow::hiddencheck_data()
 {
     QTest::addColumn<QByteArray>("version");
@@ -464,6 +479,28 @@ void tst_updateflow::updatebutton()
     QTRY_VERIFY_WITH_TIMEOUT(!w.updaterunning(), 20000);
     QCOMPARE(second->statustext(), completion);
     QVERIFY(QFile::exists(QStringLiteral("Data.tmp")));
+
+    // A program on offer: once the catalogue is done the button works again,
+    // but while that dialog still has its program to fetch a click brings it
+    // back instead of starting a second flow on the same files.
+    QVERIFY(writefile(served(QStringLiteral("/versionnew.txt")), "1.0.0.1"));
+    button->click();
+    QPointer<threadupdatewidget> third = w.updatedialog();
+    third->setprogram(program);
+    QSignalSpy failed(third.data(), &threadupdatewidget::failed);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.updaterunning(), 20000);
+    QCOMPARE(third->currentstage(), threadupdatewidget::stage::offering);
+    third->hide();
+    button->click();
+    QCOMPARE(w.updatedialog(), third.data());
+    QVERIFY(third->isVisible());
+    QVERIFY(!w.updaterunning());
+    // No program on the host: that flow ends, and the next click starts anew.
+    QVERIFY(failed.wait(15000));
+    button->click();
+    QVERIFY(w.updaterunning());
+    QVERIFY(w.updatedialog() != third.data());
+    QVERIFY(!third);
 }
 
 int main(int argc, char **argv)
