@@ -10,8 +10,6 @@
 #include "pages/uisearch.h"
 #include "library/threadmanager.h"
 #include "library/userlibrary.h"
-#include "net/netfetch.h"
-#include "net/netpolicy.h"
 #include "platform/endpoints.h"
 #include "platform/instances.h"
 #include "platform/processwide.h"
