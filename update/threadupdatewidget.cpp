@@ -103,17 +103,17 @@ QString threadupdatewidget::statustext() const
 
 QString threadupdatewidget::checkfailedtext()
 {
-    return QStringLiteral("检查更新失败，请稍后重试！");
+    return tr("检查更新失败，请稍后重试！");
 }
 
 QString threadupdatewidget::programfailedtext()
 {
-    return QStringLiteral("主程序下载失败，请稍后重试！");
+    return tr("主程序下载失败，请稍后重试！");
 }
 
 QString threadupdatewidget::problemtext()
 {
-    return QStringLiteral("更新出现问题请重试！");
+    return tr("更新出现问题请重试！");
 }
 
 void threadupdatewidget::finish(bool)
@@ -224,7 +224,7 @@ void threadupdatewidget::downloaddata()
 {
     if (state != stage::catalogue || (current && current->property("catalogue").toBool()))
         return;
-    ui->check->setText(QStringLiteral("准备更新列表数据..."));
+    ui->check->setText(tr("准备更新列表数据..."));
     const QString part = folderfile(partname);
     QFile::remove(part);
     netfetch *f = fetch(updatecheck::cataloguepath);
@@ -281,7 +281,7 @@ void threadupdatewidget::endcatalogue()
             ui->contentlayout->insertWidget(ui->contentlayout->count() - 2, label);
         }
         if (isHidden()) {
-            question = new popupdialog(QStringLiteral("检查到有更新的版本，更新点确定！"), 2);
+            question = new popupdialog(tr("检查到有更新的版本，更新点确定！"), 2);
             question->setWindowFlags(question->windowFlags() | Qt::WindowStaysOnTopHint);
             question->setAttribute(Qt::WA_DeleteOnClose);
             connect(question, &QDialog::accepted, this, [this] {
@@ -307,7 +307,7 @@ void threadupdatewidget::endcatalogue()
     }
     ui->close2->hide();
     ui->confirm->show();
-    ui->check->setText(QStringLiteral("列表更新完成，当前主程序已是最新版本！"));
+    ui->check->setText(tr("列表更新完成，当前主程序已是最新版本！"));
 }
 
 void threadupdatewidget::updateprogress(qint64 now, qint64 total)
@@ -322,7 +322,7 @@ void threadupdatewidget::download()
     if (state != stage::offering)
         return;
     state = stage::program;
-    ui->check->setText(QStringLiteral("检查到新版本,准备更新主程序..."));
+    ui->check->setText(tr("检查到新版本,准备更新主程序..."));
     const QString target = selfupdate::downloadpath(programfile);
     QFile::remove(target);
     netfetch *f = fetch(updatecheck::programpath);
@@ -375,7 +375,7 @@ void threadupdatewidget::signaturearrived()
 void threadupdatewidget::offerprogram()
 {
     state = stage::confirming;
-    ui->check->setText(QStringLiteral("点确定将完成主程序更新..."));
+    ui->check->setText(tr("点确定将完成主程序更新..."));
     ui->close2->hide();
     ui->confirm->show();
     emit confirmoffered();
