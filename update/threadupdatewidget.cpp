@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QTimer>
@@ -358,10 +360,21 @@ void threadupdatewidget::signaturearrived()
     f->deleteLater();
     const QString target = selfupdate::downloadpath(programfile);
     const QByteArray signature = f->ok() ? f->body() : QByteArray();
-    if (!releasesignature::verifyfile(target, signature)) {
+    // Tens of megabytes take a tenth of a second to check: not on this thread.
+    auto *check = new QFutureWatcher<bool>(this);
+    connect(check, &QFutureWatcher<bool>::finished, this, [this, check, target, signature] {
+        check->deleteLater();
+        if (state == stage::program)
+            signaturechecked(target, signature, check->result());
+    });
+    check->setFuture(QtConcurrent::run([target, signature] { return releasesignature::verifyfile(target, signature); }));
+}
+
+void threadupdatewidget::signaturechecked(const QString &target, const QByteArray &signature, bool verified)
+{
+    if (!verified) {
         // Not from us: never run it.
-        qCWarning(lcupdate) << "program refused: its signature does not verify (status" << f->status()
-                            << "," << signature.size() << "bytes)";
+        qCWarning(lcupdate) << "program refused: its signature (" << signature.size() << "bytes) does not verify";
         QFile::remove(target);
         fail(problemtext());
         return;

@@ -96,6 +96,7 @@ private:
     void cataloguearrived();
     void programarrived();
     void signaturearrived();
+    void signaturechecked(const QString &target, const QByteArray &signature, bool verified);
     void endcatalogue();
     void offerprogram();
     void fail(const QString &text);
