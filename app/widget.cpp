@@ -15,8 +15,6 @@
 #include "pages/uisearch.h"
 #include "library/threadmanager.h"
 #include "library/userlibrary.h"
-#include "net/netfetch.h"
-#include "net/netpolicy.h"
 #include "platform/endpoints.h"
 #include "platform/instances.h"
 #include "platform/processwide.h"
@@ -28,6 +26,7 @@
 #include "playback/uiaudio.h"
 #include "playback/uivideo.h"
 #include "report/trailer.h"
+#include "update/threadupdatewidget.h"
 #include "web/browserview.h"
 #include "web/flashcontrol.h"
 
@@ -52,6 +51,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QStyleOption>
 #include <QTimer>
@@ -301,6 +301,7 @@ Widget::~Widget()
     disconnectchildren(this);
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     delete refusal;
+    delete updater;
     if (mainwindow == this)
         mainwindow = nullptr;
     if (tilehost::current() == this)
@@ -817,22 +818,38 @@ void Widget::mouseMoveEvent(QMouseEvent *event)
 
 void Widget::startupupdate()
 {
-    checkadvertisements();
+    // Shown as if asked for, or hidden until a program is offered.
+    if (QSettings(QStringLiteral("oakmirror"), QStringLiteral("soft")).value(QStringLiteral("updatecheck"), false).toBool())
+        on_update_clicked();
+    else
+        beginupdate(false, 10000);
 }
 
-void Widget::checkadvertisements()
+void Widget::on_update_clicked()
 {
-    netfetch *fetch = netpolicy::shared()->get(
-        netkind::portal, QUrl(endpoints::portalhost() + adcountdown::loadingpath), this);
-    connect(fetch, &netfetch::finished, this, [this, fetch] {
-        // An error page's text counts too (that is where "404-" comes from);
-        // a reply that cannot be fetched has none, which leaves them on.
-        const QString text = fetch->result() == netfetch::outcome::done
-                                 ? QString::fromUtf8(fetch->body()) : QString();
-        player->setadvertisements(adcountdown::enabledbyreply(text));
-        qCInfo(playerlog) << "advertisements" << (player->advertisements() ? "on" : "off");
-        fetch->deleteLater();
-    });
+    beginupdate(true, 5000);
+}
+
+void Widget::beginupdate(bool visible, int delayms)
+{
+    if (updatebusy)
+        return;
+    // An earlier dialog still fetching or offering a program is the one to
+    // see: a second would write the same files.
+    if (updater && updater->working()) {
+        if (visible)
+            updater->bringforward();
+        return;
+    }
+    updatebusy = true;
+    delete updater;
+    updater = new threadupdatewidget(0);
+    updater->move(geometry().center() - updater->rect().center());
+    connect(updater, &threadupdatewidget::advertisementsdecided, player, &playercontroller::setadvertisements);
+    connect(updater, &threadupdatewidget::catalogueended, this, [this] { updatebusy = false; });
+    if (visible)
+        updater->show();
+    QTimer::singleShot(delayms, updater, &threadupdatewidget::run);
 }
 
 QString Widget::toolstyle(const QString &toolkey, bool selected)

@@ -2,6 +2,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/tilehost.h"
+#include "update/threadupdatewidget.h"
 
 #include <QList>
 #include <QMap>
@@ -71,6 +72,9 @@ public:
     QRect geometrybeforefill() const { return restoregeometry; }
     // The side advertisement is hidden for good (it could not be reached).
     bool advertisementgone() const { return adgone; }
+    // Whether an update check is under way, and its dialog.
+    bool updaterunning() const { return updatebusy; }
+    threadupdatewidget *updatedialog() const { return updater; }
     void hideadvertisement();
 
     // Creates and starts the scheduler thread; the window stops it on close.
@@ -179,6 +183,7 @@ public slots:
     void adplay(int row) override;
     void adtimer();
     void startupupdate();
+    void on_update_clicked();
     void on_sunnyleafbutton_clicked();
     void on_hanguobutton_clicked();
     void on_yinpin_clicked();
@@ -243,8 +248,13 @@ private:
     // The download tasks tiles queue into: the downloads page.
     downloadqueue *downloadtasks = nullptr;
 
-    // Fetches the portal's loading page and turns advertisements on or off.
-    void checkadvertisements();
+    // An update dialog is running its check and catalogue step; the update
+    // button does nothing meanwhile.
+    bool updatebusy = false;
+    // The latest update dialog; it may still be offering a program.
+    QPointer<threadupdatewidget> updater;
+    // Starts an update dialog, shown or hidden, whose check runs after `delayms`.
+    void beginupdate(bool visible, int delayms);
     // Creates the player controller and connects it with the player page.
     void wireplayer();
 

@@ -7,9 +7,4 @@ QString labeltext(int remaining)
     return QStringLiteral("广告倒计时<font color=#fa6400>") + QString::number(remaining) + QStringLiteral("</font>秒");
 }
 
-bool enabledbyreply(const QString &reply)
-{
-    return !(reply.indexOf(QLatin1String("404-")) > 1);
-}
-
 } // namespace adcountdown

@@ -16,9 +16,4 @@ inline const QString loadingpath = QStringLiteral("/desk/adm/loading.html");
 // "广告倒计时<font color=#fa6400>N</font>秒"
 QString labeltext(int remaining);
 
-// Whether the portal's reply to the loading page turns advertisements on: a
-// missing page is answered with a text carrying "404-" after its second
-// character; an empty reply (nothing fetched) counts as on.
-bool enabledbyreply(const QString &reply);
-
 } // namespace adcountdown

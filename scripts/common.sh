@@ -19,7 +19,9 @@ as_root() {
 
 # Debian 12 packages: toolchain, Qt 6, audio, test display, content tools, fonts,
 # zlib for movies, xz for test movies, clang and its libFuzzer runtime for fuzzing,
-# dbus for the file manager test, curl for the download benchmark.
+# dbus for the file manager test, curl for the download benchmark,
+# OpenSSL 3 for the release signature (the library checks it, the command makes the
+# build's demo key).
 PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6svg6 qt6-svg-dev
@@ -28,7 +30,7 @@ PACKAGES=(
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     xvfb xauth xdotool openbox trayer imagemagick
     lame espeak-ng sox sqlite3 libsqlite3-dev fonts-noto-cjk
-    zlib1g-dev xz-utils
+    zlib1g-dev xz-utils libssl-dev openssl
     clang libclang-rt-14-dev
     dbus curl
 )

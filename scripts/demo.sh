@@ -22,6 +22,12 @@ if [ ! -f "$WORLD/.done" ] || [ "$GEN" -nt "$WORLD/.done" ]; then
 else
     say "demo world: up to date ($WORLD)"
 fi
+# The update host names the running version unless another is asked for
+# (SUNNYLEAF_OFFER_UPDATE=1.0.0.1); either way it serves this build's program,
+# signed by the build folder's release key.
+OFFER=${SUNNYLEAF_OFFER_UPDATE:-$VERSION}
+say "update host offers version $OFFER"
+"$GEN" --out "$WORLD" --offer-update "$OFFER" >/dev/null
 
 # What an installer lays out: the program with its trailer, the placeholder
 # movie, the catalogue, the player files and the empty folders.
@@ -77,5 +83,24 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     say "no display found: running the client on a virtual display (xvfb-run)"
     xvfb-run -a -s "-screen 0 1280x800x24" "$PROGRAM/sunnyleaf" "$@"
 else
-    "$PROGRAM/sunnyleaf" "$@"
+    status=0
+    "$PROGRAM/sunnyleaf" "$@" || status=$?
 fi
+
+# A self-update ends the client and starts the new program on its own: the
+# hosts stay up while it runs.
+running_program() {
+    local exe
+    for exe in /proc/[0-9]*/exe; do
+        [ "$(readlink "$exe" 2>/dev/null)" = "$PROGRAM/sunnyleaf" ] && return 0
+    done
+    return 1
+}
+if [ "${status:-0}" = 137 ]; then
+    # Killed by the swap, which starts the new program about a second later.
+    for _ in $(seq 100); do running_program && break; sleep 0.1; done
+    running_program && say "the updated program runs; the hosts stay up until it quits"
+fi
+while running_program; do
+    sleep 1
+done

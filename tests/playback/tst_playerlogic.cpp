@@ -18,8 +18,6 @@ private slots:
     void volume_data();
     void volume();
     void countdownlabel();
-    void advertisementsetting_data();
-    void advertisementsetting();
 };
 
 void tst_playerlogic::rowchoice_data()
@@ -112,26 +110,6 @@ void tst_playerlogic::countdownlabel()
 {
     QCOMPARE(adcountdown::labeltext(5), QStringLiteral("广告倒计时<font color=#fa6400>5</font>秒"));
     QCOMPARE(adcountdown::labeltext(1), QStringLiteral("广告倒计时<font color=#fa6400>1</font>秒"));
-}
-
-void tst_playerlogic::advertisementsetting_data()
-{
-    QTest::addColumn<QString>("reply");
-    QTest::addColumn<bool>("enabled");
-    QTest::newRow("loading page") << "<html><title>loading</title></html>" << true;
-    QTest::newRow("nothing fetched") << "" << true;
-    QTest::newRow("missing page") << "HTTP 404 - not found" << true;
-    QTest::newRow("missing page marker") << "<h2>404- File or directory not found.</h2>" << false;
-    QTest::newRow("marker at the start") << "404- gone" << true;
-    QTest::newRow("marker at position 1") << " 404-" << true;
-    QTest::newRow("marker at position 2") << "  404-" << false;
-}
-
-void tst_playerlogic::advertisementsetting()
-{
-    QFETCH(QString, reply);
-    QFETCH(bool, enabled);
-    QCOMPARE(adcountdown::enabledbyreply(reply), enabled);
 }
 
 QTEST_APPLESS_MAIN(tst_playerlogic)

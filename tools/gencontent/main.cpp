@@ -1,8 +1,10 @@
 // gencontent: writes the demo world that the development hosts serve.
 
 #include "gencontent.h"
+#include "programoffer.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -37,7 +39,21 @@ int main(int argc, char *argv[])
     const QCommandLineOption seedoption(
         QStringLiteral("seed"), QStringLiteral("Seed for names, times, colours and shapes."),
         QStringLiteral("s"), QStringLiteral("1"));
-    parser.addOptions({outoption, versionoption, itemsoption, catalogueoption, seedoption});
+    const QCommandLineOption offeroption(
+        QStringLiteral("offer-update"),
+        QStringLiteral("Only make the update host offer this program version (exactly 7 characters): "
+                       "versionnew.txt, the signed program sunnyleafnew and sunnyleafnew.sig, in an "
+                       "existing or new folder."),
+        QStringLiteral("version"));
+    const QCommandLineOption programoption(
+        QStringLiteral("program"), QStringLiteral("The program offered (default: this build's)."),
+        QStringLiteral("file"), QStringLiteral(GENCONTENT_DEFAULT_PROGRAM));
+    const QCommandLineOption keyoption(
+        QStringLiteral("key"),
+        QStringLiteral("PEM file of the release key that signs the program (default: this build's)."),
+        QStringLiteral("file"), QStringLiteral(GENCONTENT_DEFAULT_KEY));
+    parser.addOptions({outoption, versionoption, itemsoption, catalogueoption, seedoption, offeroption,
+                       programoption, keyoption});
     parser.process(app);
 
     auto die = [](const QString &message) {
@@ -52,6 +68,17 @@ int main(int argc, char *argv[])
     options.out = parser.value(outoption);
     if (options.out.isEmpty())
         return die(QStringLiteral("--out DIR is required"));
+    if (parser.isSet(offeroption)) {
+        const programoffer offer{QDir(options.out).filePath(QStringLiteral("hosts/update")),
+                                 parser.value(offeroption), parser.value(programoption),
+                                 parser.value(keyoption)};
+        if (offer.privatekey.isEmpty())
+            return die(QStringLiteral("this build has no release key of its own: give --key FILE"));
+        QString error;
+        if (!writeprogramoffer(offer, [](const QString &line) { std::printf("%s\n", qPrintable(line)); }, &error))
+            return die(error);
+        return 0;
+    }
     options.version = parser.value(versionoption);
     options.catalogueonly = parser.isSet(catalogueoption);
     bool ok = true;

@@ -1,0 +1,519 @@
+// The update dialog and the window's update button against the loopback
+// update host: the version check, the notes, the catalogue, the program and
+// its signature, and what a host that never answers leaves behind.
+
+#include "app/widget.h"
+#include "chrome/popupdialog.h"
+#include "devhost.h"
+#include "net/netpolicy.h"
+#include "report/trailer.h"
+#include "res/resources.h"
+#include "tests/catalogue/testcatalogue.h"
+#include "update/releasesignature.h"
+#include "update/selfupdate.h"
+#include "update/threadupdatewidget.h"
+#include "web/flashcontrol.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QByteArray code = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+const QString privatekey = QStringLiteral(SUNNYLEAF_TEST_PRIVATE_KEY);
+const QString completion = QStringLiteral("列表更新完成，当前主程序已是最新版本！");
+
+bool writefile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readall(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A catalogue of some rows, as the update host serves it.
+QByteArray servedcatalogue(int rows)
+{
+    QTemporaryDir dir;
+    const QString here = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    writecatalogue({{1, 1, QStringLiteral("tongyao")}}, makeitems(1, 1, rows));
+    QDir::setCurrent(here);
+    return readall(dir.filePath(QStringLiteral("Data.db")));
+}
+
+// A part of a form by its object name.
+QPushButton *button(QWidget *form, const char *name)
+{
+    return form->findChild<QPushButton *>(QString::fromLatin1(name));
+}
+QLabel *label(QWidget *form, const char *name)
+{
+    return form->findChild<QLabel *>(QString::fromLatin1(name));
+}
+QProgressBar *bar(QWidget *form)
+{
+    return form->findChild<QProgressBar *>(QStringLiteral("progressBar"));
+}
+QVBoxLayout *contentlayout(QWidget *form)
+{
+    return form->findChild<QVBoxLayout *>(QStringLiteral("contentlayout"));
+}
+
+QList<popupdialog *> popups()
+{
+    QList<popupdialog *> found;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *p = qobject_cast<popupdialog *>(w); p && p->isVisible())
+            found.append(p);
+    }
+    return found;
+}
+
+} // namespace
+
+class tst_updateflow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void form();
+    void versions_data();
+    void versions();
+    void notes();
+    void catalogues_data();
+    void catalogues();
+    void neveranswers_data();
+    void neveranswers();
+    void programs_data();
+    void programs();
+    void deletedwhilerunning();
+    void hiddencheck_data();
+    void hiddencheck();
+    void updatebutton();
+
+private:
+    std::unique_ptr<QTemporaryDir> root;
+    std::unique_ptr<devhost> host;
+    QString program;
+    QString served(const QString &path) const { return root->filePath(QStringLiteral("hosts/update") + path); }
+    QString home() const { return root->filePath(QStringLiteral("home")); }
+    void serveprogram(const QByteArray &bytes, const QByteArray &signature);
+    threadupdatewidget *dialog(bool shown);
+    QList<threadupdatewidget *> made;
+};
+
+void tst_updateflow::initTestCase()
+{
+    QVERIFY(QStringEncoder("GBK").isValid());
+}
+
+void tst_updateflow::init()
+{
+    root = std::make_unique<QTemporaryDir>();
+    QVERIFY(root->isValid());
+    QVERIFY(QDir().mkpath(home()));
+    QVERIFY(QDir::setCurrent(home()));
+    QVERIFY(writefile(root->filePath(QStringLiteral("hosts/portal/desk/adm/loading.html")), "<html>loading</html>"));
+    QVERIFY(writefile(served(QStringLiteral("/versionnew.txt")), "1.0.0.0"));
+    QVERIFY(writefile(served(QStringLiteral("/Data.db")), servedcatalogue(200)));
+    // The program being updated: some bytes and its trailer.
+    program = root->filePath(QStringLiteral("program/prog"));
+    QVERIFY(writefile(program, QByteArray(20000, 'o') + maketrailer("chan0001", "1.0.0.0", code)));
+    host = std::make_unique<devhost>();
+    host->setlogfile(root->filePath(QStringLiteral("devhost.log")));
+    QVERIFY2(host->start(root->filePath(QStringLiteral("hosts"))), qPrintable(host->errorstring()));
+    qputenv("SUNNYLEAF_UPDATE_HOST", host->baseurl(devhost::update).toUtf8());
+    qputenv("SUNNYLEAF_PORTAL_HOST", host->baseurl(devhost::portal).toUtf8());
+}
+
+void tst_updateflow::cleanup()
+{
+    qDeleteAll(made);
+    made.clear();
+    for (popupdialog *p : popups())
+        delete p;
+    host.reset();
+    QDir::setCurrent(QDir::tempPath());
+    root.reset();
+    setlimits(netkind::update, {30000, 30 * 60000, 512ll << 20, QNetworkRequest::NoLessSafeRedirectPolicy, 5});
+}
+
+threadupdatewidget *tst_updateflow::dialog(bool shown)
+{
+    auto *d = new threadupdatewidget(0);
+    d->setprogram(program);
+    made.append(d);
+    if (shown)
+        d->show();
+    return d;
+}
+
+void tst_updateflow::serveprogram(const QByteArray &bytes, const QByteArray &signature)
+{
+    QVERIFY(writefile(served(QStringLiteral("/sunnyleafnew")), bytes));
+    if (!signature.isNull())
+        QVERIFY(writefile(served(QStringLiteral("/sunnyleafnew.sig")), signature));
+}
+
+void tst_updateflow::form()
+{
+    threadupdatewidget *d = dialog(true);
+    QCOMPARE(d->size(), QSize(320, 215));
+    // Sub-window, frameless, on top (0x40812); a window without parent also gets Qt::Window.
+    QCOMPARE(int(d->windowFlags()) & ~int(Qt::Window), 0x40812);
+    QVERIFY(button(d, "confirm")->isHidden());
+    QVERIFY(button(d, "close2")->isVisible());
+    QCOMPARE(label(d, "check")->text(), QStringLiteral("正在检查更新..."));
+    QCOMPARE(bar(d)->maximum(), 1000);
+    QCOMPARE(contentlayout(d)->count(), 3);
+    for (const char *name : {"verticalLayout", "widget", "label", "close1", "widget_2", "contentlayout", "check",
+                             "progressBar", "widget_3", "horizontalLayout", "confirm", "close2"})
+        QVERIFY2(d->findChild<QObject *>(QString::fromLatin1(name)), name);
+    button(d, "close1")->click();
+    QVERIFY(d->isHidden());
+    // The loading page decides the advertisements without run().
+    QSignalSpy ads(d, &threadupdatewidget::advertisementsdecided);
+    auto *other = dialog(false);
+    QSignalSpy otherads(other, &threadupdatewidget::advertisementsdecided);
+    QVERIFY(otherads.wait(10000));
+    QCOMPARE(otherads.first().first().toBool(), true);
+    QVERIFY(writefile(root->filePath(QStringLiteral("hosts/portal/desk/adm/loading.html")), "<h2>404- gone</h2>"));
+    auto *third = dialog(false);
+    QSignalSpy thirdads(third, &threadupdatewidget::advertisementsdecided);
+    QVERIFY(thirdads.wait(10000));
+    QCOMPARE(thirdads.first().first().toBool(), false);
+}
+
+void tst_updateflow::versions_data()
+{
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("equal") << QByteArray("1.0.0.0") << true << false;
+    QTest::newRow("different") << QByteArray("1.0.0.1") << true << true;
+    QTest::newRow("with line break") << QByteArray("1.0.0.1\n") << true << false;
+    QTest::newRow("six characters") << QByteArray("1.0.0.") << true << false;
+    QTest::newRow("empty reply") << QByteArray() << true << false;
+    QTest::newRow("missing file") << QByteArray() << false << false;
+}
+
+void tst_updateflow::versions()
+{
+    QFETCH(QByteArray, version);
+    QFETCH(bool, present);
+    QFETCH(bool, offered);
+    if (present)
+        QVERIFY(writefile(served(QStringLiteral("/versionnew.txt")), version));
+    else
+        QVERIFY(QFile::remove(served(QStringLiteral("/versionnew.txt"))));
+    threadupdatewidget *d = dialog(true);
+    QSignalSpy ended(d, &threadupdatewidget::catalogueended);
+    QSignalSpy failed(d, &threadupdatewidget::failed);
+    d->run();
+    QVERIFY(ended.wait(15000));
+    QCOMPARE(d->programupdate(), offered);
+    // The catalogue is refreshed either way.
+    QCOMPARE(readall(QStringLiteral("Data.tmp")), readall(served(QStringLiteral("/Data.db"))));
+    if (!offered) {
+        QCOMPARE(d->statustext(), completion);
+        QVERIFY(button(d, "confirm")->isVisible());
+        QVERIFY(button(d, "close2")->isHidden());
+        QCOMPARE(d->currentstage(), threadupdatewidget::stage::done);
+        button(d, "confirm")->click();
+        QVERIFY(d->isHidden());
+    } else {
+        // No program on the host: the flow ends with its text, not in silence.
+        QVERIFY(failed.wait(10000));
+        QCOMPARE(d->statustext(), threadupdatewidget::programfailedtext());
+        QVERIFY(button(d, "close2")->isVisible());
+        QVERIFY(button(d, "confirm")->isHidden());
+    }
+}
+
+void tst_updateflow::notes()
+{
+    QVERIFY(writefile(served(QStringLiteral("/versionnew.txt")), "1.0.0.1"));
+    QStringEncoder gbk("GBK");
+    const QByteArray text = gbk.encode(QStringLiteral("新增儿歌二十首\n修复了播放卡顿\n\n"));
+    QVERIFY(writefile(served(QStringLiteral("/updatecontent.txt")), text));
+    threadupdatewidget *d = dialog(true);
+    QSignalSpy ended(d, &threadupdatewidget::catalogueended);
+    d->run();
+    QVERIFY(ended.wait(15000));
+    QCOMPARE(d->notes(), (QStringList{QStringLiteral("新增儿歌二十首\n"), QStringLiteral("修复了播放卡顿\n"),
+                                      QStringLiteral("\n")}));
+    // Numbered, in order, under the status line and above the spacer and the bar.
+    QLayout *layout = contentlayout(d);
+    QCOMPARE(layout->count(), 6);
+    QCOMPARE(layout->itemAt(0)->widget(), label(d, "check"));
+    const QStringList expected{QStringLiteral("1.新增儿歌二十首\n"), QStringLiteral("2.修复了播放卡顿\n"),
+                               QStringLiteral("3.\n")};
+    for (int i = 0; i < 3; ++i) {
+        auto *label = qobject_cast<QLabel *>(layout->itemAt(i + 1)->widget());
+        QVERIFY(label);
+        QCOMPARE(label->text(), expected.at(i));
+        QCOMPARE(label->height(), 12);
+    }
+    QCOMPARE(layout->itemAt(5)->widget(), bar(d));
+}
+
+void tst_updateflow::catalogues_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("kept");
+    const QByteArray valid = servedcatalogue(200);
+    QTest::newRow("catalogue") << valid << true;
+    QTest::newRow("9999 bytes") << valid.left(9999) << false;
+    QTest::newRow("cut short") << valid.left(valid.size() - 4096) << false;
+    QByteArray html = "<html><body><h1>Service unavailable</h1>";
+    html += QByteArray(20000, ' ') + "</body></html>";
+    QTest::newRow("HTML page") << html << false;
+}
+
+void tst_updateflow::catalogues()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, kept);
+    QVERIFY(body.size() >= 9999);
+    QVERIFY(writefile(served(QStringLiteral("/Data.db")), body));
+    // A catalogue waiting from an earlier check stays unless a valid one replaces it.
+    const QByteArray earlier = servedcatalogue(5);
+    QVERIFY(writefile(QStringLiteral("Data.tmp"), earlier));
+    threadupdatewidget *d = dialog(true);
+    QSignalSpy ended(d, &threadupdatewidget::catalogueended);
+    QSignalSpy progress(bar(d), &QProgressBar::valueChanged);
+    d->run();
+    QVERIFY(ended.wait(15000));
+    QCOMPARE(readall(QStringLiteral("Data.tmp")), kept ? body : earlier);
+    QVERIFY(!QFile::exists(QStringLiteral("Data.tmp.part")));
+    QCOMPARE(d->statustext(), completion);
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(bar(d)->value(), 1000);
+}
+
+void tst_updateflow::neveranswers_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("version");
+    QTest::newRow("version") << "/versionnew.txt" << QByteArray("1.0.0.1");
+    QTest::newRow("notes") << "/updatecontent.txt" << QByteArray("1.0.0.1");
+    QTest::newRow("catalogue") << "/Data.db" << QByteArray("1.0.0.0");
+}
+
+void tst_updateflow::neveranswers()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, version);
+    QVERIFY(writefile(served(QStringLiteral("/versionnew.txt")), version));
+    QVERIFY(writefile(served(QStringLiteral("/updatecontent.txt")), "x\n"));
+    QVERIFY(host->addfault(QStringLiteral("update:") + path + QStringLiteral("=delay:600000")));
+    setlimits(netkind::update, {400, 3000, 512ll << 20, QNetworkRequest::NoLessSafeRedirectPolicy, 5});
+    threadupdatewidget *d = dialog(true);
+    QSignalSpy ended(d, &threadupdatewidget::catalogueended);
+    QSignalSpy failed(d, &threadupdatewidget::failed);
+    d->run();
+    QVERIFY(failed.wait(15000));
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(d->currentstage(), threadupdatewidget::stage::failed);
+    QCOMPARE(d->statustext(), threadupdatewidget::checkfailedtext());
+    QVERIFY(button(d, "close2")->isVisible());
+    QVERIFY(!d->working());
+    QVERIFY(!QFile::exists(QStringLiteral("Data.tmp")));
+    QVERIFY(!QFile::exists(QStringLiteral("Data.tmp.part")));
+}
+
+void tst_updateflow::programs_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("signature"); // 0 good, 1 of other bytes, 2 none, 3 garbage
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("text");
+    const QByteArray newer = QByteArray(50000, 'n');
+    QTest::newRow("signed") << newer << 0 << true << "点确定将完成主程序更新...";
+    QTest::newRow("9999 bytes") << newer.left(9999) << 0 << false << threadupdatewidget::programfailedtext();
+    QTest::newRow("wrong signature") << newer << 1 << false << threadupdatewidget::problemtext();
+    QTest::newRow("missing signature") << newer << 2 << false << threadupdatewidget::problemtext();
+    QTest::newRow("signature of another length") << newer << 3 << false << threadupdatewidget::problemtext();
+}
+
+void tst_updateflow::programs()
+{
+    if (privatekey.isEmpty())
+        QSKIP("this build has no private release key");
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, signature);
+    QFETCH(bool, accepted);
+    QFETCH(QString, text);
+    QByteArray sig;
+    if (signature == 0)
+        sig = releasesignature::sign(bytes, privatekey);
+    else if (signature == 1)
+        sig = releasesignature::sign(bytes + 'x', privatekey);
+    else if (signature == 3)
+        sig = QByteArray(100, 's');
+    serveprogram(bytes, sig);
+    QVERIFY(writefile(served(QStringLiteral("/versionnew.txt")), "1.0.0.1"));
+    threadupdatewidget *d = dialog(true);
+    QSignalSpy offered(d, &threadupdatewidget::confirmoffered);
+    QSignalSpy failed(d, &threadupdatewidget::failed);
+    d->run();
+    // 1 s to the catalogue, 2 s after it to the program.
+    QTRY_VERIFY_WITH_TIMEOUT(!offered.isEmpty() || !failed.isEmpty(), 20000);
+    const QString tmp = selfupdate::downloadpath(program);
+    QCOMPARE(d->statustext(), text);
+    if (accepted) {
+        QCOMPARE(d->currentstage(), threadupdatewidget::stage::confirming);
+        QCOMPARE(readall(tmp), bytes);
+        QVERIFY(button(d, "confirm")->isVisible());
+        QVERIFY(button(d, "close2")->isHidden());
+    } else {
+        QVERIFY(!QFile::exists(tmp));
+        QVERIFY(button(d, "confirm")->isHidden());
+        QVERIFY(button(d, "close2")->isVisible());
+        QVERIFY(popups().isEmpty());
+    }
+    // The program is left alone until the swap.
+    QCOMPARE(readall(program).size(), 20000 + 32);
+}
+
+void tst_updateflow::deletedwhilerunning()
+{
+    // A quit while the catalogue arrives: the dialog goes with its
+    // requests, and nothing half-written stays.
+    QVERIFY(host->addfault(QStringLiteral("update:/Data.db=drip:20")));
+    threadupdatewidget *d = dialog(true);
+    d->run();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QStringLiteral("Data.tmp.part")), 15000);
+    made.removeOne(d);
+    delete d;
+    QVERIFY(!QFile::exists(QStringLiteral("Data.tmp.part")));
+    QVERIFY(!QFile::exists(QStringLiteral("Data.tmp")));
+}
+
+void tst_updateflow::hiddencheck_data()
+{
+    QTest::addColumn<QByteArray>("version");
+    QTest::newRow("same version") << QByteArray("1.0.0.0");
+    QTest::newRow("another version") << QByteArray("1.0.0.1");
+}
+
+void tst_updateflow::hiddencheck()
+{
+    QFETCH(QByteArray, version);
+    const bool offered = version != "1.0.0.0";
+    QVERIFY(writefile(served(QStringLiteral("/versionnew.txt")), version));
+    threadupdatewidget *d = dialog(false);
+    QSignalSpy ended(d, &threadupdatewidget::catalogueended);
+    d->run();
+    QVERIFY(ended.wait(15000));
+    QVERIFY(QFile::exists(QStringLiteral("Data.tmp")));
+    if (!offered) {
+        // Silent: nothing shown, nothing asked.
+        QVERIFY(d->isHidden());
+        QVERIFY(popups().isEmpty());
+        return;
+    }
+    QVERIFY(d->isHidden());
+    QTRY_COMPARE(popups().size(), 1);
+    popupdialog *ask = popups().first();
+    QCOMPARE(label(ask, "content")->text(), QStringLiteral("检查到有更新的版本，更新点确定！"));
+    QVERIFY(button(ask, "no")->isVisible());
+    QVERIFY(ask->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    button(ask, "yes")->click();
+    QVERIFY(d->isVisible());
+    QCOMPARE(bar(d)->value(), 0);
+    QCOMPARE(d->currentstage(), threadupdatewidget::stage::offering);
+}
+
+void tst_updateflow::updatebutton()
+{
+    // The real window: the button, updatebusy, and a host that never answers.
+    QVERIFY(writecatalogue({{1, 1, QStringLiteral("tongyao")}}, makeitems(1, 1, 3)));
+    QVERIFY(host->addfault(QStringLiteral("update:/versionnew.txt=delay:600000")));
+    setlimits(netkind::update, {400, 3000, 512ll << 20, QNetworkRequest::NoLessSafeRedirectPolicy, 5});
+    Widget w;
+    auto *button = w.findChild<QPushButton *>(QStringLiteral("update"));
+    QVERIFY(button);
+    QVERIFY(!w.updaterunning());
+    button->click();
+    QVERIFY(w.updaterunning());
+    QPointer<threadupdatewidget> first = w.updatedialog();
+    QVERIFY(first);
+    QVERIFY(first->isVisible());
+    // A second click while the check runs starts nothing.
+    button->click();
+    QCOMPARE(w.updatedialog(), first.data());
+    QCOMPARE(popups().size(), 0);
+    // The check starts 5 s after the click and gives up after its time limit.
+    QTRY_VERIFY_WITH_TIMEOUT(!w.updaterunning(), 15000);
+    QCOMPARE(first->statustext(), threadupdatewidget::checkfailedtext());
+    // Usable again: the next click makes a new dialog, and this time the host answers.
+    host->clearfaults();
+    button->click();
+    QVERIFY(w.updaterunning());
+    QVERIFY(w.updatedialog() != first.data());
+    QPointer<threadupdatewidget> second = w.updatedialog();
+    // This test program has no trailer of its own: compare with one that has.
+    second->setprogram(program);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.updaterunning(), 20000);
+    QCOMPARE(second->statustext(), completion);
+    QVERIFY(QFile::exists(QStringLiteral("Data.tmp")));
+
+    // A program on offer: once the catalogue is done the button works again,
+    // but while that dialog still has its program to fetch a click brings it
+    // back instead of starting a second flow on the same files.
+    QVERIFY(writefile(served(QStringLiteral("/versionnew.txt")), "1.0.0.1"));
+    button->click();
+    QPointer<threadupdatewidget> third = w.updatedialog();
+    third->setprogram(program);
+    QSignalSpy failed(third.data(), &threadupdatewidget::failed);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.updaterunning(), 20000);
+    QCOMPARE(third->currentstage(), threadupdatewidget::stage::offering);
+    third->hide();
+    button->click();
+    QCOMPARE(w.updatedialog(), third.data());
+    QVERIFY(third->isVisible());
+    QVERIFY(!w.updaterunning());
+    // No program on the host: that flow ends, and the next click starts anew.
+    QVERIFY(failed.wait(15000));
+    button->click();
+    QVERIFY(w.updaterunning());
+    QVERIFY(w.updatedialog() != third.data());
+    QVERIFY(!third);
+}
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    registerflashscheme();
+    QApplication app(argc, argv);
+    sunnyleaf_initresources();
+    tst_updateflow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_updateflow.moc"

@@ -1,0 +1,457 @@
+#include "update/threadupdatewidget.h"
+#include "ui_threadupdatewidget.h"
+
+#include "chrome/dialogpaint.h"
+#include "chrome/popupdialog.h"
+#include "net/netfetch.h"
+#include "net/netpolicy.h"
+#include "platform/endpoints.h"
+#include "platform/executable.h"
+#include "report/trailer.h"
+#include "update/catalogueswap.h"
+#include "update/releasesignature.h"
+#include "update/selfupdate.h"
+#include "update/updatecheck.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcupdate, "sunnyleaf.update", QtInfoMsg)
+
+// The loading page on the portal host, whose text decides the advertisements.
+const QString loadingpage = QStringLiteral("/desk/adm/loading.html");
+
+// Where the catalogue arrives before it is known to be one.
+const QString partname = QStringLiteral("Data.tmp.part");
+const QString waitingname = QStringLiteral("Data.tmp");
+
+bool networkfailure(const netfetch *f)
+{
+    if (f->property("overdue").toBool())
+        return true;
+    switch (f->result()) {
+    case netfetch::outcome::neterror:
+    case netfetch::outcome::timedout:
+    case netfetch::outcome::writeerror:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+threadupdatewidget::threadupdatewidget(int, QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::threadupdatewidget)
+    , manager(new netpolicy(this))
+    , programfile(ownexecutable())
+{
+    ui->setupUi(this);
+    // Sub-window type, frameless, on top: 0x40812.
+    setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setFixedSize(320, 215);
+    ui->confirm->hide();
+    ui->progressBar->hide();
+    connect(ui->close1, &QPushButton::clicked, this, &QWidget::hide);
+    connect(ui->close2, &QPushButton::clicked, this, &QWidget::hide);
+    connect(ui->confirm, &QPushButton::clicked, this, &threadupdatewidget::confirm);
+    checkadvertisements();
+}
+
+threadupdatewidget::~threadupdatewidget()
+{
+    // Requests still running go before the manager that holds their replies
+    // (children would go in the order they came, the manager first).
+    qDeleteAll(findChildren<netfetch *>(Qt::FindDirectChildrenOnly));
+    delete question;
+    delete ui;
+}
+
+void threadupdatewidget::setprogram(const QString &path)
+{
+    programfile = path;
+}
+
+bool threadupdatewidget::working() const
+{
+    return state != stage::done && state != stage::failed && state != stage::created;
+}
+
+void threadupdatewidget::bringforward()
+{
+    QWidget *front = question ? static_cast<QWidget *>(question) : this;
+    front->show();
+    front->raise();
+    front->activateWindow();
+}
+
+QString threadupdatewidget::statustext() const
+{
+    return ui->check->text();
+}
+
+QString threadupdatewidget::checkfailedtext()
+{
+    return tr("检查更新失败，请稍后重试！");
+}
+
+QString threadupdatewidget::programfailedtext()
+{
+    return tr("主程序下载失败，请稍后重试！");
+}
+
+QString threadupdatewidget::problemtext()
+{
+    return tr("更新出现问题请重试！");
+}
+
+void threadupdatewidget::finish(bool)
+{
+}
+
+netfetch *threadupdatewidget::fetch(const QString &path, qint64 maxbytes)
+{
+    netfetch *f = manager->get(netkind::update, QUrl(endpoints::updatehost() + path), this);
+    if (maxbytes >= 0) {
+        // A short text has a minute, not the half hour a program may take.
+        QTimer::singleShot(updatecheck::shortfilems, f, [f] {
+            if (!f->isfinished()) {
+                f->setProperty("overdue", true);
+                f->abort();
+            }
+        });
+        // Short texts: a longer reply is not the file asked for.
+        connect(f, &netfetch::progress, f, [f, maxbytes](qint64 received, qint64) {
+            if (received > maxbytes)
+                f->abort();
+        });
+        connect(f, &netfetch::headersarrived, f, [f, maxbytes] {
+            if (f->declaredlength() > maxbytes)
+                f->abort();
+        });
+    }
+    current = f;
+    return f;
+}
+
+QString threadupdatewidget::folderfile(const QString &name) const
+{
+    return QDir::current().absoluteFilePath(name);
+}
+
+void threadupdatewidget::checkadvertisements()
+{
+    netfetch *f = manager->get(netkind::portal, QUrl(endpoints::portalhost() + loadingpage), this);
+    connect(f, &netfetch::finished, this, [this, f] {
+        // An error page's text counts too (that is where "404-" comes from);
+        // a reply that cannot be fetched has none, which leaves them on.
+        const QString text = f->result() == netfetch::outcome::done ? QString::fromUtf8(f->body()) : QString();
+        const bool enabled = updatecheck::advertisementsenabled(text);
+        qCInfo(lcupdate) << "advertisements" << (enabled ? "on" : "off");
+        f->deleteLater();
+        emit advertisementsdecided(enabled);
+    });
+}
+
+void threadupdatewidget::run()
+{
+    if (state != stage::created)
+        return;
+    state = stage::checking;
+    netfetch *f = fetch(updatecheck::versionpath, updatecheck::maxversionbytes);
+    connect(f, &netfetch::finished, this, &threadupdatewidget::versionarrived);
+}
+
+void threadupdatewidget::versionarrived()
+{
+    netfetch *f = current;
+    if (!f || state != stage::checking)
+        return;
+    f->deleteLater();
+    if (networkfailure(f)) {
+        qCWarning(lcupdate).noquote() << "version check failed:" << f->errortext();
+        fail(checkfailedtext());
+        return;
+    }
+    // A missing file or an oversized reply is no version.
+    versionnew = f->ok() ? updatecheck::versiontext(f->body()) : QString();
+    QByteArray channel, running;
+    const bool trailer = readtrailer(programfile, &channel, &running);
+    offered = updatecheck::newerprogram(versionnew, trailer, running);
+    qCInfo(lcupdate).noquote() << "host offers" << versionnew.left(16) << "running"
+                               << QString::fromLocal8Bit(trailertext(running))
+                               << (offered ? "(another program)" : "(no program update)");
+    if (!offered) {
+        notesarrived();
+        return;
+    }
+    netfetch *n = fetch(updatecheck::notespath, updatecheck::maxnotesbytes);
+    connect(n, &netfetch::finished, this, &threadupdatewidget::notesarrived);
+}
+
+void threadupdatewidget::notesarrived()
+{
+    if (state != stage::checking)
+        return;
+    if (offered && current) {
+        netfetch *f = current;
+        f->deleteLater();
+        if (networkfailure(f)) {
+            qCWarning(lcupdate).noquote() << "update notes failed:" << f->errortext();
+            fail(checkfailedtext());
+            return;
+        }
+        if (f->ok())
+            notelist = updatecheck::notes(f->body());
+    }
+    state = stage::catalogue;
+    ui->progressBar->show();
+    QTimer::singleShot(1000, this, &threadupdatewidget::downloaddata);
+}
+
+void threadupdatewidget::downloaddata()
+{
+    if (state != stage::catalogue || (current && current->property("catalogue").toBool()))
+        return;
+    ui->check->setText(tr("准备更新列表数据..."));
+    const QString part = folderfile(partname);
+    QFile::remove(part);
+    netfetch *f = fetch(updatecheck::cataloguepath);
+    f->setProperty("catalogue", true);
+    connect(f, &netfetch::progress, this, &threadupdatewidget::updateprogress);
+    connect(f, &netfetch::finished, this, &threadupdatewidget::cataloguearrived);
+    // Written as it arrives, beside the waiting catalogue, which only a
+    // complete and valid one replaces.
+    f->writeto(part);
+}
+
+void threadupdatewidget::cataloguearrived()
+{
+    netfetch *f = current;
+    if (!f || state != stage::catalogue)
+        return;
+    f->deleteLater();
+    const QString part = folderfile(partname);
+    if (f->result() == netfetch::outcome::writeerror) {
+        qCWarning(lcupdate).noquote() << "catalogue not written:" << f->errortext();
+        QFile::remove(part);
+        fail(checkfailedtext());
+        return;
+    }
+    if (networkfailure(f)) {
+        qCWarning(lcupdate).noquote() << "catalogue download failed:" << f->errortext();
+        QFile::remove(part);
+        fail(checkfailedtext());
+        return;
+    }
+    const qint64 size = QFileInfo(part).size();
+    if (f->ok() && size >= updatecheck::minimumsize && validcatalogue(part)) {
+        const QString waiting = folderfile(waitingname);
+        if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(waiting).constData()) == 0)
+            qCInfo(lcupdate) << "catalogue of" << size << "bytes waits for the next quit";
+        else
+            QFile::remove(part);
+    } else {
+        // Too short, an error page or not a catalogue: the current one stays.
+        qCWarning(lcupdate) << "catalogue discarded: status" << f->status() << "size" << size;
+        QFile::remove(part);
+    }
+    endcatalogue();
+}
+
+void threadupdatewidget::endcatalogue()
+{
+    cataloguedone = true;
+    if (offered) {
+        state = stage::offering;
+        for (int i = 0; i < notelist.size(); ++i) {
+            auto *label = new QLabel(updatecheck::notelabel(i + 1, notelist.at(i)));
+            label->setFixedHeight(12);
+            ui->contentlayout->insertWidget(ui->contentlayout->count() - 2, label);
+        }
+        if (isHidden()) {
+            question = new popupdialog(tr("检查到有更新的版本，更新点确定！"), 2);
+            question->setWindowFlags(question->windowFlags() | Qt::WindowStaysOnTopHint);
+            question->setAttribute(Qt::WA_DeleteOnClose);
+            connect(question, &QDialog::accepted, this, [this] {
+                show();
+                ui->progressBar->setValue(0);
+                QTimer::singleShot(5000, this, &threadupdatewidget::download);
+            });
+            connect(question, &QDialog::rejected, this, [this] { state = stage::done; });
+            question->show();
+        } else {
+            ui->progressBar->setValue(0);
+            QTimer::singleShot(2000, this, &threadupdatewidget::download);
+        }
+        emit catalogueended();
+        return;
+    }
+    state = stage::done;
+    const bool hidden = isHidden();
+    emit catalogueended();
+    if (hidden) {
+        close();
+        return;
+    }
+    ui->close2->hide();
+    ui->confirm->show();
+    ui->check->setText(tr("列表更新完成，当前主程序已是最新版本！"));
+}
+
+void threadupdatewidget::updateprogress(qint64 now, qint64 total)
+{
+    const int value = updatecheck::progressvalue(now, total);
+    if (value >= 0)
+        ui->progressBar->setValue(value);
+}
+
+void threadupdatewidget::download()
+{
+    if (state != stage::offering)
+        return;
+    state = stage::program;
+    ui->check->setText(tr("检查到新版本,准备更新主程序..."));
+    const QString target = selfupdate::downloadpath(programfile);
+    QFile::remove(target);
+    netfetch *f = fetch(updatecheck::programpath);
+    connect(f, &netfetch::progress, this, &threadupdatewidget::updateprogress);
+    connect(f, &netfetch::finished, this, &threadupdatewidget::programarrived);
+    f->writeto(target);
+}
+
+void threadupdatewidget::programarrived()
+{
+    netfetch *f = current;
+    if (!f || state != stage::program)
+        return;
+    f->deleteLater();
+    const QString target = selfupdate::downloadpath(programfile);
+    const qint64 size = QFileInfo(target).size();
+    if (!f->ok() || size < updatecheck::minimumsize) {
+        qCWarning(lcupdate).noquote() << "program download failed:" << f->errortext() << "status" << f->status()
+                                      << "size" << size;
+        QFile::remove(target);
+        fail(programfailedtext());
+        return;
+    }
+    netfetch *s = fetch(updatecheck::signaturepath, updatecheck::maxsignaturebytes);
+    connect(s, &netfetch::finished, this, &threadupdatewidget::signaturearrived);
+}
+
+void threadupdatewidget::signaturearrived()
+{
+    netfetch *f = current;
+    if (!f || state != stage::program)
+        return;
+    f->deleteLater();
+    const QString target = selfupdate::downloadpath(programfile);
+    const QByteArray signature = f->ok() ? f->body() : QByteArray();
+    // Tens of megabytes take a tenth of a second to check: not on this thread.
+    auto *check = new QFutureWatcher<bool>(this);
+    connect(check, &QFutureWatcher<bool>::finished, this, [this, check, target, signature] {
+        check->deleteLater();
+        if (state == stage::program)
+            signaturechecked(target, signature, check->result());
+    });
+    check->setFuture(QtConcurrent::run([target, signature] { return releasesignature::verifyfile(target, signature); }));
+}
+
+void threadupdatewidget::signaturechecked(const QString &target, const QByteArray &signature, bool verified)
+{
+    if (!verified) {
+        // Not from us: never run it.
+        qCWarning(lcupdate) << "program refused: its signature (" << signature.size() << "bytes) does not verify";
+        QFile::remove(target);
+        fail(problemtext());
+        return;
+    }
+    // Kept for the swap, which checks it once more.
+    setProperty("signature", signature);
+    qCInfo(lcupdate).noquote() << "program" << versionnew << "verified against the release key";
+    offerprogram();
+}
+
+void threadupdatewidget::offerprogram()
+{
+    state = stage::confirming;
+    ui->check->setText(tr("点确定将完成主程序更新..."));
+    ui->close2->hide();
+    ui->confirm->show();
+    emit confirmoffered();
+}
+
+void threadupdatewidget::confirm()
+{
+    if (!offered) {
+        close();
+        return;
+    }
+    if (state != stage::confirming)
+        return;
+    const QString target = selfupdate::downloadpath(programfile);
+    if (!QFileInfo::exists(target) || !QFileInfo::exists(programfile))
+        return;
+    auto problem = [this](const QString &why) {
+        qCWarning(lcupdate).noquote() << "swap refused:" << why;
+        auto *message = new popupdialog(problemtext(), 1);
+        message->setAttribute(Qt::WA_DeleteOnClose);
+        message->show();
+    };
+    // The file may have changed since it was checked.
+    if (!releasesignature::verifyfile(target, property("signature").toByteArray())) {
+        QFile::remove(target);
+        problem(QStringLiteral("the downloaded program changed after its check"));
+        fail(problemtext());
+        return;
+    }
+    QString error;
+    if (!selfupdate::appendtrailer(programfile, target, versionnew, &error)) {
+        problem(error);
+        return;
+    }
+    if (!selfupdate::startswap(QCoreApplication::applicationPid(), programfile, target)) {
+        problem(QStringLiteral("the shell could not be started"));
+        fail(problemtext());
+        return;
+    }
+    state = stage::swapping;
+    qCInfo(lcupdate) << "swap handed to the shell; this process ends now";
+}
+
+void threadupdatewidget::fail(const QString &text)
+{
+    if (current && !current->isfinished())
+        current->abort();
+    state = stage::failed;
+    ui->check->setText(text);
+    ui->confirm->hide();
+    ui->close2->show();
+    emit failed(text);
+    if (!cataloguedone) {
+        cataloguedone = true;
+        const bool hidden = isHidden();
+        emit catalogueended();
+        // The silent check stays silent.
+        if (hidden)
+            close();
+    }
+}
+
+void threadupdatewidget::paintEvent(QPaintEvent *)
+{
+    paintdialogframe(this);
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class netfetch;
+class netpolicy;
+class popupdialog;
+
+namespace Ui {
+class threadupdatewidget;
+}
+
+// The update dialog: checks the program version against the update host,
+// downloads the catalogue as Data.tmp for the next quit, and, when another
+// program is offered, downloads it, checks its release signature and swaps
+// it in once the user confirms. Shown, or hidden until there is a program to
+// offer. Every step waits on signals, never in an event loop of its own, and
+// every request has the network policy's time limits: a step that fails ends
+// the flow with a short text.
+class threadupdatewidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class stage {
+        created,      // run() not yet called
+        checking,     // version and notes
+        catalogue,    // waiting for or fetching the catalogue
+        offering,     // the catalogue is done; a program is offered
+        program,      // fetching the program and its signature
+        confirming,   // "确定" swaps the program in
+        swapping,     // the swap has been handed to the shell
+        done,         // nothing more to do
+        failed,       // a step failed; the text says so
+    };
+
+    // The integer is not read.
+    explicit threadupdatewidget(int mode = 0, QWidget *parent = nullptr);
+    ~threadupdatewidget() override;
+
+    // The program whose trailer is compared and which a new one replaces;
+    // the running program unless set.
+    void setprogram(const QString &path);
+    QString program() const { return programfile; }
+
+    stage currentstage() const { return state; }
+    // A step is still to come or under way.
+    bool working() const;
+    bool programupdate() const { return offered; }
+    QString version() const { return versionnew; }
+    QStringList notes() const { return notelist; }
+    // The status line.
+    QString statustext() const;
+    // To the front: the question about a program when it is still open,
+    // the dialog otherwise.
+    void bringforward();
+
+    // The failure texts.
+    static QString checkfailedtext();
+    static QString programfailedtext();
+    static QString problemtext();
+
+    Ui::threadupdatewidget *ui;
+
+signals:
+    // From the portal's loading page: whether advertisements come before playback.
+    void advertisementsdecided(bool enabled);
+    // The catalogue step is over (done, discarded or failed): the window's
+    // update button works again.
+    void catalogueended();
+    // "确定" is offered for the program swap.
+    void confirmoffered();
+    // The flow ended on a failure, with the text shown.
+    void failed(const QString &text);
+
+public slots:
+    // Kept for its place among the slots; it has no effect.
+    void finish(bool);
+    void downloaddata();
+    void download();
+    void updateprogress(qint64 now, qint64 total);
+    void run();
+    void confirm();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void checkadvertisements();
+    void versionarrived();
+    void notesarrived();
+    void cataloguearrived();
+    void programarrived();
+    void signaturearrived();
+    void signaturechecked(const QString &target, const QByteArray &signature, bool verified);
+    void endcatalogue();
+    void offerprogram();
+    void fail(const QString &text);
+    netfetch *fetch(const QString &path, qint64 maxbytes = -1);
+    QString folderfile(const QString &name) const;
+
+    netpolicy *manager = nullptr;
+    QPointer<netfetch> current;
+    bool offered = false;
+    QString versionnew;
+    QStringList notelist;
+    stage state = stage::created;
+    bool cataloguedone = false;
+    QString programfile;
+    QPointer<popupdialog> question;
+};

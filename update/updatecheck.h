@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// The decisions of the update check, as pure functions.
+namespace updatecheck {
+
+// Paths on the update host.
+inline const QString versionpath = QStringLiteral("/versionnew.txt");
+inline const QString notespath = QStringLiteral("/updatecontent.txt");
+inline const QString cataloguepath = QStringLiteral("/Data.db");
+inline const QString programpath = QStringLiteral("/sunnyleafnew");
+inline const QString signaturepath = QStringLiteral("/sunnyleafnew.sig");
+
+// A downloaded catalogue or program smaller than this is thrown away.
+constexpr qint64 minimumsize = 10000;
+// The version text and the notes are short; a longer reply is not one of them.
+constexpr qint64 maxversionbytes = 1024;
+constexpr qint64 maxnotesbytes = 64 << 10;
+constexpr qint64 maxsignaturebytes = 1024;
+// ... and each has this long, however slowly it arrives.
+constexpr int shortfilems = 60000;
+
+// Whether the portal's reply to the loading page turns advertisements on: a
+// missing page is answered with a text carrying "404-" after its second
+// character; an empty reply (nothing fetched) counts as on.
+bool advertisementsenabled(const QString &reply);
+
+// The reply of the version file as text.
+QString versiontext(const QByteArray &reply);
+
+// Whether the host offers another program than the running one: the trailer
+// was read, the text is exactly seven characters, and its bytes differ from
+// the trailer's version field up to its first NUL. Any other seven-character
+// version counts, older ones too.
+bool newerprogram(const QString &version, bool trailerread, const QByteArray &trailerversion);
+
+// The notes of a GBK text: one per line, each with its line break; only an
+// empty rest after the last line break is skipped.
+QStringList notes(const QByteArray &gbk);
+// The label of note `number` (from 1).
+QString notelabel(int number, const QString &note);
+
+// The bar's value (0..1000) for a transfer; -1 while the total is unknown.
+int progressvalue(qint64 now, qint64 total);
+
+// The running program's 32 trailer bytes with the first seven bytes of the
+// version field replaced by the version text in the local 8-bit encoding (a
+// zero byte where it is shorter). Byte 15, the channel id and the install
+// code stay. Empty when `trailer` is not 32 bytes.
+QByteArray graftversion(const QByteArray &trailer, const QString &version);
+
+} // namespace updatecheck
