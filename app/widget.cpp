@@ -1,4 +1,5 @@
 #include "app/widget.h"
+#include "app/settingsstore.h"
 #include "ui_widget.h"
 
 #include "app/closeflow.h"
@@ -51,7 +52,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QSettings>
 #include <QStackedWidget>
 #include <QStyleOption>
 #include <QTimer>
@@ -819,7 +819,7 @@ void Widget::mouseMoveEvent(QMouseEvent *event)
 void Widget::startupupdate()
 {
     // Shown as if asked for, or hidden until a program is offered.
-    if (QSettings(QStringLiteral("oakmirror"), QStringLiteral("soft")).value(QStringLiteral("updatecheck"), false).toBool())
+    if (readsettings().updatecheck)
         on_update_clicked();
     else
         beginupdate(false, 10000);
