@@ -11,7 +11,10 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QStringList>
 #include <QVBoxLayout>
+
+#include <utility>
 
 // The page-bar button property holding what the button leads to.
 static const char *const targetproperty = "pagetarget";
@@ -93,6 +96,16 @@ QPushButton *griditemarea::addbutton(const QString &text, int value, int width, 
 void griditemarea::addtile(const ContentItem &item, bool firstpage)
 {
     auto *tile = new griditem(item, gridwidget);
+    wire(tile, firstpage);
+    const int n = int(tiles.size());
+    place(tile, n, paging::tilesperrow(firstpage, dir, cat));
+    tiles.append(tile);
+}
+
+void griditemarea::wire(griditem *tile, bool firstpage)
+{
+    disconnect(tile, &griditem::audiolayer, this, nullptr);
+    disconnect(tile, &griditem::playmessage, this, nullptr);
     if (tilehost *host = tilehost::current()) {
         if (firstpage && paging::isalbumdir(dir)) {
             connect(tile, &griditem::audiolayer, this,
@@ -103,10 +116,19 @@ void griditemarea::addtile(const ContentItem &item, bool firstpage)
             connect(tile, &griditem::playmessage, this, [host](int row) { host->play(row); });
         }
     }
-    const int perrow = paging::tilesperrow(firstpage, dir, cat);
-    const int n = int(tiles.size());
+}
+
+void griditemarea::place(griditem *tile, int n, int perrow)
+{
+    const int index = gridlayout->indexOf(tile);
+    if (index >= 0) {
+        int row = 0, column = 0, rowspan = 0, columnspan = 0;
+        gridlayout->getItemPosition(index, &row, &column, &rowspan, &columnspan);
+        if (row == n / perrow && column == n % perrow)
+            return;
+        gridlayout->removeWidget(tile);
+    }
     gridlayout->addWidget(tile, n / perrow, n % perrow);
-    tiles.append(tile);
 }
 
 void griditemarea::changepage(int button)
@@ -127,16 +149,36 @@ void griditemarea::changepage(int button)
         button->setStyleSheet(button->property(targetproperty).toInt() == target ? currentbuttonstyle
                                                                                   : normalbuttonstyle);
 
-    for (griditem *tile : std::as_const(tiles)) {
+    // The tiles of the page being left show the new page's items where the
+    // kind allows: building, polishing and laying out twenty new tiles held
+    // the window for several frames.
+    QList<griditem *> leaving = std::exchange(tiles, {});
+    currentpage = target;
+    const QList<ContentItem> items = catalogue::querypage(dir, target, pagesize);
+    const int perrow = paging::tilesperrow(false, dir, cat);
+    for (int i = 0; i < items.size(); ++i) {
+        griditem *tile = i < leaving.size() ? leaving.at(i) : nullptr;
+        if (tile && tile->showitem(items.at(i))) {
+            leaving[i] = nullptr;
+            // First-page tiles asked through the countdown; these play.
+            wire(tile, false);
+            place(tile, i, perrow);
+            tiles.append(tile);
+            continue;
+        }
+        if (tile) {
+            gridlayout->removeWidget(tile);
+            delete tile;
+            leaving[i] = nullptr;
+        }
+        addtile(items.at(i), false);
+    }
+    for (griditem *tile : std::as_const(leaving)) {
+        if (!tile)
+            continue;
         gridlayout->removeWidget(tile);
         delete tile;
     }
-    tiles.clear();
-
-    currentpage = target;
-    const QList<ContentItem> items = catalogue::querypage(dir, target, pagesize);
-    for (const ContentItem &item : items)
-        addtile(item, false);
 
     if (tilehost *host = tilehost::current())
         host->showpage(888);
@@ -155,8 +197,12 @@ void griditemarea::refreshtiles(bool marks)
     }
     if (!marks)
         return;
+    QStringList urls;
+    for (const griditem *tile : std::as_const(tiles))
+        urls << tile->url;
+    const userlibrary::marks found = userlibrary::marksof(urls);
     for (griditem *tile : std::as_const(tiles))
-        tile->setmarks(userlibrary::isdownloaded(tile->url), userlibrary::iscollected(tile->url));
+        tile->setmarks(found.downloaded.contains(tile->url), found.collected.contains(tile->url));
 }
 
 void griditemarea::clearselectionlook()
