@@ -12,7 +12,8 @@
 # (it builds and generates the demo world); PROGRAM defaults to the build's
 # client. SECONDS_IDLE (default 10) is the length of each CPU sample, SETTLE
 # (default 12) the seconds after the last input before an idle sample, ROUNDS
-# (default 3) the page turns of each kind.
+# (default 3) the page turns of each kind. VERBOSE=1 also prints xprobe's own
+# lines, SHOT=FILE saves a screenshot of the paused movie.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -37,6 +38,10 @@ gcc -O2 -o "$XPROBE" "$XPROBE_SRC" -lX11 -lXtst -lXdamage || die "cannot build x
 PIDS=()
 cleanup() {
     for p in "${PIDS[@]}"; do kill -- "-$p" 2>/dev/null || kill "$p" 2>/dev/null || true; done
+    # The client saves its playlist as it quits: let it finish first.
+    for p in "${PIDS[@]}"; do
+        for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+    done
     wait 2>/dev/null || true
     rm -rf "$WORK"
 }
