@@ -8,6 +8,7 @@
 #include "library/userlibrary.h"
 #include "platform/endpoints.h"
 
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -145,9 +146,13 @@ void griditemarea::changepage(int button)
         pagebuttons.at(i + 1)->setText(QString::number(numbers.at(i)));
         pagebuttons.at(i + 1)->setProperty(targetproperty, numbers.at(i));
     }
-    for (QPushButton *button : std::as_const(pagebuttons))
-        button->setStyleSheet(button->property(targetproperty).toInt() == target ? currentbuttonstyle
-                                                                                  : normalbuttonstyle);
+    for (QPushButton *button : std::as_const(pagebuttons)) {
+        const QString &style =
+            button->property(targetproperty).toInt() == target ? currentbuttonstyle : normalbuttonstyle;
+        // Only two buttons change: setting a style polishes the button again.
+        if (button->styleSheet() != style)
+            button->setStyleSheet(style);
+    }
 
     // The tiles of the page being left show the new page's items where the
     // kind allows: building, polishing and laying out twenty new tiles held
@@ -190,7 +195,13 @@ void griditemarea::refreshtiles(bool marks)
 {
     const QString host = endpoints::imagehost();
     for (griditem *tile : std::as_const(tiles)) {
-        threadoneimgloader::startloader(host + tile->pic, tile, &griditem::setimg);
+        // A loader leaves a cached picture as it is and only says so, from a
+        // thread of its own: say it here, as late as the loader would.
+        const QString address = host + tile->pic;
+        if (QFile::exists(QStringLiteral("cache/") + cachefilename(address)))
+            QMetaObject::invokeMethod(tile, &griditem::setimg, Qt::QueuedConnection);
+        else
+            threadoneimgloader::startloader(address, tile, &griditem::setimg);
         // Album tiles carry their picture in their own style: no frame there.
         if (marks && tile->selectbox)
             tile->applyframestyle();
