@@ -339,11 +339,15 @@ void tst_categorypage::marks()
 {
     griditemarea *page = makepage(9);
     QVERIFY(userlibrary::addcollect(9, 1, "Item 9-2", 9002, "t", "/swf/9/2.swf", "/pic/9/2.png"));
+    QVERIFY(userlibrary::adddownload(9, 1, "Item 9-5", 9005, "t", "/swf/9/5.swf", "/pic/9/5.png", "x.swf"));
+    QVERIFY(userlibrary::adddownload(9, 1, "Item 9-2", 9002, "t", "/swf/9/2.swf", "/pic/9/2.png", "y.swf"));
     page->refreshtiles(true);
     for (griditem *tile : std::as_const(page->tiles)) {
         QCOMPARE(tile->collectmark->isVisibleTo(tile), tile->url == "/swf/9/2.swf");
-        QVERIFY(!tile->downmark->isVisibleTo(tile));
+        QCOMPARE(tile->downmark->isVisibleTo(tile), tile->url == "/swf/9/5.swf" || tile->url == "/swf/9/2.swf");
     }
+    QVERIFY(userlibrary::removedownload("/swf/9/5.swf"));
+    QVERIFY(userlibrary::removedownload("/swf/9/2.swf"));
     // Without marks the tiles keep theirs.
     userlibrary::removecollect("/swf/9/2.swf");
     page->refreshtiles(false);
