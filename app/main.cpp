@@ -1,3 +1,4 @@
+#include "app/cursorblink.h"
 #include "app/widget.h"
 #include "catalogue/threadoneimgloader.h"
 #include "net/netpolicy.h"
@@ -74,6 +75,9 @@ int main(int argc, char **argv)
     });
     if (!terminations.install())
         qWarning("termination signals are not handled; a logout loses the playlist");
+
+    // An unattended window must not keep the program busy with a blinking cursor.
+    cursorblink blink;
 
     Widget w;
     w.startprogressthread();

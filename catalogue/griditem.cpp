@@ -150,6 +150,40 @@ ContentItem griditem::item() const
     return ContentItem{dir, cat, name, point, time, url, pic, path};
 }
 
+bool griditem::showitem(const ContentItem &item)
+{
+    if (item.cat != cat)
+        return false;
+    dir = item.dir;
+    name = item.name;
+    point = item.point;
+    time = item.time;
+    url = item.url;
+    pic = item.pic;
+    delete menu;
+    menu = nullptr;
+    if (songform)
+        caption->setText(caption->fontMetrics().elidedText(name, Qt::ElideRight, 140));
+    else if (gameform)
+        caption->setText(caption->fontMetrics().elidedText(name, Qt::ElideRight, 76));
+    else if (caption)
+        caption->setText(name);
+    if (selectbox && selectbox->isChecked())
+        setselected(false);
+    setmarks(false, false);
+    if (cat >= 1 && cat <= 4) {
+        // The previous item's picture must not stay: the cached one now, or
+        // none until the loader has fetched it.
+        if (QFile::exists(QStringLiteral("cache/") + cachefilename(pic)))
+            setimg();
+        else if (cat == 4)
+            setpicturestyle(this, QString());
+        else
+            setpicturestyle(picture, QString());
+    }
+    return true;
+}
+
 bool griditem::isselected() const
 {
     return selectbox && selectbox->isChecked();
@@ -165,7 +199,17 @@ void griditem::setselected(bool selected)
 
 void griditem::applyframestyle()
 {
-    setStyleSheet(isselected() ? selectedstyle : unselectedstyle);
+    // Setting a style sheet polishes the tile and its form again, even an
+    // unchanged one.
+    const QString &style = isselected() ? selectedstyle : unselectedstyle;
+    if (styleSheet() != style)
+        setStyleSheet(style);
+}
+
+void griditem::setpicturestyle(QWidget *target, const QString &style)
+{
+    if (target && target->styleSheet() != style)
+        target->setStyleSheet(style);
 }
 
 void griditem::setmarks(bool downloaded, bool collected)
@@ -179,11 +223,11 @@ void griditem::setmarks(bool downloaded, bool collected)
 void griditem::showfallback()
 {
     if (cat == 3 && picture)
-        picture->setStyleSheet(QStringLiteral("background-image: url(:res/toolbutton/gameorigin.png);"));
+        setpicturestyle(picture, QStringLiteral("background-image: url(:res/toolbutton/gameorigin.png);"));
     else if (picture)
-        picture->setStyleSheet(QStringLiteral("background-image: url(:res/toolbutton/origin.png);"));
+        setpicturestyle(picture, QStringLiteral("background-image: url(:res/toolbutton/origin.png);"));
     else if (cat == 4)
-        setStyleSheet(QStringLiteral("#griditema{border-image: url(:res/toolbutton/origin.png);}"));
+        setpicturestyle(this, QStringLiteral("#griditema{border-image: url(:res/toolbutton/origin.png);}"));
 }
 
 void griditem::setimg()
@@ -197,12 +241,13 @@ void griditem::setimg()
     }
     // Quoted: the cache names are full of '#'.
     const QString source = QStringLiteral("url(\"cache/") + file + QStringLiteral("\")");
+    // A loader of a picture already shown changes nothing.
     if (cat == 4)
-        setStyleSheet(QStringLiteral("#griditema{border-image: ") + source
-                      + QStringLiteral(";\nbackground-repeat:no-repeat;}"));
+        setpicturestyle(this, QStringLiteral("#griditema{border-image: ") + source
+                                  + QStringLiteral(";\nbackground-repeat:no-repeat;}"));
     else
-        picture->setStyleSheet(QStringLiteral("background-image: ") + source
-                               + QStringLiteral(";\nbackground-repeat:no-repeat;"));
+        setpicturestyle(picture, QStringLiteral("background-image: ") + source
+                                     + QStringLiteral(";\nbackground-repeat:no-repeat;"));
 }
 
 QList<griditem *> griditem::neighbours() const

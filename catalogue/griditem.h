@@ -41,6 +41,12 @@ public:
 
     ContentItem item() const;
 
+    // Shows `item` instead, as a tile built for it would before its
+    // thumbnail and marks arrive: unselected, without marks, with its cached
+    // picture when there is one. Only a tile of the same kind can change
+    // like this (false otherwise, and nothing changes).
+    bool showitem(const ContentItem &item);
+
     bool isselected() const;
     // Ticks or unticks the selection box and sets the matching frame.
     void setselected(bool selected);
@@ -99,6 +105,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    // Style sheets are set only when they change: setting one polishes the
+    // widget and its children again.
+    static void setpicturestyle(QWidget *target, const QString &style);
     void buildform();
     void leftclick();
     void rightclick(const QPoint &globalpos);

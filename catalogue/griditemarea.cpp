@@ -8,10 +8,14 @@
 #include "library/userlibrary.h"
 #include "platform/endpoints.h"
 
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QStringList>
 #include <QVBoxLayout>
+
+#include <utility>
 
 // The page-bar button property holding what the button leads to.
 static const char *const targetproperty = "pagetarget";
@@ -93,6 +97,16 @@ QPushButton *griditemarea::addbutton(const QString &text, int value, int width, 
 void griditemarea::addtile(const ContentItem &item, bool firstpage)
 {
     auto *tile = new griditem(item, gridwidget);
+    wire(tile, firstpage);
+    const int n = int(tiles.size());
+    place(tile, n, paging::tilesperrow(firstpage, dir, cat));
+    tiles.append(tile);
+}
+
+void griditemarea::wire(griditem *tile, bool firstpage)
+{
+    disconnect(tile, &griditem::audiolayer, this, nullptr);
+    disconnect(tile, &griditem::playmessage, this, nullptr);
     if (tilehost *host = tilehost::current()) {
         if (firstpage && paging::isalbumdir(dir)) {
             connect(tile, &griditem::audiolayer, this,
@@ -103,10 +117,19 @@ void griditemarea::addtile(const ContentItem &item, bool firstpage)
             connect(tile, &griditem::playmessage, this, [host](int row) { host->play(row); });
         }
     }
-    const int perrow = paging::tilesperrow(firstpage, dir, cat);
-    const int n = int(tiles.size());
+}
+
+void griditemarea::place(griditem *tile, int n, int perrow)
+{
+    const int index = gridlayout->indexOf(tile);
+    if (index >= 0) {
+        int row = 0, column = 0, rowspan = 0, columnspan = 0;
+        gridlayout->getItemPosition(index, &row, &column, &rowspan, &columnspan);
+        if (row == n / perrow && column == n % perrow)
+            return;
+        gridlayout->removeWidget(tile);
+    }
     gridlayout->addWidget(tile, n / perrow, n % perrow);
-    tiles.append(tile);
 }
 
 void griditemarea::changepage(int button)
@@ -123,20 +146,44 @@ void griditemarea::changepage(int button)
         pagebuttons.at(i + 1)->setText(QString::number(numbers.at(i)));
         pagebuttons.at(i + 1)->setProperty(targetproperty, numbers.at(i));
     }
-    for (QPushButton *button : std::as_const(pagebuttons))
-        button->setStyleSheet(button->property(targetproperty).toInt() == target ? currentbuttonstyle
-                                                                                  : normalbuttonstyle);
+    for (QPushButton *button : std::as_const(pagebuttons)) {
+        const QString &style =
+            button->property(targetproperty).toInt() == target ? currentbuttonstyle : normalbuttonstyle;
+        // Only two buttons change: setting a style polishes the button again.
+        if (button->styleSheet() != style)
+            button->setStyleSheet(style);
+    }
 
-    for (griditem *tile : std::as_const(tiles)) {
+    // The tiles of the page being left show the new page's items where the
+    // kind allows: building, polishing and laying out twenty new tiles held
+    // the window for several frames.
+    QList<griditem *> leaving = std::exchange(tiles, {});
+    currentpage = target;
+    const QList<ContentItem> items = catalogue::querypage(dir, target, pagesize);
+    const int perrow = paging::tilesperrow(false, dir, cat);
+    for (int i = 0; i < items.size(); ++i) {
+        griditem *tile = i < leaving.size() ? leaving.at(i) : nullptr;
+        if (tile && tile->showitem(items.at(i))) {
+            leaving[i] = nullptr;
+            // First-page tiles asked through the countdown; these play.
+            wire(tile, false);
+            place(tile, i, perrow);
+            tiles.append(tile);
+            continue;
+        }
+        if (tile) {
+            gridlayout->removeWidget(tile);
+            delete tile;
+            leaving[i] = nullptr;
+        }
+        addtile(items.at(i), false);
+    }
+    for (griditem *tile : std::as_const(leaving)) {
+        if (!tile)
+            continue;
         gridlayout->removeWidget(tile);
         delete tile;
     }
-    tiles.clear();
-
-    currentpage = target;
-    const QList<ContentItem> items = catalogue::querypage(dir, target, pagesize);
-    for (const ContentItem &item : items)
-        addtile(item, false);
 
     if (tilehost *host = tilehost::current())
         host->showpage(888);
@@ -148,15 +195,25 @@ void griditemarea::refreshtiles(bool marks)
 {
     const QString host = endpoints::imagehost();
     for (griditem *tile : std::as_const(tiles)) {
-        threadoneimgloader::startloader(host + tile->pic, tile, &griditem::setimg);
+        // A loader leaves a cached picture as it is and only says so, from a
+        // thread of its own: say it here, as late as the loader would.
+        const QString address = host + tile->pic;
+        if (QFile::exists(QStringLiteral("cache/") + cachefilename(address)))
+            QMetaObject::invokeMethod(tile, &griditem::setimg, Qt::QueuedConnection);
+        else
+            threadoneimgloader::startloader(address, tile, &griditem::setimg);
         // Album tiles carry their picture in their own style: no frame there.
         if (marks && tile->selectbox)
             tile->applyframestyle();
     }
     if (!marks)
         return;
+    QStringList urls;
+    for (const griditem *tile : std::as_const(tiles))
+        urls << tile->url;
+    const userlibrary::marks found = userlibrary::marksof(urls);
     for (griditem *tile : std::as_const(tiles))
-        tile->setmarks(userlibrary::isdownloaded(tile->url), userlibrary::iscollected(tile->url));
+        tile->setmarks(found.downloaded.contains(tile->url), found.collected.contains(tile->url));
 }
 
 void griditemarea::clearselectionlook()

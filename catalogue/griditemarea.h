@@ -58,6 +58,10 @@ protected:
 
 private:
     void addtile(const ContentItem &item, bool firstpage);
+    // Connects the tile's play request by the page it is on.
+    void wire(griditem *tile, bool firstpage);
+    // Puts tile `n` at its grid cell for `perrow` tiles a row.
+    void place(griditem *tile, int n, int perrow);
     QPushButton *addbutton(const QString &text, int value, int width, bool current);
 
     QHBoxLayout *buttonbar = nullptr;

@@ -334,6 +334,31 @@ bool removedownload(const QString &url)
     return write("removing a download", QStringLiteral("delete from download where url=?"), {text(url)});
 }
 
+marks marksof(const QStringList &urls)
+{
+    if (urls.isEmpty())
+        return {};
+    QStringList places;
+    QVariantList values;
+    for (const QString &url : urls) {
+        places << QStringLiteral("?");
+        values << text(url);
+    }
+    const QString among = QStringLiteral(" where url in (") + places.join(u',') + QLatin1Char(')');
+    return withuserdb(defaultconnection(), true, marks(), [&](QSqlDatabase &db) {
+        marks found;
+        for (auto [table, into] : {std::pair{"download", &found.downloaded}, std::pair{"collect", &found.collected}}) {
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            if (!execbound(query, QStringLiteral("select url from ") + QLatin1String(table) + among, values))
+                continue;
+            while (query.next())
+                into->insert(query.value(0).toString());
+        }
+        return found;
+    });
+}
+
 QList<ContentItem> listdownloads()
 {
     // The one read that leaves the synchronous setting alone.

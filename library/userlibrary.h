@@ -3,7 +3,9 @@
 #include "library/contentitem.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 // The user's own library in "userinfo.db" (relative to the current directory):
 // favourites (table collect), finished downloads (table download) and the
@@ -45,6 +47,15 @@ bool adddownload(int dir, int cat, const QString &name, int point, const QString
 bool removedownload(const QString &url);
 // Every finished download in stored order, with its path.
 QList<ContentItem> listdownloads();
+
+// Of `urls`, those in the download table and those in the favourites table:
+// the marks of a page of tiles in two look-ups rather than two per tile.
+struct marks
+{
+    QSet<QString> downloaded;
+    QSet<QString> collected;
+};
+marks marksof(const QStringList &urls);
 
 // The saved Flash playlist travels as the same (name, key) entries as the
 // category play lists: `first` is the row's display text, `second` its key,

@@ -22,6 +22,11 @@ int flashframesource::currentframe() const
     return control ? control->currentframe() : 0;
 }
 
+bool flashframesource::halted() const
+{
+    return control && control->ishalted();
+}
+
 void flashframesource::stop()
 {
     // Queued to the GUI thread by the control when called from elsewhere.

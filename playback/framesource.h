@@ -14,6 +14,9 @@ public:
     virtual int currentframe() const = 0;
     // Halts the movie where it is.
     virtual void stop() = 0;
+    // True while the frames cannot move without a command: paused, ended or
+    // failed. Whoever changes that tells the thread through its wake().
+    virtual bool halted() const { return false; }
 };
 
 // Reads the Flash control's snapshot getters, which are safe from any thread.
@@ -27,6 +30,7 @@ public:
     int totalframes() const override;
     int currentframe() const override;
     void stop() override;
+    bool halted() const override;
 
 private:
     flashcontrol *control;

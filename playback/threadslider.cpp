@@ -3,6 +3,7 @@
 #include "playback/frameprogress.h"
 #include "playback/framesource.h"
 #include "platform/processwide.h"
+#include "web/flashcontrol.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ threadslider::~threadslider()
 void threadslider::setflash(flashcontrol *control)
 {
     setsource(std::make_shared<flashframesource>(control));
+    if (control)
+        connect(control, &flashcontrol::statechanged, this, &threadslider::wake, Qt::DirectConnection);
 }
 
 void threadslider::setsource(std::shared_ptr<framesource> newsource)
@@ -80,7 +83,24 @@ bool threadslider::pause(std::chrono::milliseconds duration)
 void threadslider::followitem(int serial)
 {
     item = serial;
+    wake();
     movieloadedevent.set();
+}
+
+void threadslider::wake()
+{
+    {
+        std::lock_guard lock(mutex);
+        ++changes;
+    }
+    stopcondition.notify_all();
+}
+
+bool threadslider::waitchange(unsigned seen)
+{
+    std::unique_lock lock(mutex);
+    stopcondition.wait(lock, [this, seen] { return stopping.load() || changes.load() != seen; });
+    return !stopping;
 }
 
 bool threadslider::stillcurrent(int serial) const
@@ -97,9 +117,17 @@ bool threadslider::follow()
     if (!pause(interval))
         return false;
     for (;;) {
+        // Read before the movie's state, so a change after it is not missed.
+        const unsigned seen = changes.load();
         if (!stillcurrent(serial))
             return true;
         const std::shared_ptr<framesource> movie = currentsource();
+        if (movie && movie->percentloaded() <= 0 && movie->halted()) {
+            // Failed: nothing will load until the next movie.
+            if (!waitchange(seen))
+                return false;
+            continue;
+        }
         if (!movie || movie->percentloaded() <= 0) {
             if (!pause(notloadedpause))
                 return false;
@@ -114,6 +142,17 @@ bool threadslider::follow()
             // Only the placeholder: halted here, the track's own end counts.
             movie->stop();
             return true;
+        }
+        if (movie->halted()) {
+            // Paused or at its end: the frames stand still until a command,
+            // and the control says when that comes.
+            if (frameprogress::finished(current, total)) {
+                emit click(serial);
+                return true;
+            }
+            if (!waitchange(seen))
+                return false;
+            continue;
         }
         if (!pause(interval))
             return false;

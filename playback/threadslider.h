@@ -43,6 +43,10 @@ public:
     // movie-loaded event wakes the thread. Safe from any thread.
     void followitem(int serial);
 
+    // The movie's state may have changed: a thread waiting on a halted movie
+    // reads it again. Safe from any thread.
+    void wake();
+
 signals:
     // The movie of item `serial` has ended.
     void click(int serial);
@@ -62,10 +66,15 @@ private:
     bool follow();
     // Whether `serial` is still the item to follow.
     bool stillcurrent(int serial) const;
+    // Waits until wake() or followitem() come after `seen` was read from
+    // `changes`; false when finishing.
+    bool waitchange(unsigned seen);
 
     std::atomic<bool> stopping{false};
     std::atomic<std::chrono::milliseconds::rep> pollinterval{500};
     std::atomic<int> item{0};
+    // Counts wake() and followitem() calls.
+    std::atomic<unsigned> changes{0};
     mutable std::mutex mutex;
     std::condition_variable stopcondition;
     std::shared_ptr<framesource> source;

@@ -127,8 +127,10 @@ void flashcontrol::restartpage()
         serial = state.failed ? 0 : state.serial;
         state.loaded = false;
         state.playing = false;
+        state.halted = false;
         readyemitted = false;
     }
+    emit statechanged();
     crashes = serial && serial == crashedserial ? crashes + 1 : 1;
     crashedserial = serial;
     if (serial && crashes >= 2) {
@@ -190,6 +192,7 @@ void flashcontrol::setMovie(const QString &text)
         readyemitted = false;
         failemitted = false;
     }
+    emit statechanged();
     const QString url = serial ? flashhost::movieurl(serial).toString() : QString();
     sendcommand(jscall("load", {serial, url, loop()}));
     sendcommand(jscall("volume", {volume / 65500.0}));
@@ -245,6 +248,12 @@ bool flashcontrol::isplaying() const
 {
     QMutexLocker locker(&lock);
     return state.loaded && state.playing;
+}
+
+bool flashcontrol::ishalted() const
+{
+    QMutexLocker locker(&lock);
+    return state.failed || (state.loaded && state.halted);
 }
 
 bool flashcontrol::hasrealframes() const
@@ -324,6 +333,7 @@ void flashcontrol::markfailed(int serial)
         state.failed = true;
         state.loaded = false;
     }
+    emit statechanged();
     emit moviefailed(movie());
 }
 
@@ -342,6 +352,7 @@ void flashcontrol::pagereport(const QVariantMap &report)
         state.current = std::clamp(report.value(QStringLiteral("current")).toInt(), 0,
                                    std::max(0, state.total - 1));
         state.playing = report.value(QStringLiteral("playing")).toBool();
+        state.halted = report.value(QStringLiteral("halted")).toBool();
         if (state.loaded && !readyemitted) {
             readyemitted = true;
             becameready = true;
@@ -349,6 +360,7 @@ void flashcontrol::pagereport(const QVariantMap &report)
     }
     if (failed)
         markfailed(serial);
+    emit statechanged();
     if (becameready)
         emit OnReadyStateChange(4);
 }

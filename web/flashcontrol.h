@@ -54,6 +54,9 @@ public:
     // Counts from 0.
     int currentframe() const;
     bool isplaying() const;
+    // True while nothing moves until the next command: the movie is paused,
+    // has ended or has failed.
+    bool ishalted() const;
 
     // 0..65500, as the audio volume; applied again after every load.
     void setvolumelevel(int level);
@@ -80,6 +83,8 @@ signals:
     // The movie set last could not be fetched or read, or took the player
     // page's process down twice.
     void moviefailed(const QString &movie);
+    // The state the getters read has changed (any thread may be reading).
+    void statechanged();
 
 private:
     friend class flashbridge;
@@ -89,6 +94,7 @@ private:
         bool loaded = false;
         bool failed = false;
         bool playing = false;
+        bool halted = false;
         bool realframes = false;
         int total = 0;
         int current = 0;

@@ -1,6 +1,7 @@
 #include "catalogue/griditem.h"
 #include "catalogue/griditemarea.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/threadoneimgloader.h"
 #include "fakehost.h"
 #include "library/userlibrary.h"
 #include "res/resources.h"
@@ -8,7 +9,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QGridLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -26,6 +31,7 @@ private slots:
     void firstpage_data();
     void firstpage();
     void turning();
+    void turnreusestiles();
     void emptycategory();
     void renumbering();
     void tilesperrow_data();
@@ -58,6 +64,11 @@ void tst_categorypage::initTestCase()
     items += makeitems(12, 3, 30);
     items += makeitems(232, 4, 25);
     items += makeitems(6, 2, 45);
+    // Stories with two games among them on the second page.
+    QList<ContentItem> mixed = makeitems(7, 2, 30);
+    mixed[21].cat = 3;
+    mixed[24].cat = 3;
+    items += mixed;
     QVERIFY(writecatalogue({}, items));
     userlibrary::createuserdb();
 }
@@ -165,6 +176,69 @@ void tst_categorypage::turning()
     QCOMPARE(host->showpages, 2);
 }
 
+void tst_categorypage::turnreusestiles()
+{
+    // A cached picture for one item of the second page.
+    QVERIFY(QDir().mkpath(QStringLiteral("cache")));
+    QFile cached(QStringLiteral("cache/") + cachefilename(QStringLiteral("/pic/7/24.png")));
+    QVERIFY(cached.open(QIODevice::WriteOnly));
+    cached.close();
+
+    griditemarea *page = makepage(7);
+    page->show();
+    const QList<griditem *> first = page->tiles;
+    QCOMPARE(first.size(), 20);
+    first.at(2)->setselected(true);
+    first.at(3)->setmarks(true, true);
+
+    for (const int target : {2, 1}) {
+        QList<QPointer<griditem>> before;
+        QList<int> beforekinds;
+        for (griditem *tile : std::as_const(page->tiles)) {
+            before << tile;
+            beforekinds << tile->cat;
+        }
+        QTest::mouseClick(button(page, QString::number(target)), Qt::LeftButton);
+        QCOMPARE(page->currentpage, target);
+
+        // The catalogue's page, in its order, as tiles built for it would show.
+        const QList<ContentItem> items = catalogue::querypage(7, target, 20);
+        QCOMPARE(page->tiles.size(), items.size());
+        QCOMPARE(page->gridwidget->findChildren<griditem *>().size(), items.size());
+        for (int i = 0; i < items.size(); ++i) {
+            griditem *tile = page->tiles.at(i);
+            const ContentItem want = items.at(i);
+            const ContentItem got = tile->item();
+            QCOMPARE(got.name, want.name);
+            QCOMPARE(got.url, want.url);
+            QCOMPARE(got.pic, want.pic);
+            QCOMPARE(got.cat, want.cat);
+            QCOMPARE(got.dir, want.dir);
+            QCOMPARE(got.point, want.point);
+            QCOMPARE(got.time, want.time);
+            griditem fresh(want);
+            QCOMPARE(tile->caption->text(), fresh.caption->text());
+            QVERIFY(!tile->isselected());
+            QVERIFY(tile->styleSheet() != griditem::selectedstyle);
+            QVERIFY(!tile->downmark->isVisibleTo(tile));
+            QVERIFY(!tile->collectmark->isVisibleTo(tile));
+            // The previous item's picture is gone; a cached one is there at once.
+            const bool hascache = want.pic == QStringLiteral("/pic/7/24.png");
+            QCOMPARE(tile->picture->styleSheet().contains(QStringLiteral("cache/")), hascache);
+            // A tile of the same kind is the same widget, showing the new
+            // item; one of another kind is replaced.
+            if (i < before.size() && want.cat == beforekinds.at(i))
+                QCOMPARE(tile, before.at(i).data());
+            else if (i < before.size())
+                QVERIFY(before.at(i).isNull());
+        }
+        if (target == 2)
+            QCOMPARE(page->tiles.size(), 10);
+    }
+    // Back on the first page, its first tiles are the ones built at the start.
+    QCOMPARE(page->tiles.first(), first.first());
+}
+
 void tst_categorypage::emptycategory()
 {
     griditemarea *page = makepage(11);
@@ -265,11 +339,15 @@ void tst_categorypage::marks()
 {
     griditemarea *page = makepage(9);
     QVERIFY(userlibrary::addcollect(9, 1, "Item 9-2", 9002, "t", "/swf/9/2.swf", "/pic/9/2.png"));
+    QVERIFY(userlibrary::adddownload(9, 1, "Item 9-5", 9005, "t", "/swf/9/5.swf", "/pic/9/5.png", "x.swf"));
+    QVERIFY(userlibrary::adddownload(9, 1, "Item 9-2", 9002, "t", "/swf/9/2.swf", "/pic/9/2.png", "y.swf"));
     page->refreshtiles(true);
     for (griditem *tile : std::as_const(page->tiles)) {
         QCOMPARE(tile->collectmark->isVisibleTo(tile), tile->url == "/swf/9/2.swf");
-        QVERIFY(!tile->downmark->isVisibleTo(tile));
+        QCOMPARE(tile->downmark->isVisibleTo(tile), tile->url == "/swf/9/5.swf" || tile->url == "/swf/9/2.swf");
     }
+    QVERIFY(userlibrary::removedownload("/swf/9/5.swf"));
+    QVERIFY(userlibrary::removedownload("/swf/9/2.swf"));
     // Without marks the tiles keep theirs.
     userlibrary::removecollect("/swf/9/2.swf");
     page->refreshtiles(false);

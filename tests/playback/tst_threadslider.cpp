@@ -20,7 +20,15 @@ public:
     int totalframes() const override { return total; }
     int currentframe() const override { return current; }
     void stop() override { ++stops; }
+    bool halted() const override
+    {
+        ++reads;
+        return held;
+    }
 
+    std::atomic<bool> held{false};
+    // How often the thread asked whether the movie is halted: once per poll.
+    mutable std::atomic<int> reads{0};
     std::atomic<int> percent{100};
     std::atomic<int> total{0};
     std::atomic<int> current{0};
@@ -47,6 +55,9 @@ private slots:
     void waitsforthemovietoload();
     void finishendsapollthatneverloads();
     void audiohaltstheplaceholder();
+    void haltedmoviestopsthepolling_data();
+    void haltedmoviestopsthepolling();
+    void failedmoviewaitsforthenext();
 
 private:
     // Starts a thread on `movie` that records what it reports, in order.
@@ -220,6 +231,74 @@ void tst_threadslider::audiohaltstheplaceholder()
     QCOMPARE(movie->stops.load(), 1);
     QVERIFY(!events.contains(QStringLiteral("click")));
     thread->finish();
+}
+
+void tst_threadslider::haltedmoviestopsthepolling_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<bool>("ended");
+
+    QTest::newRow("paused halfway") << 150 << false;
+    QTest::newRow("halted on its last frame") << 299 << true;
+}
+
+void tst_threadslider::haltedmoviestopsthepolling()
+{
+    QFETCH(int, current);
+    QFETCH(bool, ended);
+
+    movie->total = 300;
+    movie->current = current;
+    movie->held = true;
+    startthread();
+    QSignalSpy slider(thread.get(), &threadslider::changeslider);
+    thread->followitem(1);
+
+    // One poll shows where it stands; an ended movie asks for the next item.
+    QVERIFY(slider.wait());
+    QTRY_COMPARE(events.contains(QStringLiteral("click")), ended);
+    if (ended)
+        return;
+
+    // Then nothing: a poll would report the moved frame.
+    const int reads = movie->reads;
+    movie->current = 200;
+    QVERIFY(!slider.wait(300));
+    QCOMPARE(movie->reads.load(), reads);
+
+    // A wake-up that changes nothing reads the state once and waits again.
+    thread->wake();
+    QTRY_VERIFY(events.contains(QStringLiteral("slider 666")));
+    QTRY_COMPARE(movie->reads.load(), reads + 1);
+
+    // Played again: the polling picks up and the end is seen.
+    movie->held = false;
+    thread->wake();
+    movie->current = 299;
+    QTRY_VERIFY(events.contains(QStringLiteral("slider 996")));
+    QTRY_VERIFY(events.contains(QStringLiteral("click")));
+    QCOMPARE(events.count(QStringLiteral("click")), 1);
+}
+
+void tst_threadslider::failedmoviewaitsforthenext()
+{
+    // A movie that failed never loads: no polling until the next one.
+    movie->percent = 0;
+    movie->held = true;
+    startthread();
+    thread->followitem(1);
+    QTRY_VERIFY(movie->reads.load() > 0);
+    const int reads = movie->reads;
+    QVERIFY(!QTest::qWaitFor([&] { return movie->reads.load() != reads; }, 300));
+
+    // The next movie loads and is followed.
+    movie->total = 300;
+    movie->current = 150;
+    movie->percent = 100;
+    movie->held = false;
+    thread->followitem(2);
+    QTRY_VERIFY(events.contains(QStringLiteral("slider 500")));
+    QVERIFY(!events.contains(QStringLiteral("click")));
 }
 
 QTEST_GUILESS_MAIN(tst_threadslider)

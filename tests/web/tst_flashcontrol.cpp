@@ -260,6 +260,7 @@ void tst_flashcontrol::playstotheend()
     WAIT_VERIFY(flash->currentframe() >= 3 && flash->isplaying(), frametimeout);
     WAIT_COMPARE(flash->currentframe(), 19, frametimeout);
     WAIT_VERIFY(!flash->isplaying(), frametimeout);
+    WAIT_VERIFY(flash->ishalted(), frametimeout);
     // ... and the player itself is paused, so an ended movie costs nothing.
     WAIT_COMPARE(pagevalue(QStringLiteral("document.querySelector('#stage > *').isPlaying")),
                               QVariant(false), frametimeout);
@@ -271,16 +272,33 @@ void tst_flashcontrol::stopholdsandplayresumes()
     QVERIFY(load(put(QStringLiteral("long.swf"), plain(300))));
     WAIT_VERIFY(flash->currentframe() >= 5, frametimeout);
 
+    QVERIFY(!flash->ishalted());
+    QSignalSpy changes(flash, &flashcontrol::statechanged);
     flash->stop();
     WAIT_VERIFY(!flash->isplaying(), frametimeout);
+    WAIT_VERIFY(flash->ishalted(), frametimeout);
+    QVERIFY(!changes.isEmpty());
     const int held = flash->currentframe();
     // Nothing to wait for here: the point is that time passes.
     webtest::run(700);
     QCOMPARE(flash->currentframe(), held);
     QCOMPARE(flash->isplaying(), false);
 
+    // A paused movie costs nothing: the page draws no frames, so a frame
+    // asked for now comes only once the movie plays again.
+    const QString asked = QStringLiteral("window.framesseen");
+    QCOMPARE(pagevalue(QStringLiteral("window.framesseen = 0; "
+                                      "requestAnimationFrame(function () { ++window.framesseen; }); true")),
+             QVariant(true));
+    webtest::run(300);
+    QCOMPARE(pagevalue(asked).toInt(), 0);
+
+    changes.clear();
     flash->play();
     WAIT_VERIFY(flash->isplaying() && flash->currentframe() > held, frametimeout);
+    QVERIFY(!flash->ishalted());
+    QVERIFY(!changes.isEmpty());
+    WAIT_COMPARE(pagevalue(asked).toInt(), 1, frametimeout);
     // Resumed where it stood, not from the start.
     QVERIFY2(flash->currentframe() < held + 15, qPrintable(QString::number(flash->currentframe())));
 }
@@ -479,6 +497,8 @@ void tst_flashcontrol::failsclean()
     QCOMPARE(flash->totalframes(), 0);
     QCOMPARE(flash->currentframe(), 0);
     QCOMPARE(flash->isplaying(), false);
+    // Nothing will load: whoever polls it can wait for the next movie.
+    QVERIFY(flash->ishalted());
     flash->play();
     flash->gotoframe(4);
     webtest::run(300);
