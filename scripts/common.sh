@@ -21,7 +21,7 @@ as_root() {
 # zlib for movies, xz for test movies, clang and its libFuzzer runtime for fuzzing,
 # dbus for the file manager test, curl for the download benchmark,
 # OpenSSL 3 for the release signature (the library checks it, the command makes the
-# build's demo key).
+# build's demo key), the X libraries the benchmarks' window probe builds with.
 PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6svg6 qt6-svg-dev
@@ -32,7 +32,7 @@ PACKAGES=(
     lame espeak-ng sox sqlite3 libsqlite3-dev fonts-noto-cjk
     zlib1g-dev xz-utils libssl-dev openssl
     clang libclang-rt-14-dev
-    dbus curl
+    dbus curl libx11-dev libxtst-dev libxdamage-dev
 )
 
 install_packages() {
