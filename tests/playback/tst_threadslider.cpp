@@ -260,7 +260,9 @@ void tst_threadslider::haltedmoviestopsthepolling()
     if (ended)
         return;
 
-    // Then nothing: a poll would report the moved frame.
+    // Then nothing: a poll would report the moved frame. The halted state is
+    // read after the slider is reported, so wait for that read first.
+    QTRY_VERIFY(movie->reads.load() > 0);
     const int reads = movie->reads;
     movie->current = 200;
     QVERIFY(!slider.wait(300));
