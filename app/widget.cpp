@@ -354,7 +354,20 @@ void Widget::buildcategorypages()
                 awaitedplaylist = 0;
                 video->fillaround(entries, awaitedurl);
             });
-    loader->summarise(entries, 20);
+    // After the window's first paint, so a big catalogue's pass does not
+    // compete with building and mapping it; a window never shown (tests)
+    // starts soon anyway.
+    pendingentries = entries;
+    QTimer::singleShot(300, this, &Widget::startsummaries);
+}
+
+void Widget::startsummaries()
+{
+    if (summariesstarted || !loader)
+        return;
+    summariesstarted = true;
+    loader->summarise(pendingentries, 20);
+    pendingentries.clear();
 }
 
 QListWidget *Widget::playlist()
@@ -1026,6 +1039,8 @@ void Widget::quit()
 
 void Widget::paintEvent(QPaintEvent *)
 {
+    if (!summariesstarted)
+        QTimer::singleShot(0, this, &Widget::startsummaries);
     // The rounded mask cuts off the four corners of the frameless window.
     // Only a new size needs a new one.
     if (masksize != size()) {

@@ -216,6 +216,9 @@ private:
     QString awaitedurl;
     bool categoriesdone = false;
     void buildcategorypages();
+    QList<directoryentry> pendingentries;
+    bool summariesstarted = false;
+    void startsummaries();
     // The saved playlist, read off this thread at start-up.
     QThread *restorer = nullptr;
     bool restoring = false;
