@@ -356,9 +356,9 @@ void Widget::buildcategorypages()
             });
     // After the window's first paint, so a big catalogue's pass does not
     // compete with building and mapping it; a window never shown (tests)
-    // starts soon anyway.
+    // starts a second into the event loop anyway.
     pendingentries = entries;
-    QTimer::singleShot(300, this, &Widget::startsummaries);
+    QTimer::singleShot(0, this, [this] { QTimer::singleShot(1000, this, &Widget::startsummaries); });
 }
 
 void Widget::startsummaries()
@@ -368,6 +368,7 @@ void Widget::startsummaries()
     summariesstarted = true;
     loader->summarise(pendingentries, 20);
     pendingentries.clear();
+    startrestore();
 }
 
 QListWidget *Widget::playlist()
@@ -392,14 +393,21 @@ bool Widget::playlistrestored() const
 
 void Widget::restoreplaylist()
 {
-    // A long saved list takes a second to read: off this thread. A list
-    // changed before it arrives (a click, a file given at start) wins.
+    // A long saved list takes a second to read: off this thread, started
+    // with the category pages after the first paint. A list changed before
+    // it arrives (a click, a file given at start) wins.
     restoring = true;
     QAbstractItemModel *rows = video->playlistwidget()->model();
     for (auto change : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(rows, change, this, [this] { playlisttouched = true; }, Qt::SingleShotConnection);
     connect(rows, &QAbstractItemModel::modelReset, this, [this] { playlisttouched = true; },
             Qt::SingleShotConnection);
+}
+
+void Widget::startrestore()
+{
+    if (restorer || !restoring)
+        return;
     restorer = QThread::create([this] {
         QList<playlistentry> saved = userlibrary::loadplaylist();
         QMetaObject::invokeMethod(this, [this, saved = std::move(saved)] {

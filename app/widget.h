@@ -224,6 +224,7 @@ private:
     bool restoring = false;
     bool playlisttouched = false;
     void restoreplaylist();
+    void startrestore();
 
     threadslider *sliderthread = nullptr;
     threadmanager *managerthread = nullptr;
