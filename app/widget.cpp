@@ -9,6 +9,7 @@
 #include "app/trayicon.h"
 #include "chrome/panelframe.h"
 #include "chrome/popupdialog.h"
+#include "catalogue/catalogueloader.h"
 #include "catalogue/griditem.h"
 #include "catalogue/griditemarea.h"
 #include "pages/searchbar.h"
@@ -31,6 +32,7 @@
 #include "web/browserview.h"
 #include "web/flashcontrol.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QBitmap>
 #include <QCloseEvent>
@@ -54,6 +56,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyleOption>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -227,18 +230,8 @@ Widget::Widget(QWidget *parent)
                           static_cast<QWidget *>(audio)})
         mainstack->addWidget(page);
 
-    catalogue::loaddirectory(*this);
+    buildcategorypages();
     favourites->fillfavourites(userlibrary::listcollect());
-
-    // The album page starts out with the newest album of the first album
-    // category, as if the user had opened it.
-    const int albums = pagemap.value(QStringLiteral("daquanhead"), -1);
-    if (albums >= 0 && albums < pagelist.size() && !pagelist.at(albums)->tiles.isEmpty()) {
-        griditem *last = pagelist.at(albums)->tiles.constLast();
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(0, 0), last->mapToGlobal(QPointF(0, 0)),
-                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(last, &press);
-    }
 
     on_jinpinbutton_clicked();
 
@@ -279,17 +272,20 @@ Widget::Widget(QWidget *parent)
     mainstack->installEventFilter(this);
     video->flash->installEventFilter(this);
 
-    const QList<playlistentry> saved = userlibrary::loadplaylist();
-    for (const playlistentry &row : saved) {
-        auto *item = new QListWidgetItem(row.first);
-        item->setWhatsThis(row.second);
-        video->playlistwidget()->addItem(item);
-    }
+    restoreplaylist();
     downloadsui->loaddownloads();
 }
 
 Widget::~Widget()
 {
+    // Their threads report to this window: stopped first.
+    delete loader;
+    loader = nullptr;
+    if (restorer) {
+        restorer->wait();
+        delete restorer;
+        restorer = nullptr;
+    }
     // The threads read the pages' objects: end them before any page goes.
     if (sliderthread)
         sliderthread->finish();
@@ -325,22 +321,62 @@ QScrollArea *Widget::makescrollarea(const QString &name, const QString &style, Q
     return area;
 }
 
-void Widget::addpagekey(const QString &key, int index)
+void Widget::buildcategorypages()
 {
-    pagemap.insert(key, index);
+    // One page per directory row now, so navigation works at once; what they
+    // show is read off this thread, since a big catalogue takes seconds.
+    const QList<directoryentry> entries = catalogue::readdirectory();
+    for (int i = 0; i < entries.size(); ++i) {
+        pagemap.insert(entries.at(i).key, i);
+        auto *page = new griditemarea(entries.at(i).dir, this);
+        page->pageindex = i;
+        pagelist.append(page);
+        categorystack->addWidget(page);
+    }
+    loader = new catalogueloader(this);
+    connect(loader, &catalogueloader::summary, this, [this](int index, const categorysummary &summary) {
+        griditemarea *page = pagelist.value(index);
+        if (!page)
+            return;
+        page->fill(summary);
+        if (page == currentcategorypage() && mainstack->currentIndex() == categorystackpage)
+            page->refreshtiles(true);
+    });
+    connect(loader, &catalogueloader::summariesdone, this, [this] {
+        categoriesdone = true;
+        // The album page starts out with the newest album of the first album
+        // category, as if the user had opened it.
+        const int albums = pagemap.value(QStringLiteral("daquanhead"), -1);
+        if (albums >= 0 && albums < pagelist.size() && !pagelist.at(albums)->tiles.isEmpty()) {
+            griditem *last = pagelist.at(albums)->tiles.constLast();
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(0, 0), last->mapToGlobal(QPointF(0, 0)),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(last, &press);
+        }
+        emit categoriesloaded();
+    });
+    connect(loader, &catalogueloader::playlist, this,
+            [this](quint64 id, int, bool, const QList<playlistentry> &entries) {
+                if (id != awaitedplaylist)
+                    return;
+                awaitedplaylist = 0;
+                video->fillaround(entries, awaitedurl);
+            });
+    // After the window's first paint, so a big catalogue's pass does not
+    // compete with building and mapping it; a window never shown (tests)
+    // starts a second into the event loop anyway.
+    pendingentries = entries;
+    QTimer::singleShot(0, this, [this] { QTimer::singleShot(1000, this, &Widget::startsummaries); });
 }
 
-void Widget::appendplaylist(int dir, const QList<playlistentry> &entries)
+void Widget::startsummaries()
 {
-    playlists[dir] += entries;
-}
-
-void Widget::addcategorypage(int, const QString &dir, const QList<ContentItem> &rows)
-{
-    auto *page = new griditemarea(dir, rows, this);
-    page->pageindex = int(pagelist.size());
-    pagelist.append(page);
-    categorystack->addWidget(page);
+    if (summariesstarted || !loader)
+        return;
+    summariesstarted = true;
+    loader->summarise(pendingentries, 20);
+    pendingentries.clear();
+    startrestore();
 }
 
 QListWidget *Widget::playlist()
@@ -358,9 +394,43 @@ void Widget::setmainpageindex(int index)
     mainstack->setCurrentIndex(index);
 }
 
-QList<playlistentry> Widget::categoryplaylist(int dir) const
+bool Widget::playlistrestored() const
 {
-    return playlists.value(dir);
+    return !restoring && !video->filling();
+}
+
+void Widget::restoreplaylist()
+{
+    // A long saved list takes a second to read: off this thread, started
+    // with the category pages after the first paint. A list changed before
+    // it arrives (a click, a file given at start) wins.
+    restoring = true;
+    QAbstractItemModel *rows = video->playlistwidget()->model();
+    for (auto change : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(rows, change, this, [this] { playlisttouched = true; }, Qt::SingleShotConnection);
+    connect(rows, &QAbstractItemModel::modelReset, this, [this] { playlisttouched = true; },
+            Qt::SingleShotConnection);
+}
+
+void Widget::startrestore()
+{
+    if (restorer || !restoring)
+        return;
+    restorer = QThread::create([this] {
+        QList<playlistentry> saved = userlibrary::loadplaylist();
+        QMetaObject::invokeMethod(this, [this, saved = std::move(saved)] {
+            restoring = false;
+            if (!playlisttouched)
+                video->appendrows(saved);
+        }, Qt::QueuedConnection);
+    });
+    restorer->start(QThread::LowPriority);
+}
+
+void Widget::queuecategory(int dir, const QString &url)
+{
+    awaitedplaylist = loader ? loader->requestplaylist(dir) : 0;
+    awaitedurl = url;
 }
 
 QList<griditemarea *> Widget::categorypages() const
@@ -647,6 +717,11 @@ void Widget::startscheduler()
 
 void Widget::saveplaylist()
 {
+    // The saved list is still on its way and nothing replaced it: what is
+    // stored is what would be written.
+    if (restoring && !playlisttouched)
+        return;
+    video->finishfill();
     QList<playlistentry> rows;
     const QListWidget *list = video->playlistwidget();
     for (int i = 0; i < list->count(); ++i)
@@ -996,6 +1071,8 @@ void Widget::quit()
 
 void Widget::paintEvent(QPaintEvent *)
 {
+    if (!summariesstarted)
+        QTimer::singleShot(0, this, &Widget::startsummaries);
     // The rounded mask cuts off the four corners of the frameless window.
     // Only a new size needs a new one.
     if (masksize != size()) {

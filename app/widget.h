@@ -17,8 +17,10 @@
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class QThread;
 class QTimer;
 class browserview;
+class catalogueloader;
 class closeflow;
 class griditemarea;
 class playercontroller;
@@ -39,7 +41,7 @@ QT_END_NAMESPACE
 // The program's one main window: frameless, with its own title and tool bars,
 // the category list on the left and the page stack on the right. It builds the
 // category pages from the catalogue and is what the tiles talk to.
-class Widget : public QWidget, public cataloguesink, public tilehost
+class Widget : public QWidget, public tilehost
 {
     Q_OBJECT
 
@@ -109,16 +111,18 @@ public:
     trayicon *tray() const { return traymenu; }
     closeflow *closing() const { return closer.get(); }
 
-    // cataloguesink
-    void addpagekey(const QString &key, int index) override;
-    void appendplaylist(int dir, const QList<playlistentry> &entries) override;
-    void addcategorypage(int index, const QString &dir, const QList<ContentItem> &rows) override;
+    // Every category page has its first page (they are read after the
+    // window is built); categoriesloaded() follows once.
+    bool categoriesready() const { return categoriesdone; }
+    // The saved playlist has been read (and shown, unless the list changed
+    // before it came).
+    bool playlistrestored() const;
 
     // tilehost
     QListWidget *playlist() override;
     int mainpageindex() const override;
     void setmainpageindex(int index) override;
-    QList<playlistentry> categoryplaylist(int dir) const override;
+    void queuecategory(int dir, const QString &url) override;
     QList<griditemarea *> categorypages() const override;
     griditemarea *currentcategorypage() const override;
     int pageindexof(const QString &key) const override;
@@ -197,6 +201,9 @@ public slots:
     void on_searchedit_returnPressed();
     void setsearchedit(const QString &name);
 
+signals:
+    void categoriesloaded();
+
 private:
     Ui::Widget *ui;
     QWidget *foot = nullptr;
@@ -209,8 +216,22 @@ private:
     QMap<QString, QPushButton *> toolmap;
     // Page key ("tongyaohead") -> position in the category page stack.
     QMap<QString, int> pagemap;
-    // Category number -> its items (name, url), newest first.
-    QMap<int, QList<playlistentry>> playlists;
+    // Reads the pages' first pages and the category play lists off this
+    // thread; the play list request whose answer is awaited, with its item.
+    catalogueloader *loader = nullptr;
+    quint64 awaitedplaylist = 0;
+    QString awaitedurl;
+    bool categoriesdone = false;
+    void buildcategorypages();
+    QList<directoryentry> pendingentries;
+    bool summariesstarted = false;
+    void startsummaries();
+    // The saved playlist, read off this thread at start-up.
+    QThread *restorer = nullptr;
+    bool restoring = false;
+    bool playlisttouched = false;
+    void restoreplaylist();
+    void startrestore();
 
     threadslider *sliderthread = nullptr;
     threadmanager *managerthread = nullptr;

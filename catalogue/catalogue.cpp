@@ -1,6 +1,6 @@
 #include "catalogue/catalogue.h"
-#include "catalogue/categoryfacts.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
@@ -8,24 +8,16 @@
 #include <algorithm>
 #include <iterator>
 
-void cataloguestate::addpagekey(const QString &key, int index)
-{
-    pagemap.insert(key, index);
-}
-
-void cataloguestate::appendplaylist(int dir, const QList<playlistentry> &entries)
-{
-    playlists[dir] += entries;
-}
-
-void cataloguestate::addcategorypage(int index, const QString &dir, const QList<ContentItem> &rows)
-{
-    pages.append(page{index, dir, rows});
-}
-
 namespace {
 
 const QString larch = QStringLiteral("larch");
+
+// A connection name no other thread uses at the same time.
+QString ownconnection(const QString &prefix)
+{
+    static std::atomic<int> counter{0};
+    return prefix + QString::number(++counter);
+}
 
 QString defaultconnection()
 {
@@ -107,11 +99,9 @@ ContentItem readitem(const QSqlQuery &query)
     return item;
 }
 
-void loaddirectory(cataloguesink &sink)
+QList<directoryentry> readdirectory()
 {
-    // The directory is read to the end before any page is built, so only one
-    // connection is open at a time.
-    QList<QPair<QString, QString>> rows; // (category number, page key)
+    QList<directoryentry> rows;
     withcatalogue(larch, false, [&](QSqlQuery &query) {
         if (!query.exec(QStringLiteral(
                 "select * from directory where (cat=1 or cat=2 or cat=3 or cat=4) order by cat")))
@@ -119,33 +109,71 @@ void loaddirectory(cataloguesink &sink)
         while (query.next())
             rows.append({query.value(0).toString(), query.value(3).toString()});
     });
-    for (int i = 0; i < rows.size(); ++i) {
-        sink.addpagekey(rows.at(i).second, i);
-        buildpage(sink, rows.at(i).first, i);
-    }
+    return rows;
 }
 
-void buildpage(cataloguesink &sink, const QString &dir, int index)
+bool summarise(const QList<directoryentry> &entries, int pagesize,
+               const std::function<void(int, const categorysummary &)> &each,
+               const std::atomic<bool> *stop)
 {
-    QList<ContentItem> rows;
-    const bool opened = withcatalogue(defaultconnection(), true, [&](QSqlQuery &query) {
-        // dir is compared as text, as it always was.
-        if (run(query, QStringLiteral("select * from data where dir=? order by time desc"), {dir}))
-            rows = readitems(query);
+    auto stopped = [stop] { return stop && stop->load(); };
+    return withcatalogue(ownconnection(QStringLiteral("larch-summary")), true, [&](QSqlQuery &query) {
+        // Count and last row of every category in one pass. The last row of
+        // "order by time desc" is the one with the smallest time, NULL below
+        // everything; SQLite takes the bare columns from the row that gave
+        // min(). Ties in time are as open as they are in the sort.
+        struct tail
+        {
+            int count = 0;
+            int cat = 0;
+            int dir = 0;
+        };
+        QHash<qint64, tail> tails;
+        if (query.exec(QStringLiteral("select dir, count(*), cat, min(ifnull(time, -9e999)) from data group by dir"))) {
+            while (query.next()) {
+                if (stopped())
+                    return;
+                tails.insert(query.value(0).toLongLong(),
+                             {query.value(1).toInt(), query.value(2).toInt(), query.value(0).toInt()});
+            }
+        }
+        query.finish();
+        for (int i = 0; i < entries.size(); ++i) {
+            if (stopped())
+                return;
+            const QString &dir = entries.at(i).dir;
+            categorysummary summary;
+            summary.dir = dir.toInt();
+            bool numeric = false;
+            const qint64 number = dir.toLongLong(&numeric);
+            if (numeric && tails.contains(number)) {
+                const tail &last = tails[number];
+                summary.count = last.count;
+                summary.cat = last.cat;
+                summary.dir = last.dir;
+                if (run(query, QStringLiteral("select * from data where dir=? order by time desc limit ?,?"),
+                        {dir, qint64(0), qint64(pagesize)}))
+                    summary.firstpage = readitems(query);
+                query.finish();
+            }
+            each(i, summary);
+        }
+    });
+}
+
+std::optional<QList<playlistentry>> categoryplaylist(int dir)
+{
+    QList<playlistentry> entries;
+    const bool opened = withcatalogue(ownconnection(QStringLiteral("playlist")), true, [&](QSqlQuery &query) {
+        if (!run(query, QStringLiteral("select name, url from data where dir=? order by time desc"),
+                 {QString::number(dir)}))
+            return;
+        while (query.next())
+            entries.append({query.value(0).toString(), query.value(1).toString()});
     });
     if (!opened)
-        return;
-
-    const int number = dir.toInt();
-    // Categories whose items can be queued as a whole into the player.
-    if (!rows.isEmpty() && categoryfacts::groupof(number) != categoryfacts::playlistgroup::none) {
-        QList<playlistentry> entries;
-        entries.reserve(rows.size());
-        for (const ContentItem &item : rows)
-            entries.append({item.name, item.url});
-        sink.appendplaylist(number, entries);
-    }
-    sink.addcategorypage(index, dir, rows);
+        return std::nullopt;
+    return entries;
 }
 
 QList<ContentItem> querypage(int dir, int page, int size)

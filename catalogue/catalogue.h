@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
 #include <optional>
 
 class QSqlQuery;
@@ -23,59 +25,24 @@ class QSqlQuery;
 //
 // Failures are silent: a missing or broken catalogue gives the empty result of
 // each operation (no pages, empty lists, the "error" record, kind -1).
-// GUI thread only.
+// GUI thread only, unless an operation says otherwise.
 
-// Receives the category pages built at start-up by catalogue::loaddirectory.
-// The main window implements it; calls come in this order for each directory
-// row i (rows ordered by kind 1 to 4):
-//   addpagekey(key, i), then, if Data.db could be opened for the category,
-//   appendplaylist(dir, ...) for a play list category with rows, and
-//   addcategorypage(i, dir, rows).
-class cataloguesink
+// One row of the directory: a category page to build.
+struct directoryentry
 {
-public:
-    virtual ~cataloguesink() = default;
-
-    // Directory row `index` names its page `key` ("gushihead", ...). Navigation
-    // finds pages by key through this index.
-    virtual void addpagekey(const QString &key, int index) = 0;
-
-    // Entries to append, in order (newest first), to the play list of category
-    // `dir`. Only the categories 5, 9, 10, 11, 34, 36, 6, 7, 8 and 15 have one.
-    virtual void appendplaylist(int dir, const QList<playlistentry> &entries) = 0;
-
-    // A new category page to append to the page list, built for directory row
-    // `index`: every row of category `dir`, newest first, with `path` empty.
-    // The page shows the first 20 and pages through the rest with querypage;
-    // its item count is rows.size(), and the last row gives its `cat` and `dir`
-    // (`dir` the argument when the category is empty).
-    // The page's own position is the length of the page list before appending.
-    // When Data.db cannot be opened for a category no page is added, so the
-    // pages after it sit one position lower than their index in the page map;
-    // that is how the client has always behaved, and navigation relies on the
-    // page map alone.
-    virtual void addcategorypage(int index, const QString &dir, const QList<ContentItem> &rows) = 0;
+    QString dir; // category number, as text (it is compared as text)
+    QString key; // page key ("gushihead", ...); navigation finds pages by it
 };
 
-// Plain holder of what loaddirectory delivers, for the main window until the
-// category pages exist, and for tests.
-class cataloguestate : public cataloguesink
+// What a category page needs before it is used: its first page of rows, how
+// many rows it has, and its last row's kind and number (the kind decides the
+// row width of later pages).
+struct categorysummary
 {
-public:
-    struct page
-    {
-        int index = 0; // directory row the page was built for
-        QString dir;
-        QList<ContentItem> rows;
-    };
-
-    QMap<QString, int> pagemap;
-    QMap<int, QList<playlistentry>> playlists;
-    QList<page> pages; // in page list order
-
-    void addpagekey(const QString &key, int index) override;
-    void appendplaylist(int dir, const QList<playlistentry> &entries) override;
-    void addcategorypage(int index, const QString &dir, const QList<ContentItem> &rows) override;
+    int count = 0;
+    int cat = 0; // kind of the last row, newest first; 0 when empty or NULL
+    int dir = 0; // category of that row; the page's own number when empty
+    QList<ContentItem> firstpage; // up to `pagesize` rows, newest first
 };
 
 // Category number and name of an audio album, looked up by its thumbnail.
@@ -87,13 +54,24 @@ struct albuminfo
 
 namespace catalogue {
 
-// Start-up: every directory row of kind 1 to 4, ordered by kind, gets a page
-// key and a page (buildpage). Connection "larch".
-void loaddirectory(cataloguesink &sink);
+// Start-up: every directory row of kind 1 to 4, ordered by kind; rows of
+// equal kind in the order the file yields them. Connection "larch".
+QList<directoryentry> readdirectory();
 
-// One category page and, for the play list categories, its play list.
-// `dir` is the category number as text, `index` the directory row.
-void buildpage(cataloguesink &sink, const QString &dir, int index);
+// The summaries of `entries`, in order, handed one by one to `each` with the
+// entry's position. The counts and last rows of all categories come from one
+// pass over the file, so a catalogue without an index on `dir` is scanned once
+// for them, not once per category; each first page is the querypage
+// statement. Stops early when `stop` becomes true. Safe on any thread: the
+// connection is its own. Returns whether the file opened.
+bool summarise(const QList<directoryentry> &entries, int pagesize,
+               const std::function<void(int, const categorysummary &)> &each,
+               const std::atomic<bool> *stop = nullptr);
+
+// Every item of category `dir` as (name, url), newest first; what a song or
+// story click queues. nullopt when the file cannot be opened. Safe on any
+// thread.
+std::optional<QList<playlistentry>> categoryplaylist(int dir);
 
 // Page `page` (from 1) of category `dir`, newest first, at most `size` items.
 QList<ContentItem> querypage(int dir, int page, int size);

@@ -307,17 +307,13 @@ void griditem::leftclick()
             const categoryfacts::playlistgroup wanted =
                 cat == 1 ? categoryfacts::playlistgroup::songs : categoryfacts::playlistgroup::stories;
             const bool haslist = categoryfacts::groupof(dir) == wanted;
-            int current = -1;
             if (haslist) {
-                const auto entries = host->categoryplaylist(dir);
-                for (const playlistentry &entry : entries) {
-                    list->addItem(playlistrow(entry.first, entry.second));
-                    if (entry.second == url)
-                        current = list->count() - 1;
-                }
+                // The clicked item starts at once; a big category is read
+                // off the window's thread and fills in around it.
+                list->addItem(playlistrow(name, url));
+                list->setCurrentRow(0);
+                host->queuecategory(dir, url);
             }
-            if (current >= 0)
-                list->setCurrentRow(current);
         } else {
             queueneighbours(host);
         }

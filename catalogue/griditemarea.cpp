@@ -36,7 +36,7 @@ const QString griditemarea::normalbuttonstyle = QStringLiteral("QPushButton{\nbo
 const QString griditemarea::currentbuttonstyle =
     QStringLiteral("QPushButton{\nbackground:#505050;\nborder:none;\ncolor:#ffffff;\n}\n");
 
-griditemarea::griditemarea(const QString &dir, const QList<ContentItem> &rows, QWidget *parent)
+griditemarea::griditemarea(const QString &dir, QWidget *parent)
     : QScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
@@ -59,15 +59,20 @@ griditemarea::griditemarea(const QString &dir, const QList<ContentItem> &rows, Q
     setWidget(target);
 
     this->dir = dir.toInt();
-    itemcount = int(rows.size());
-    if (!rows.isEmpty()) {
-        this->dir = rows.constLast().dir;
-        cat = rows.constLast().cat;
-    }
-    for (int i = 0; i < rows.size() && i < pagesize; ++i)
-        addtile(rows.at(i), true);
+}
 
-    if (paging::isalbumdir(this->dir))
+void griditemarea::fill(const categorysummary &summary)
+{
+    if (filled)
+        return;
+    filled = true;
+    itemcount = summary.count;
+    dir = summary.dir;
+    cat = summary.cat;
+    for (int i = 0; i < summary.firstpage.size() && i < pagesize; ++i)
+        addtile(summary.firstpage.at(i), true);
+
+    if (paging::isalbumdir(dir))
         return;
 
     pagecount = paging::pagecount(itemcount, pagesize);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/catalogue.h"
 #include "library/contentitem.h"
 
 #include <QList>
@@ -19,15 +20,18 @@ class griditemarea : public QScrollArea
     Q_OBJECT
 
 public:
-    // `rows` are every item of category `dir`, newest first; the first page is
-    // built from them.
-    griditemarea(const QString &dir, const QList<ContentItem> &rows, QWidget *parent = nullptr);
+    // An empty page for category `dir`; fill() gives it its tiles and buttons.
+    explicit griditemarea(const QString &dir, QWidget *parent = nullptr);
     ~griditemarea() override;
 
     // The vertical scroll bar look shared by the pages that scroll.
     static const QString scrollbarstyle;
     static const QString normalbuttonstyle;
     static const QString currentbuttonstyle;
+
+    // The first page and the page buttons, from the category's summary; once.
+    void fill(const categorysummary &summary);
+    bool isfilled() const { return filled; }
 
     // Page shown again: a thumbnail load per tile and the frame for its
     // selection; with `marks` also the downloaded and favourite marks.
@@ -65,4 +69,5 @@ private:
     QPushButton *addbutton(const QString &text, int value, int width, bool current);
 
     QHBoxLayout *buttonbar = nullptr;
+    bool filled = false;
 };

@@ -53,9 +53,11 @@ public:
     virtual int mainpageindex() const = 0;
     virtual void setmainpageindex(int index) = 0;
 
-    // The whole category `dir`, newest first; empty for a category without a
-    // play list.
-    virtual QList<playlistentry> categoryplaylist(int dir) const = 0;
+    // The playlist holds the clicked item `url` of category `dir` as its one,
+    // current row: once read, the whole category, newest first, is put around
+    // it, so it stays the current row. Nothing happens when the playlist has
+    // changed in between.
+    virtual void queuecategory(int dir, const QString &url) = 0;
     // The category pages in creation order and the one shown.
     virtual QList<griditemarea *> categorypages() const = 0;
     virtual griditemarea *currentcategorypage() const = 0;

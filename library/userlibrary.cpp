@@ -1,14 +1,22 @@
 #include "library/userlibrary.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QVariant>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -223,6 +231,50 @@ bool createfresh()
 
 // The playlist rewrite, inside the caller's transaction. `reason` gets the
 // failing statement's error.
+// The SQLite handle under a Qt connection when Qt's driver uses the same
+// SQLite library as this program; otherwise null.
+sqlite3 *samelibraryhandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select sqlite_version()")) || !q.next()
+        || q.value(0).toString() != QString::fromLatin1(sqlite3_libversion()))
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// The rows through SQLite's own prepared statement, inside the caller's
+// transaction: a million rows in about a second.
+bool insertnative(sqlite3 *db, const QList<playlistentry> &rows, QString *reason)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, "insert into playlist(name,url)values(?,?)", -1, &statement, nullptr) != SQLITE_OK) {
+        *reason = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    bool ok = true;
+    for (const playlistentry &row : rows) {
+        // UTF-16 as QString holds it; empty texts stay '' rather than NULL.
+        static const char16_t empty[] = u"";
+        const auto bind = [statement](int column, const QString &value) {
+            const void *text = value.isNull() ? static_cast<const void *>(empty) : value.constData();
+            sqlite3_bind_text16(statement, column, text, int(value.size() * 2), SQLITE_STATIC);
+        };
+        bind(1, row.first);
+        bind(2, row.second);
+        if (sqlite3_step(statement) != SQLITE_DONE) {
+            *reason = QString::fromUtf8(sqlite3_errmsg(db));
+            ok = false;
+            break;
+        }
+        sqlite3_reset(statement);
+    }
+    sqlite3_finalize(statement);
+    return ok;
+}
+
 bool replaceplaylist(QSqlDatabase &db, const QList<playlistentry> &rows, QString *reason)
 {
     QSqlQuery query(db);
@@ -239,11 +291,30 @@ bool replaceplaylist(QSqlDatabase &db, const QList<playlistentry> &rows, QString
         return fail();
     if (!query.exec(QStringLiteral("delete from playlist")))
         return fail();
-    if (!query.prepare(QStringLiteral("insert into playlist(name,url)values(?,?)")))
-        return fail();
-    for (const playlistentry &row : rows) {
-        query.addBindValue(text(row.first));
-        query.addBindValue(text(row.second));
+    if (sqlite3 *handle = samelibraryhandle(db))
+        return insertnative(handle, rows, reason);
+    // Many rows a statement: a statement per row makes a long list take
+    // seconds at quit. 400 rows stay far below SQLite's bound of variables.
+    constexpr qsizetype perstatement = 400;
+    auto statement = [](qsizetype count) {
+        QString sql = QStringLiteral("insert into playlist(name,url)values(?,?)");
+        sql.reserve(sql.size() + count * 6);
+        for (qsizetype i = 1; i < count; ++i)
+            sql += QStringLiteral(",(?,?)");
+        return sql;
+    };
+    qsizetype prepared = 0;
+    for (qsizetype from = 0; from < rows.size(); from += perstatement) {
+        const qsizetype count = std::min(perstatement, rows.size() - from);
+        if (count != prepared) {
+            if (!query.prepare(statement(count)))
+                return fail();
+            prepared = count;
+        }
+        for (qsizetype i = 0; i < count; ++i) {
+            query.bindValue(int(2 * i), text(rows.at(from + i).first));
+            query.bindValue(int(2 * i + 1), text(rows.at(from + i).second));
+        }
         if (!query.exec())
             return fail();
     }
@@ -387,7 +458,12 @@ void saveplaylists(const QList<playlistentry> &rows)
 
 QList<playlistentry> loadplaylist()
 {
-    return withuserdb(playlistconnection, true, QList<playlistentry>(), [](QSqlDatabase &db) {
+    // Off the GUI thread (a restore at start-up) under a name of its own, so a
+    // load on the GUI thread at the same time keeps its connection.
+    static std::atomic<int> others{0};
+    const bool gui = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    const QString connection = gui ? playlistconnection : playlistconnection + QString::number(++others);
+    return withuserdb(connection, true, QList<playlistentry>(), [](QSqlDatabase &db) {
         QList<playlistentry> rows;
         QSqlQuery query(db);
         query.setForwardOnly(true);

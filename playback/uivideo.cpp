@@ -10,6 +10,7 @@
 #include "playback/adcountdown.h"
 #include "playback/audiotime.h"
 #include "playback/playerbackends.h"
+#include "playback/playlistfill.h"
 #include "playback/slideritem.h"
 #include "web/browserview.h"
 #include "web/flashcontrol.h"
@@ -81,6 +82,9 @@ uivideo::uivideo(QWidget *parent)
     ui->playlist->setFixedWidth(playlistwidth);
     // The list narrows with the panel when it closes.
     ui->listWidget->setMinimumWidth(0);
+    // A whole category can be queued: rows of one height lay out at once.
+    ui->listWidget->setUniformItemSizes(true);
+    filler = new playlistfiller(ui->listWidget, this);
 
     ui->slider->setStyleSheet(sliderstyle);
     connect(ui->slider, &slideritem::sliderdrag, this, [this](int permille) { seekflash(flash, permille); });
@@ -172,6 +176,26 @@ QLabel *uivideo::timelabel() const
 QStackedWidget *uivideo::pagestack() const
 {
     return ui->stackedWidget;
+}
+
+void uivideo::appendrows(const QList<playlistentry> &rows)
+{
+    filler->append(rows);
+}
+
+void uivideo::fillaround(const QList<playlistentry> &rows, const QString &key)
+{
+    filler->around(rows, key);
+}
+
+bool uivideo::filling() const
+{
+    return filler->busy();
+}
+
+void uivideo::finishfill()
+{
+    filler->finish();
 }
 
 QString uivideo::currentkey() const

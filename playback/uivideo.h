@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/contentitem.h"
 #include "playback/playercontroller.h"
 
 #include <QWidget>
@@ -19,6 +20,7 @@ class QStackedWidget;
 class browserview;
 class flashcontrol;
 class panelframe;
+class playlistfiller;
 
 namespace Ui {
 class uivideo;
@@ -57,6 +59,15 @@ public:
     QSlider *seekslider = nullptr;
     QMediaPlayer *mediaobject = nullptr;
     QAudioOutput *audiooutput = nullptr;
+    playlistfiller *filler = nullptr;
+
+    // Rows added at the end, in order, a slice at a time.
+    void appendrows(const QList<playlistentry> &rows);
+    // playlistfiller::around on the playlist.
+    void fillaround(const QList<playlistentry> &rows, const QString &key);
+    // One of the two is under way; finishfill() completes it now.
+    bool filling() const;
+    void finishfill();
 
     // The key (what's-this text) of the current row; empty when none.
     QString currentkey() const;

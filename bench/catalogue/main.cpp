@@ -1,6 +1,8 @@
 // Times the catalogue operations on a large generated catalogue and prints
 // the figures: start-up's directory load, page turns, search, suggestions and
-// look-ups. Usage: bench_catalogue [ROWS] (default 1000000).
+// look-ups. Usage: bench_catalogue [ROWS] [--no-dir-index] (default 1000000
+// rows; the option drops the generator's index on dir, as a catalogue from
+// the update host may come without it).
 #include "bench/median.h"
 #include "catalogue/catalogue.h"
 #include "gencontent.h"
@@ -8,6 +10,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -31,7 +35,13 @@ void row(const QString &what, double ms, const QString &note = {})
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const qint64 rows = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
+    const QStringList args = app.arguments().mid(1);
+    const bool noindex = args.contains(QStringLiteral("--no-dir-index"));
+    qint64 rows = 1000000;
+    for (const QString &arg : args) {
+        if (!arg.startsWith(QLatin1String("--")))
+            rows = arg.toLongLong();
+    }
 
     QTemporaryDir dir;
     genoptions options;
@@ -49,20 +59,37 @@ int main(int argc, char **argv)
     }
     out << "catalogue of " << summary.rows << " rows generated in " << clock.elapsed() << " ms\n";
     QDir::setCurrent(dir.path());
+    if (noindex) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+            db.setDatabaseName(QStringLiteral("Data.db"));
+            if (db.open()) {
+                QSqlQuery(db).exec(QStringLiteral("drop index data_dir_time"));
+                QSqlQuery(db).exec(QStringLiteral("drop index data_point"));
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+        out << "without the index on dir\n";
+    }
 
-    cataloguestate state;
-    const double loadms = medianms(3, [&] { state = cataloguestate(); catalogue::loaddirectory(state); });
-    row(QStringLiteral("loaddirectory (every category read once)"), loadms,
-        QStringLiteral("%1 pages").arg(state.pages.size()));
-
+    QList<directoryentry> entries;
+    const double directoryms = medianms(3, [&] { entries = catalogue::readdirectory(); });
+    row(QStringLiteral("readdirectory"), directoryms, QStringLiteral("%1 categories").arg(entries.size()));
     int bigdir = 0;
     qsizetype bigsize = 0;
-    for (const auto &page : std::as_const(state.pages)) {
-        if (page.rows.size() > bigsize) {
-            bigsize = page.rows.size();
-            bigdir = page.dir.toInt();
-        }
-    }
+    const double summaryms = medianms(3, [&] {
+        catalogue::summarise(entries, 20, [&](int index, const categorysummary &s) {
+            if (s.count > bigsize) {
+                bigsize = s.count;
+                bigdir = entries.at(index).dir.toInt();
+            }
+        });
+    });
+    row(QStringLiteral("summarise (first pages and counts)"), summaryms);
+    qsizetype listed = 0;
+    const double listms =
+        medianms(3, [&] { listed = catalogue::categoryplaylist(bigdir).value_or(QList<playlistentry>()).size(); });
+    row(QStringLiteral("categoryplaylist, biggest category"), listms, QStringLiteral("%1 entries").arg(listed));
     const int lastpage = int((bigsize + 19) / 20);
     row(QStringLiteral("querypage, first page"), medianms(20, [&] { catalogue::querypage(bigdir, 1, 20); }));
     row(QStringLiteral("querypage, middle page"), medianms(20, [&] { catalogue::querypage(bigdir, lastpage / 2, 20); }));
@@ -75,8 +102,8 @@ int main(int argc, char **argv)
         hits = catalogue::searchitems(QStringLiteral("小星星")).value_or(QList<ContentItem>()).size();
     });
     row(QStringLiteral("searchitems (common text)"), searchms, QStringLiteral("%1 hits").arg(hits));
-    const QString url = state.pages.isEmpty() || state.pages.first().rows.isEmpty() ? QString()
-                                                                                    : state.pages.first().rows.first().url;
+    const QList<ContentItem> first = catalogue::querypage(bigdir, 1, 1);
+    const QString url = first.isEmpty() ? QString() : first.first().url;
     row(QStringLiteral("finditem"), medianms(20, [&] { catalogue::finditem(url); }));
     row(QStringLiteral("findcat"), medianms(20, [&] { catalogue::findcat(url); }));
     return 0;

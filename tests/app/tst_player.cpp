@@ -1,5 +1,7 @@
 #include "chrome/popupdialog.h"
 #include "app/widget.h"
+#include "catalogue/griditem.h"
+#include "catalogue/griditemarea.h"
 #include "library/userlibrary.h"
 #include "platform/processwide.h"
 #include "playback/playercontroller.h"
@@ -45,13 +47,17 @@ const QString host = QStringLiteral("http://127.0.0.1:9");
 
 const QList<directoryrow> directory = {
     {9, 1, "tongyaohead"},
+    {10, 1, "yingwenhead"},
     {12, 3, "yizhihead"},
 };
+
+// Category 10 is the big one, queued whole by a song click.
+constexpr int bigcategory = 5000;
 
 // Songs /swf/9/1..3.swf, games /swf/12/1..2.swf, tracks /mp3/1..2.mp3.
 QList<ContentItem> fixtureitems()
 {
-    QList<ContentItem> items = makeitems(9, 1, 3) + makeitems(12, 3, 2);
+    QList<ContentItem> items = makeitems(9, 1, 3) + makeitems(12, 3, 2) + makeitems(10, 1, bigcategory);
     QList<ContentItem> tracks = makeitems(200, 0, 2);
     for (int i = 0; i < tracks.size(); ++i) {
         tracks[i].url = QStringLiteral("/mp3/%1.mp3").arg(i + 1);
@@ -114,6 +120,7 @@ private slots:
     void volumeandmute();
     void removeandclear();
     void playlistpersists();
+    void bigcategorypersists();
     void playlistpanel();
     void escapetogglesfullscreen();
     void missingplayer();
@@ -534,12 +541,62 @@ void tst_player::playlistpersists()
     }
     Widget w;
     QListWidget *list = w.playerpage()->playlistwidget();
+    QTRY_VERIFY(w.playlistrestored());
     QCOMPARE(list->count(), 3);
     QCOMPARE(list->item(0)->whatsThis(), "/swf/9/3.swf");
     QCOMPARE(list->item(1)->whatsThis(), "/mp3/1.mp3");
     QCOMPARE(list->item(1)->text(), QStringLiteral("妈妈's 歌"));
     QCOMPARE(list->item(2)->whatsThis(), "/swf/9/1.swf");
     QCOMPARE(list->currentRow(), -1);
+
+    // A list filled before the saved one is read wins over it.
+    Widget next;
+    QListWidget *nextlist = next.playerpage()->playlistwidget();
+    fill(nextlist, {"/swf/12/1.swf"});
+    QTRY_VERIFY(next.playlistrestored());
+    QCOMPARE(nextlist->count(), 1);
+    QCOMPARE(nextlist->item(0)->whatsThis(), "/swf/12/1.swf");
+}
+
+void tst_player::bigcategorypersists()
+{
+    // A song click in a big category: the clicked song is current at once,
+    // the category fills in around it in catalogue order, and the whole list
+    // comes back in that order at the next start.
+    QStringList keys;
+    for (const ContentItem &item : makeitems(10, 1, bigcategory))
+        keys.append(item.url);
+    {
+        Widget w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(w.categoriesready());
+        w.on_yingwenbutton_clicked();
+        griditemarea *page = w.currentcategorypage();
+        QVERIFY(page && page->tiles.size() == 20);
+        QCOMPARE(page->itemcount, bigcategory);
+        QListWidget *list = w.playerpage()->playlistwidget();
+        QTest::mouseClick(page->tiles.at(4), Qt::LeftButton, {}, QPoint(20, 20));
+        QCOMPARE(list->currentItem()->whatsThis(), keys.at(4));
+        QTRY_COMPARE(list->count(), bigcategory);
+        QCOMPARE(list->currentRow(), 4);
+        QCOMPARE(w.playerpage()->currentkey(), keys.at(4));
+        QStringList shown;
+        for (int i = 0; i < list->count(); ++i)
+            shown.append(list->item(i)->whatsThis());
+        QCOMPARE(shown, keys);
+        w.saveplaylist();
+    }
+    Widget w;
+    QTRY_VERIFY(w.playlistrestored());
+    const uivideo *video = w.playerpage();
+    QCOMPARE(video->count(), bigcategory);
+    QStringList restored;
+    for (int i = 0; i < video->count(); ++i)
+        restored.append(video->key(i));
+    QCOMPARE(restored, keys);
+    QCOMPARE(video->name(0), QStringLiteral("Item 10-1"));
+    QCOMPARE(video->current(), -1);
 }
 
 void tst_player::playlistpanel()

@@ -284,6 +284,8 @@ void tst_widget::firstpage()
     QCOMPARE(markedkey(w), QString("jinpin"));
     QCOMPARE(w.categorypages().size(), directory.size());
     QCOMPARE(w.pageindexof("ershihead"), 16);
+    // The pages' first pages come from a thread after the window is built.
+    QTRY_VERIFY(w.categoriesready());
     // The album page was opened with the last tile of the first album
     // category before the featured page came to the front.
     griditemarea *albums = w.categorypages().at(w.pageindexof("daquanhead"));
@@ -593,11 +595,15 @@ void tst_widget::tileclick()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.on_tongyaobutton_clicked();
     griditemarea *page = w.currentcategorypage();
-    QVERIFY(page && page->tiles.size() == 3);
+    QTRY_VERIFY(page && page->tiles.size() == 3);
     QTest::mouseClick(page->tiles.at(1), Qt::LeftButton, {}, QPoint(20, 20));
     QListWidget *list = w.playerpage()->playlistwidget();
-    QCOMPARE(list->count(), 3);
+    // The clicked song is the current row at once; its category fills in
+    // around it when read.
+    QCOMPARE(list->currentItem()->whatsThis(), page->tiles.at(1)->url);
+    QTRY_COMPARE(list->count(), 3);
     QCOMPARE(list->item(0)->whatsThis(), page->tiles.at(0)->url);
+    QCOMPARE(list->item(2)->whatsThis(), page->tiles.at(2)->url);
     QCOMPARE(list->currentRow(), 1);
     // The start comes from the event loop, after the request returned.
     QTRY_COMPARE(w.mainpages()->currentIndex(), int(Widget::videopage));

@@ -39,11 +39,28 @@ public:
     int refreshes = 0;
     int showpages = 0;
     int panelcloses = 0;
+    QList<int> queued;
 
     QListWidget *playlist() override { return &list; }
     int mainpageindex() const override { return mainpage; }
     void setmainpageindex(int index) override { mainpage = index; }
-    QList<playlistentry> categoryplaylist(int dir) const override { return playlists.value(dir); }
+    // Fills in at once, as the main window does once the category is read.
+    void queuecategory(int dir, const QString &url) override
+    {
+        const QList<playlistentry> entries = playlists.value(dir);
+        if (list.count() != 1 || list.item(0)->whatsThis() != url)
+            return;
+        list.clear();
+        int current = -1;
+        for (const playlistentry &entry : entries) {
+            auto *row = new QListWidgetItem(entry.first, &list);
+            row->setWhatsThis(entry.second);
+            if (current < 0 && entry.second == url)
+                current = list.count() - 1;
+        }
+        list.setCurrentRow(current);
+        queued.append(dir);
+    }
     QList<griditemarea *> categorypages() const override { return pages; }
     griditemarea *currentcategorypage() const override { return shown; }
     int pageindexof(const QString &key) const override { return keys.value(key, -1); }

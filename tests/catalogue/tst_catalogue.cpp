@@ -68,6 +68,7 @@ const QList<row> tracks = {
 // Category 20 holds 45 items for paging, "Page item 1" the oldest.
 constexpr int pageddir = 20;
 constexpr int pageditems = 45;
+constexpr int nulltimedir = 21;
 
 QList<row> fixturerows()
 {
@@ -80,6 +81,11 @@ QList<row> fixturerows()
         rows.append({pageddir, 1, QStringLiteral("Page item %1").arg(i), 200 + i,
                      QStringLiteral("2015-p%1").arg(i, 2, 10, QLatin1Char('0')),
                      QStringLiteral("/swf/page%1.swf").arg(i), QStringLiteral("/pic/page%1.png").arg(i), ""});
+    // A row without a time sorts last, below every dated row, and gives the
+    // category its kind.
+    rows.append({nulltimedir, 1, "Zed 1", 301, "2014-01-01", "/swf/zed1.swf", "/pic/zed1.png", ""});
+    rows.append({nulltimedir, 2, "Zed 2", 302, QString(), "/swf/zed2.swf", "/pic/zed2.png", ""});
+    rows.append({nulltimedir, 1, "Zed 3", 303, "2014-02-01", "/swf/zed3.swf", "/pic/zed3.png", ""});
     return rows;
 }
 
@@ -204,38 +210,86 @@ void tst_catalogue::cleanupTestCase()
     QDir::setCurrent(startdir);
 }
 
+// What start-up used to read for a category: every row, newest first.
+QList<ContentItem> wholecategory(const QString &dir)
+{
+    QList<ContentItem> rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("whole"));
+        db.setDatabaseName(QStringLiteral("Data.db"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("select * from data where dir=? order by time desc"));
+            q.addBindValue(dir);
+            q.exec();
+            while (q.next())
+                rows.append(catalogue::readitem(q));
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("whole"));
+    return rows;
+}
+
 void tst_catalogue::loaddirectorybuildspages()
 {
-    cataloguestate state;
-    catalogue::loaddirectory(state);
-
-    const QMap<QString, int> expectedmap = {
-        {"yinyuehead", 0}, {"gushihead", 1}, {"youxihead", 2}, {"audiohead", 3}};
-    QCOMPARE(state.pagemap, expectedmap);
-
-    QCOMPARE(state.pages.size(), 4);
-    const QStringList dirs = {"5", "9", "12", "232"};
-    for (int i = 0; i < state.pages.size(); ++i) {
-        QCOMPARE(state.pages.at(i).index, i);
-        QCOMPARE(state.pages.at(i).dir, dirs.at(i));
+    const QList<directoryentry> directory = catalogue::readdirectory();
+    QStringList keys, dirs;
+    for (const directoryentry &entry : directory) {
+        keys.append(entry.key);
+        dirs.append(entry.dir);
     }
+    // Kinds 1 to 4 only, ordered by kind.
+    QCOMPARE(keys, QStringList({"yinyuehead", "gushihead", "youxihead", "audiohead"}));
+    QCOMPARE(dirs, QStringList({"5", "9", "12", "232"}));
 
-    // Newest first; the eighth column is not read into pages.
+    // Each summary is what the whole category read gave: the first 20 rows,
+    // the count, the last row's kind and number. Category 20 pages, 21 ends
+    // in a row without a time, 77 has no rows.
+    QList<directoryentry> entries = directory;
+    entries << directoryentry{"20", "paged"} << directoryentry{"21", "nulltime"} << directoryentry{"77", "none"};
+    QList<int> seen;
+    QList<categorysummary> summaries;
+    QVERIFY(catalogue::summarise(entries, 20, [&](int index, const categorysummary &summary) {
+        seen.append(index);
+        summaries.append(summary);
+    }));
+    QCOMPARE(seen, QList<int>({0, 1, 2, 3, 4, 5, 6}));
+    for (int i = 0; i < entries.size(); ++i) {
+        const QString dir = entries.at(i).dir;
+        const QList<ContentItem> rows = wholecategory(dir);
+        const categorysummary &summary = summaries.at(i);
+        QCOMPARE(summary.count, rows.size());
+        QCOMPARE(summary.firstpage, rows.mid(0, 20));
+        QCOMPARE(summary.cat, rows.isEmpty() ? 0 : rows.constLast().cat);
+        QCOMPARE(summary.dir, rows.isEmpty() ? dir.toInt() : rows.constLast().dir);
+    }
+    // Spot checks of what the comparison relies on.
     const QList<ContentItem> songpage = {item(songs[1], false), item(songs[0], false), item(songs[2], false)};
-    QCOMPARE(state.pages.at(0).rows, songpage);
-    QCOMPARE(names(state.pages.at(1).rows), QStringList({"Wolf's tale", "Shared story"}));
-    // The shared item shows on both of its category pages; the kind-less row too.
-    QCOMPARE(state.pages.at(2).rows.size(), 11);
-    QVERIFY(names(state.pages.at(2).rows).contains("Shared story"));
-    QCOMPARE(state.pages.at(2).rows.last(), item(ghost, false));
+    QCOMPARE(summaries.at(0).firstpage, songpage);
+    QCOMPARE(summaries.at(2).count, 11);
+    QCOMPARE(summaries.at(2).cat, 0); // the kind-less ghost is the oldest game
+    QCOMPARE(summaries.at(4).count, pageditems);
+    QCOMPARE(summaries.at(4).firstpage.size(), 20);
+    QCOMPARE(summaries.at(5).cat, 2);
+    QCOMPARE(summaries.at(6).count, 0);
+    QCOMPARE(summaries.at(6).dir, 77);
 
-    // Play lists only for the listed categories: 5 and 9 here, not 12 or 232.
-    QCOMPARE(state.playlists.keys(), QList<int>({5, 9}));
+    // A category's play list: (name, url) of every row, newest first.
+    for (const QString dir : {"5", "9", "20", "21", "77"}) {
+        QList<playlistentry> expected;
+        for (const ContentItem &row : wholecategory(dir))
+            expected.append({row.name, row.url});
+        QCOMPARE(catalogue::categoryplaylist(dir.toInt()).value(), expected);
+    }
     const QList<playlistentry> songlist = {
         {"Song B", "/swf/songb.swf"}, {"Song A", "/swf/songa.swf"}, {"Song C", "/swf/songc.swf"}};
-    QCOMPARE(state.playlists.value(5), songlist);
-    const QList<playlistentry> storylist = {{"Wolf's tale", "/swf/wolf's.swf"}, {"Shared story", "/swf/shared.swf"}};
-    QCOMPARE(state.playlists.value(9), storylist);
+    QCOMPARE(catalogue::categoryplaylist(5).value(), songlist);
+
+    // A stop asked for before the start delivers nothing.
+    std::atomic<bool> stop{true};
+    int delivered = 0;
+    catalogue::summarise(entries, 20, [&](int, const categorysummary &) { ++delivered; }, &stop);
+    QCOMPARE(delivered, 0);
 }
 
 void tst_catalogue::querypagepages_data()
@@ -412,12 +466,11 @@ void tst_catalogue::missingcatalogue()
 {
     QVERIFY(QDir::setCurrent(empty.path()));
 
-    cataloguestate state;
-    catalogue::loaddirectory(state);
-    catalogue::buildpage(state, QStringLiteral("5"), 0);
-    QVERIFY(state.pagemap.isEmpty());
-    QVERIFY(state.pages.isEmpty());
-    QVERIFY(state.playlists.isEmpty());
+    QVERIFY(catalogue::readdirectory().isEmpty());
+    int delivered = 0;
+    QVERIFY(!catalogue::summarise({{"5", "yinyuehead"}}, 20, [&](int, const categorysummary &) { ++delivered; }));
+    QCOMPARE(delivered, 0);
+    QVERIFY(!catalogue::categoryplaylist(5).has_value());
 
     QVERIFY(catalogue::querypage(5, 1, 20).isEmpty());
     QCOMPARE(catalogue::finditem(songs[0].url), ContentItem::errorrecord());

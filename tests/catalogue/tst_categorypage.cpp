@@ -89,15 +89,10 @@ void tst_categorypage::cleanup()
 
 griditemarea *tst_categorypage::makepage(int dir)
 {
-    // The rows a page is built from, as the start-up reads them.
-    QList<ContentItem> rows;
-    for (int page = 1;; ++page) {
-        const auto items = catalogue::querypage(dir, page, 20);
-        rows += items;
-        if (items.size() < 20)
-            break;
-    }
-    auto *page = new griditemarea(QString::number(dir), rows);
+    // Filled as the start-up fills it.
+    auto *page = new griditemarea(QString::number(dir));
+    catalogue::summarise({{QString::number(dir), {}}}, 20,
+                         [page](int, const categorysummary &summary) { page->fill(summary); });
     made.append(page);
     host->pages.append(page);
     host->shown = page;

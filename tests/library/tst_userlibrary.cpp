@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -433,6 +434,27 @@ void tst_userlibrary::playlistroundtrip()
     saveplaylists({});
     QCOMPARE(loadplaylist().size(), 0);
     QVERIFY(schema().contains("playlist"));
+
+    // Long lists are written many rows a statement: every length around the
+    // statement size keeps every row, in order, empty names included.
+    for (const int length : {399, 400, 401, 1201, 25000}) {
+        QList<playlistentry> rows;
+        for (int i = 0; i < length; ++i)
+            rows.append({i % 7 == 3 ? QString() : QStringLiteral("歌 %1").arg(i), QStringLiteral("/swf/%1.swf").arg(i)});
+        saveplaylists(rows);
+        const QList<playlistentry> back = loadplaylist();
+        QCOMPARE(back.size(), length);
+        QCOMPARE(flat(back), flat(rows));
+    }
+
+    // Read on another thread while the GUI thread reads too.
+    QList<playlistentry> elsewhere;
+    QThread *reader = QThread::create([&] { elsewhere = loadplaylist(); });
+    reader->start();
+    QCOMPARE(loadplaylist().size(), 25000);
+    QVERIFY(reader->wait(30000));
+    delete reader;
+    QCOMPARE(elsewhere.size(), 25000);
 }
 
 void tst_userlibrary::savecreatesmissingplaylisttables_data()
