@@ -1,4 +1,5 @@
 #include "library/userlibrary.h"
+#include "library/sqlitehandle.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -229,22 +230,6 @@ bool createfresh()
     return true;
 }
 
-// The playlist rewrite, inside the caller's transaction. `reason` gets the
-// failing statement's error.
-// The SQLite handle under a Qt connection when Qt's driver uses the same
-// SQLite library as this program; otherwise null.
-sqlite3 *samelibraryhandle(const QSqlDatabase &db)
-{
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("select sqlite_version()")) || !q.next()
-        || q.value(0).toString() != QString::fromLatin1(sqlite3_libversion()))
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
-
 // The rows through SQLite's own prepared statement, inside the caller's
 // transaction: a million rows in about a second.
 bool insertnative(sqlite3 *db, const QList<playlistentry> &rows, QString *reason)
@@ -275,6 +260,8 @@ bool insertnative(sqlite3 *db, const QList<playlistentry> &rows, QString *reason
     return ok;
 }
 
+// The playlist rewrite, inside the caller's transaction. `reason` gets the
+// failing statement's error.
 bool replaceplaylist(QSqlDatabase &db, const QList<playlistentry> &rows, QString *reason)
 {
     QSqlQuery query(db);

@@ -1,4 +1,5 @@
 #include "democatalogue.h"
+#include "library/sqlitehandle.h"
 
 #include <QDate>
 #include <QFile>
@@ -460,20 +461,6 @@ democatalogue builddemocatalogue(const catalogueoptions &options)
 }
 
 namespace {
-
-// The SQLite handle under a Qt connection, when Qt's driver uses the same
-// SQLite library as this program; otherwise null.
-sqlite3 *samelibraryhandle(const QSqlDatabase &db)
-{
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("select sqlite_version()")) || !q.next()
-        || q.value(0).toString() != QString::fromLatin1(sqlite3_libversion()))
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
 
 // A million rows through QSqlQuery spend most of their time in the Qt layer;
 // the library's own prepared statement is many times faster.
