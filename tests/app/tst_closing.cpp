@@ -1,4 +1,5 @@
 #include "app/closedecision.h"
+#include "tests/testfiles.h"
 #include "app/closeflow.h"
 #include "app/dialogcloseset.h"
 #include "app/settingsstore.h"
@@ -26,18 +27,6 @@ Q_DECLARE_METATYPE(closeaction)
 namespace {
 
 const QString slashes(54, QLatin1Char('/'));
-
-bool writefile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readall(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A catalogue of `count` songs at `folder`/`name`.
 bool makecatalogue(const QString &folder, const QString &name, int count)

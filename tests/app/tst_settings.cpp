@@ -1,4 +1,5 @@
 #include "app/settingsstore.h"
+#include "tests/testfiles.h"
 #include "app/setuppage.h"
 #include "platform/desktopfiles.h"
 #include "res/resources.h"
@@ -37,19 +38,6 @@ QString mimeappspath()
 QString applicationpath()
 {
     return home->filePath(QStringLiteral("data/applications/sunnyleaf.desktop"));
-}
-
-QByteArray readall(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writefile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 // The value of `key` in the first group of a desktop entry.

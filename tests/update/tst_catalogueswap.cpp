@@ -1,4 +1,5 @@
 #include "testcatalogue.h"
+#include "tests/testfiles.h"
 #include "update/catalogueswap.h"
 
 #include <QDir>
@@ -9,18 +10,6 @@
 #include <functional>
 
 namespace {
-
-QByteArray readall(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writefile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 // A catalogue with `count` songs under `name`, made in a folder of its own
 // since the fixture writes Data.db.

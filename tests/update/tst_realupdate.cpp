@@ -5,6 +5,7 @@
 // (the test command runs under xvfb-run) and xdotool.
 
 #include "devhost.h"
+#include "tests/testfiles.h"
 #include "platform/processtree.h"
 #include "report/trailer.h"
 #include "tests/catalogue/testcatalogue.h"
@@ -20,19 +21,6 @@
 namespace {
 
 const QString appname = QStringLiteral("slupdatetest");
-
-bool writefile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readall(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Processes whose executable is `path`.
 QList<qint64> runningfrom(const QString &path)

@@ -4,6 +4,7 @@
 // and install code and the new version.
 
 #include "devhost.h"
+#include "tests/testfiles.h"
 #include "report/trailer.h"
 #include "tests/catalogue/testcatalogue.h"
 #include "update/releasesignature.h"
@@ -17,19 +18,6 @@
 namespace {
 
 const QByteArray code = QByteArray::fromHex("0f1e2d3c4b5a69788796a5b4c3d2e1f0");
-
-bool writefile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readall(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QList<QByteArrayList> marklines(const QString &path)
 {

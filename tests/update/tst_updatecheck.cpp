@@ -1,6 +1,7 @@
 // The update check's decisions, the release signature and the swap's parts.
 
 #include "platform/processtree.h"
+#include "tests/testfiles.h"
 #include "report/trailer.h"
 #include "update/releasesignature.h"
 #include "update/selfupdate.h"
@@ -17,18 +18,6 @@
 namespace {
 
 const QByteArray code = QByteArray::fromHex("00112233445566778899aabbccddeeff");
-
-bool writefile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readall(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QByteArray gbk(const QString &text)
 {

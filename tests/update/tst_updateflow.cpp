@@ -3,6 +3,7 @@
 // its signature, and what a host that never answers leaves behind.
 
 #include "app/widget.h"
+#include "tests/testfiles.h"
 #include "chrome/popupdialog.h"
 #include "devhost.h"
 #include "net/netpolicy.h"
@@ -34,19 +35,6 @@ namespace {
 const QByteArray code = QByteArray::fromHex("00112233445566778899aabbccddeeff");
 const QString privatekey = QStringLiteral(SUNNYLEAF_TEST_PRIVATE_KEY);
 const QString completion = QStringLiteral("列表更新完成，当前主程序已是最新版本！");
-
-bool writefile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readall(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A catalogue of some rows, as the update host serves it.
 QByteArray servedcatalogue(int rows)
