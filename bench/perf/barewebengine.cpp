@@ -1,0 +1,75 @@
+// The floor of the client's figures: a window of the client's size holding
+// one web view with a plain page, doing nothing else. Its start-up is the
+// floor of "window mapped", its idle CPU the floor of the idle figures, and a
+// click anywhere replaces the view with a fresh one loading another plain
+// page: the floor of a click that brings up a page. With --quit-on-load it
+// quits once its first page has loaded: the floor of a page load from nothing.
+#include <QApplication>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+#include <QWidget>
+
+namespace {
+
+QString plainpage(int round)
+{
+    // Alternating colours, so a watcher of the pixels sees each load land.
+    const char *colour = round % 2 ? "#c0392b" : "#2e86c1";
+    return QStringLiteral("<!doctype html><html><body style=\"margin:0;background:%1\">"
+                          "<p style=\"font:24px sans-serif;color:#fff\">page %2</p></body></html>")
+        .arg(QLatin1String(colour))
+        .arg(round);
+}
+
+class clickfilter : public QObject
+{
+public:
+    explicit clickfilter(QWidget *window) : window(window) { replaceview(); }
+
+    QWebEngineView *current() const { return view; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Once per click: the window sees it before the widgets it goes on to.
+        if (event->type() == QEvent::MouseButtonRelease && watched->isWindowType())
+            replaceview();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void replaceview()
+    {
+        if (view) {
+            // The click may still be on its way to the old view.
+            view->hide();
+            view->deleteLater();
+        }
+        view = new QWebEngineView(window);
+        window->layout()->addWidget(view);
+        view->setHtml(plainpage(round++));
+    }
+
+    QWidget *window;
+    QWebEngineView *view = nullptr;
+    int round = 0;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("bare web window"));
+    window.resize(930, 700);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    clickfilter filter(&window);
+    app.installEventFilter(&filter);
+    if (app.arguments().contains(QStringLiteral("--quit-on-load")))
+        QObject::connect(filter.current(), &QWebEngineView::loadFinished, &app, &QApplication::quit);
+    window.show();
+    return app.exec();
+}

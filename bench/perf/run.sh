@@ -1,0 +1,383 @@
+#!/usr/bin/env bash
+# The client's performance table: every figure beside its floor, measured in
+# the same run from outside the real program (xprobe for window maps, GUI
+# stalls and pixels; /proc for memory and CPU), on the demo catalogue and on
+# generated catalogues of ROWS and MIDROWS rows (mostly in one song category).
+#
+# Usage: bench/perf/run.sh [BUILD_DIR]
+#   ROUNDS=3       interleaved rounds; medians are printed
+#   ROWS=1000000   rows of the big catalogue, MIDROWS=66000 of the middle one
+#   SAMPLE=8       seconds of each CPU sample, SETTLE=8 seconds of quiet before one
+#   DEEP=50        page-bar steps (four pages each) to the deep page of the big category
+#   DISPLAYNUM=72  the Xvfb display it starts (with openbox)
+#   KEEP=1         keep the work folder (raw xprobe lines) and say where it is
+# Needs the build's sunnyleaf, gencontent, devhost and bench_barewebengine,
+# Xvfb, openbox, xdotool and the X11, XTest and XDamage headers (xprobe is
+# built from the shared tools). The demo world (scripts/demo.sh) is made if
+# missing. A benchmark: it prints, it checks nothing.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+BUILD=$(cd "${1:-${SUNNYLEAF_BUILD_DIR:-$ROOT/build}}" && pwd)
+ROUNDS=${ROUNDS:-3}
+ROWS=${ROWS:-1000000}
+MIDROWS=${MIDROWS:-66000}
+SAMPLE=${SAMPLE:-8}
+SETTLE=${SETTLE:-8}
+DEEP=${DEEP:-50}
+DISPLAYNUM=${DISPLAYNUM:-72}
+XPROBE_SRC=${XPROBE_SRC:-$ROOT/../shared/tools/xprobe.c}
+
+CLIENT=$BUILD/app/sunnyleaf
+GEN=$BUILD/tools/gencontent/gencontent
+DEVHOST=$BUILD/tools/devhost/devhost
+BARE=$BUILD/bench/perf/bench_barewebengine
+WORLD=$BUILD/demo/world
+
+die() { echo "perf: $*" >&2; exit 1; }
+say() { echo "perf: $*" >&2; }
+for f in "$CLIENT" "$GEN" "$DEVHOST" "$BARE"; do
+    [ -x "$f" ] || die "missing $f (build the sunnyleaf, gencontent, devhost and bench_barewebengine targets)"
+done
+[ -d "$ROOT/node_modules/@ruffle-rs/ruffle" ] || die "no Ruffle: run npm ci"
+[ -e "/tmp/.X11-unix/X$DISPLAYNUM" ] && die "display :$DISPLAYNUM is taken; set DISPLAYNUM"
+
+WORK=$(mktemp -d)
+PIDS=()
+cleanup() {
+    local p
+    for p in "${PIDS[@]}"; do kill -- "-$p" 2>/dev/null || kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    if [ -n "${KEEP:-}" ]; then say "raw figures kept in $WORK"; else rm -rf "$WORK"; fi
+}
+trap cleanup EXIT
+
+gcc -O2 -o "$WORK/xprobe" "$XPROBE_SRC" -lX11 -lXtst -lXdamage || die "cannot build xprobe from $XPROBE_SRC"
+XPROBE=$WORK/xprobe
+
+if [ ! -f "$WORLD/.done" ]; then
+    say "making the demo world in $WORLD"
+    "$GEN" --out "$WORLD" >/dev/null
+    touch "$WORLD/.done"
+fi
+
+# ---- program folders: one per catalogue, all run by one copy of the client
+# under a name of its own (a running "sunnyleaf" would take the launches over).
+APP=$WORK/bin/sunnyleaf-perf
+mkdir -p "$WORK/bin"
+cp "$CLIENT" "$APP"
+folder() { # name catalogue-file
+    local d=$WORK/home/$1
+    mkdir -p "$d/cache" "$d/download/儿歌" "$d/download/故事" "$d/download/游戏"
+    cp "$WORLD/waitlogo.swf" "$d/"
+    ln -s "$ROOT/node_modules/@ruffle-rs/ruffle" "$d/ruffle"
+    [ "$2" = "$d/Data.db" ] || cp "$2" "$d/Data.db"
+}
+say "generating catalogues of $ROWS and $MIDROWS rows"
+folder demo "$WORLD/Data.db"
+mkdir -p "$WORK/home/big" "$WORK/home/mid"
+"$GEN" --out "$WORK/home/big" --catalogue-only --items "$ROWS" >/dev/null
+"$GEN" --out "$WORK/home/mid" --catalogue-only --items "$MIDROWS" >/dev/null
+folder big "$WORK/home/big/Data.db"
+folder mid "$WORK/home/mid/Data.db"
+bigcount=$(sqlite3 "$WORK/home/big/Data.db" "select count(*) from data where dir = 5")
+midcount=$(sqlite3 "$WORK/home/mid/Data.db" "select count(*) from data where dir = 5")
+
+# ---- the demo hosts, without advertisements (the portal's loading page
+# says 404), so a tile click goes straight to its movie.
+mkdir -p "$WORK/hosts"
+cp -r "$WORLD/hosts/portal" "$WORK/hosts/portal"
+printf 'xx404-\n' >"$WORK/hosts/portal/desk/adm/loading.html"
+for h in resource image update; do ln -s "$WORLD/hosts/$h" "$WORK/hosts/$h"; done
+"$DEVHOST" --root "$WORK/hosts" --log "$WORK/devhost.log" >"$WORK/devhost.out" 2>&1 &
+PIDS+=($!)
+for _ in $(seq 100); do grep -qx ready "$WORK/devhost.out" 2>/dev/null && break; sleep 0.1; done
+grep -qx ready "$WORK/devhost.out" || die "the demo hosts did not start"
+set -a
+# shellcheck disable=SC1090
+source <(grep '^SUNNYLEAF_' "$WORK/devhost.out")
+set +a
+
+# ---- a display of our own
+Xvfb ":$DISPLAYNUM" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+PIDS+=($!)
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$DISPLAYNUM" ] && break; sleep 0.1; done
+export DISPLAY=:$DISPLAYNUM
+openbox --sm-disable >/dev/null 2>&1 &
+PIDS+=($!)
+sleep 1
+export TMPDIR=$WORK XDG_RUNTIME_DIR=$WORK/runtime XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+[ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu}"
+export QT_LOGGING_RULES="qt.webenginecontext.info=false"
+
+# ---- measuring from /proc
+field() { sed -n "s/.*$1=\([0-9.-]*\).*/\1/p" | head -1; }
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+
+# PID and its descendants, one a line.
+tree() {
+    ps -e -o pid=,ppid= | awk -v root="$1" '
+        { parent[$1] = $2 }
+        END {
+            keep[root] = 1; grew = 1
+            while (grew) { grew = 0; for (p in parent) if (!(p in keep) && (parent[p] in keep)) { keep[p] = 1; grew = 1 } }
+            for (p in keep) print p
+        }'
+}
+# "pid ns": scheduler run time of every thread of PID's tree.
+treens() {
+    local p t total ns rest
+    for p in $(tree "$1"); do
+        total=0
+        for t in /proc/"$p"/task/*/schedstat; do
+            read -r ns rest <"$t" 2>/dev/null && total=$((total + ns))
+        done
+        echo "$p $total"
+    done
+}
+# CPU of PID's tree over SAMPLE seconds, in % of one core.
+cpu() {
+    local t0 t1
+    t0=$(date +%s%N); treens "$1" >"$WORK/cpu.a"
+    sleep "$SAMPLE"
+    t1=$(date +%s%N); treens "$1" >"$WORK/cpu.b"
+    awk -v t=$((t1 - t0)) 'NR == FNR { a[$1] = $2; next }
+        ($1 in a) && $2 >= a[$1] { d += $2 - a[$1] }
+        END { printf "%.2f\n", d / t * 100 }' "$WORK/cpu.a" "$WORK/cpu.b"
+}
+# PSS of PID's tree in MB.
+treepss() {
+    local p
+    for p in $(tree "$1"); do
+        awk '/^Pss:/ { print $2 }' "/proc/$p/smaps_rollup" 2>/dev/null || true
+    done | awk '{ s += $1 } END { printf "%.0f\n", s / 1024 }'
+}
+# Peak RSS (VmHWM) of PID alone in MB.
+hwm() { awk '/^VmHWM:/ { printf "%.0f\n", $2 / 1024 }' "/proc/$1/status"; }
+
+# ---- driving the client
+CLIENTPID=
+launch() { # folder [again] -> map ms; the client keeps running as CLIENTPID
+    rm -f "$WORK/home/$1/Data.tmp"
+    # A first start unless "again": no user database, so no saved playlist.
+    [ "${2:-}" = again ] || rm -f "$WORK/home/$1/userinfo.db"
+    SUNNYLEAF_HOME=$WORK/home/$1 "$XPROBE" launch --keep "$WORK/pid" --timeout 90000 -- "$APP" \
+        >"$WORK/launch.out" 2>>"$WORK/client.err" </dev/null
+    CLIENTPID=$(cat "$WORK/pid")
+    field map <"$WORK/launch.out"
+}
+# Asks the client to quit as a logout would (it saves its playlist) and
+# prints the ms until it is gone.
+quit() {
+    local t0
+    # The update host's catalogue would replace ours at quit.
+    rm -f "$WORK"/home/*/Data.tmp
+    t0=$(date +%s%N)
+    kill -TERM "$CLIENTPID" 2>/dev/null || true
+    while [ -e "/proc/$CLIENTPID" ] && [ "$(awk '{ print $3 }' "/proc/$CLIENTPID/stat" 2>/dev/null)" != Z ]; do
+        sleep 0.02
+        if [ $(($(date +%s%N) - t0)) -gt 60000000000 ]; then kill -KILL -- "-$CLIENTPID" 2>/dev/null || true; fi
+    done
+    echo $((($(date +%s%N) - t0) / 1000000))
+    gone "$CLIENTPID"
+}
+# Waits until PID's process group is gone and PID itself reaped: the next
+# launch counts running copies by name, a zombie included.
+gone() {
+    kill -- "-$1" 2>/dev/null || true
+    local n=0
+    while [ -e "/proc/$1" ] || pgrep -g "$1" >/dev/null; do
+        sleep 0.05
+        n=$((n + 1))
+        [ $n -lt 200 ] || { kill -KILL -- "-$1" 2>/dev/null || true; }
+    done
+}
+win() { xdotool search --onlyvisible --pid "$CLIENTPID" | head -1; }
+ping() { "$XPROBE" ping --pid "$1" --idle 300 "${@:2}" 2>/dev/null; }
+# The longest stall after click N of a ping's output.
+stall() { grep "^click $1 " | field maxrtt; }
+# Median longest stall of the clicks whose numbers match PATTERN.
+stalls() { grep -E "^click ($1) " | field maxrtt | median; }
+# The mouse wheel over the grid until the page bar shows.
+scrolldown() {
+    xdotool mousemove --window "$(win)" 560 400
+    sleep 0.3
+    xdotool click --repeat 12 --delay 40 5
+    sleep 1
+}
+
+# Window-relative places on the client's fixed 930x700 layout.
+NAV_SONGS=357,63      # "儿歌" in the title bar: its first category is the big one
+FIRST_TILE=290,183    # the first tile of a category page
+# With the category page scrolled to its end:
+EMPTY=860,636         # right of the page bar
+PREV=369,636          # "上一页"
+NEXT=730,636          # "下一页"
+LASTNUM=685,636       # the last numbered page button
+TILE=635,280          # a tile of the third row
+# On the player page:
+PLAYER_RECT=260,180,300,300 # the middle of the movie area
+PAUSE=246,647
+NEXT_TRACK=333,648
+
+# When the first picture lands in the watched rectangle after a click.
+# pixwatch prints "c MS HASH MEAN" whenever the pixels change; the first line
+# is the state before the click. A view that is being set up shows a uniform
+# rectangle (black or white): the picture is the first change after one;
+# without one, the first change.
+firstframe() {
+    awk '$1 == "c" { n++; if (n == 1) next
+            blank = ($4 <= 0.5 || $4 >= 254.5)
+            if (blank) { sawblank = 1; next }
+            if (!first) first = $2
+            if (sawblank) { print $2; done = 1; exit } }
+        END { if (!done) print (first ? first : "-") }'
+}
+
+# ---- one round of every session
+round() {
+    local r=$1 out
+
+    # Floor: the bare web window. Map, idle CPU, then a click that loads a
+    # plain page in a fresh view (the floor of click to first frame).
+    "$XPROBE" launch --keep "$WORK/pid" --timeout 60000 -- "$BARE" >"$WORK/launch.out" 2>>"$WORK/bare.err" </dev/null
+    CLIENTPID=$(cat "$WORK/pid")
+    field map <"$WORK/launch.out" >>"$WORK/map.bare"
+    sleep "$SETTLE"
+    cpu "$CLIENTPID" >>"$WORK/cpu.bare"
+    "$XPROBE" pixwatch --pid "$CLIENTPID" --click 465,350 --rect "$PLAYER_RECT" --secs 3 >"$WORK/pix.bare.$r"
+    firstframe <"$WORK/pix.bare.$r" >>"$WORK/paint.bare"
+    gone "$CLIENTPID"
+    # A plain page loaded from nothing: start to loadFinished.
+    "$XPROBE" launch --wait-exit --timeout 60000 -- "$BARE" --quit-on-load 2>>"$WORK/bare.err" </dev/null \
+        | field exit >>"$WORK/load.bare"
+
+    # Start-up, peak RSS, a tile click in the big category, quit, next start
+    # and a page turn deep in that category; the same on the demo catalogue.
+    for cat in demo big; do
+        launch "$cat" >>"$WORK/map.$cat"
+        sleep "$SETTLE"
+        hwm "$CLIENTPID" >>"$WORK/rss.$cat"
+        out=$(ping "$CLIENTPID" --click "$NAV_SONGS,2000" --click "$FIRST_TILE,8000")
+        echo "$out" >>"$WORK/click.$cat.raw"
+        echo "$out" | stall 1 >>"$WORK/click.$cat"
+        sleep 2
+        quit >>"$WORK/quit.$cat"
+        launch "$cat" again >>"$WORK/remap.$cat"
+        sleep "$SETTLE"
+        ping "$CLIENTPID" --click "$NAV_SONGS,2000" >/dev/null
+        scrolldown
+        if [ "$cat" = big ]; then
+            for _ in $(seq "$DEEP"); do # each step four pages on
+                "$XPROBE" ping --pid "$CLIENTPID" --idle 0 --click "$LASTNUM,200" >/dev/null 2>&1
+            done
+            scrolldown
+        fi
+        [ -n "${KEEP:-}" ] && import -window "$(win)" "$WORK/deep.$cat.$r.png"
+        out=$(ping "$CLIENTPID" --click "$EMPTY,1500" --click "$NEXT,1500" --click "$EMPTY,1500" --click "$PREV,1500" \
+            --click "$EMPTY,1500" --click "$NEXT,1500" --click "$EMPTY,1500" --click "$PREV,1500")
+        echo "$out" >>"$WORK/turn.$cat.raw"
+        echo "$out" | stalls '0|2|4|6' >>"$WORK/empty.$cat"
+        echo "$out" | stalls '1|3|5|7' >>"$WORK/turn.$cat"
+        quit >/dev/null
+    done
+
+    # A tile click in the middle-sized category.
+    launch mid >/dev/null
+    sleep "$SETTLE"
+    out=$(ping "$CLIENTPID" --click "$NAV_SONGS,2000" --click "$FIRST_TILE,8000")
+    echo "$out" >>"$WORK/click.mid.raw"
+    echo "$out" | stall 1 >>"$WORK/click.mid"
+    quit >/dev/null
+
+    # Movies on the demo world: idle CPU on the featured and a category page,
+    # the first and a later movie, PSS while playing, CPU paused.
+    launch demo >/dev/null
+    sleep "$SETTLE"
+    cpu "$CLIENTPID" >>"$WORK/cpu.featured"
+    ping "$CLIENTPID" --click "$NAV_SONGS,1500" >/dev/null
+    sleep "$SETTLE"
+    cpu "$CLIENTPID" >>"$WORK/cpu.category"
+    scrolldown
+    "$XPROBE" pixwatch --pid "$CLIENTPID" --click "$TILE" --rect "$PLAYER_RECT" --secs 5 >"$WORK/pix.first.$r"
+    firstframe <"$WORK/pix.first.$r" >>"$WORK/movie.first"
+    sleep 3
+    treepss "$CLIENTPID" >>"$WORK/pss.playing"
+    [ -n "${KEEP:-}" ] && import -window "$(win)" "$WORK/playing.$r.png"
+    ping "$CLIENTPID" --click "$PAUSE,500" >/dev/null
+    sleep 3
+    cpu "$CLIENTPID" >>"$WORK/cpu.paused"
+    [ -n "${KEEP:-}" ] && import -window "$(win)" "$WORK/paused.$r.png"
+    # The next movie of the playlist, from the paused one: nothing else moves.
+    "$XPROBE" pixwatch --pid "$CLIENTPID" --click "$NEXT_TRACK" --rect "$PLAYER_RECT" --secs 4 >"$WORK/pix.later.$r"
+    firstframe <"$WORK/pix.later.$r" >>"$WORK/movie.later"
+    [ -n "${KEEP:-}" ] && import -window "$(win)" "$WORK/later.$r.png"
+    quit >/dev/null
+}
+
+started=$(date +%s)
+for r in $(seq "$ROUNDS"); do
+    say "round $r of $ROUNDS"
+    round "$r"
+done
+
+# ---- the table
+m() { median <"$WORK/$1"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b + 0 == 0) print "-"; else printf "%.2fx", a / b }'; }
+# verdict VALUE LIMIT: PASS when VALUE <= LIMIT
+verdict() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-") print "-"; else print (a + 0 <= b + 0 ? "PASS" : "MISS") }'; }
+row() { # figure floor today ratio goal verdict
+    printf '%-52s | %-22s | %-12s | %-7s | %-22s | %s\n' "$@"
+}
+times() { awk -v a="$1" -v f="$2" 'BEGIN { if (a == "-") print "-"; else printf "%.1f", a * f }'; }
+
+demomap=$(m map.demo); baremap=$(m map.bare); bigmap=$(m map.big)
+echo
+echo "perf: $ROUNDS rounds, medians; big category $bigcount rows, middle one $midcount; $(($(date +%s) - started)) s"
+row "figure" "floor, same run" "today" "ratio" "goal" "verdict"
+row "window mapped, demo catalogue" "bare web window $baremap ms" "$demomap ms" "$(ratio "$demomap" "$baremap")" \
+    "<= 1.5x floor" "$(verdict "$demomap" "$(times "$baremap" 1.5)")"
+row "window mapped, $ROWS rows" "demo $demomap ms" "$bigmap ms" "$(ratio "$bigmap" "$demomap")" \
+    "<= 1.1x demo" "$(verdict "$bigmap" "$(times "$demomap" 1.1)")"
+demorss=$(m rss.demo); bigrss=$(m rss.big)
+row "peak RSS of the main process, $ROWS rows" "demo $demorss MB" "$bigrss MB" "$(ratio "$bigrss" "$demorss")" \
+    "<= 1.1x demo" "$(verdict "$bigrss" "$(times "$demorss" 1.1)")"
+democlick=$(m click.demo); bigclick=$(m click.big)
+row "tile click, $bigcount rows: longest GUI block" "demo $democlick ms" "$bigclick ms" "$(ratio "$bigclick" "$democlick")" \
+    "<= 100 ms" "$(verdict "$bigclick" 100)"
+demoquit=$(m quit.demo); bigquit=$(m quit.big)
+row "  then quit with that playlist" "demo $demoquit ms" "$bigquit ms" "$(ratio "$bigquit" "$demoquit")" \
+    "<= 1000 ms" "$(verdict "$bigquit" 1000)"
+demoremap=$(m remap.demo); bigremap=$(m remap.big)
+row "  then the next start, window mapped" "demo $demoremap ms" "$bigremap ms" "$(ratio "$bigremap" "$demoremap")" \
+    "<= 1.1x demo" "$(verdict "$bigremap" "$(times "$demoremap" 1.1)")"
+midclick=$(m click.mid)
+row "tile click, $midcount rows: longest GUI block" "demo $democlick ms" "$midclick ms" "$(ratio "$midclick" "$democlick")" \
+    "<= 50 ms" "$(verdict "$midclick" 50)"
+for cat in demo big; do
+    e=$(m "empty.$cat"); t=$(m "turn.$cat")
+    # Nine numbered buttons, the chosen one kept in the middle: each step
+    # past the ninth page moves four pages on.
+    deep=$((DEEP > 0 ? 4 * DEEP + 5 : 1))
+    what=$([ "$cat" = demo ] && echo "demo, page 1-2" || echo "$bigcount rows, page $deep-$((deep + 1))")
+    row "page turn, longest GUI block ($what)" "empty-spot click $e ms" "$t ms" "$(ratio "$t" "$e")" \
+        "<= 16 ms" "$(verdict "$t" 16)"
+done
+load=$(m load.bare); paint=$(m paint.bare); first=$(m movie.first); later=$(m movie.later)
+row "first movie, click to first frame" "page load $load ms" "$first ms" "$(ratio "$first" "$load")" \
+    "<= 1.5x floor" "$(verdict "$first" "$(times "$load" 1.5)")"
+row "later movie, click to first frame" "click to page $paint ms" "$later ms" "$(ratio "$later" "$paint")" \
+    "<= 150 ms" "$(verdict "$later" 150)"
+idle=$(m cpu.bare); paused=$(m cpu.paused)
+row "CPU while a movie is paused (whole tree)" "bare idle $idle %" "$paused %" "-" "<= 1 %" "$(verdict "$paused" 1)"
+for page in category featured; do
+    c=$(m "cpu.$page")
+    row "CPU idle on the $page page (whole tree)" "bare idle $idle %" "$c %" "-" "<= 0.5 %" "$(verdict "$c" 0.5)"
+done
+pss=$(m pss.playing)
+row "PSS of the process tree while playing" "-" "$pss MB" "-" "<= 350 MB" "$(verdict "$pss" 350)"
+echo "floors: a bare window holding one web view with a plain page (start-up, idle CPU, a click"
+echo "that loads a plain page into a fresh view); the same program started and quit once its page"
+echo "has loaded (page load); the demo catalogue; a click on an empty spot of the same page."
