@@ -7,8 +7,8 @@
 # Usage: bench/perf/run.sh [BUILD_DIR]
 #   ROUNDS=3       interleaved rounds; medians are printed
 #   ROWS=1000000   rows of the big catalogue, MIDROWS=66000 of the middle one
-#   SAMPLE=8       seconds of each CPU sample, SETTLE=8 seconds of quiet before one
-#   DEEP=50        page-bar steps (four pages each) to the deep page of the big category
+#   SAMPLE=8       seconds of each CPU sample, SETTLE=6 seconds of quiet before one
+#   DEEP=40        page-bar steps (four pages each) to the deep page of the big category
 #   DISPLAYNUM=72  the Xvfb display it starts (with openbox)
 #   KEEP=1         keep the work folder (raw xprobe lines) and say where it is
 # Needs the build's sunnyleaf, gencontent, devhost and bench_barewebengine,
@@ -23,8 +23,8 @@ ROUNDS=${ROUNDS:-3}
 ROWS=${ROWS:-1000000}
 MIDROWS=${MIDROWS:-66000}
 SAMPLE=${SAMPLE:-8}
-SETTLE=${SETTLE:-8}
-DEEP=${DEEP:-50}
+SETTLE=${SETTLE:-6}
+DEEP=${DEEP:-40}
 DISPLAYNUM=${DISPLAYNUM:-72}
 XPROBE_SRC=${XPROBE_SRC:-$ROOT/../shared/tools/xprobe.c}
 
@@ -260,10 +260,13 @@ round() {
         launch "$cat" >>"$WORK/map.$cat"
         sleep "$SETTLE"
         hwm "$CLIENTPID" >>"$WORK/rss.$cat"
-        out=$(ping "$CLIENTPID" --click "$NAV_SONGS,2000" --click "$FIRST_TILE,8000")
+        # The tile twice: the second click replaces the long playlist.
+        out=$(ping "$CLIENTPID" --click "$NAV_SONGS,2000" --click "$FIRST_TILE,8000" \
+            --click "$NAV_SONGS,2000" --click "$FIRST_TILE,8000")
         echo "$out" >>"$WORK/click.$cat.raw"
         echo "$out" | stall 1 >>"$WORK/click.$cat"
-        sleep 2
+        echo "$out" | stall 3 >>"$WORK/click2.$cat"
+        hwm "$CLIENTPID" >>"$WORK/rssclick.$cat"
         quit >>"$WORK/quit.$cat"
         launch "$cat" again >>"$WORK/remap.$cat"
         sleep "$SETTLE"
@@ -344,9 +347,15 @@ row "window mapped, $ROWS rows" "demo $demomap ms" "$bigmap ms" "$(ratio "$bigma
 demorss=$(m rss.demo); bigrss=$(m rss.big)
 row "peak RSS of the main process, $ROWS rows" "demo $demorss MB" "$bigrss MB" "$(ratio "$bigrss" "$demorss")" \
     "<= 1.1x demo" "$(verdict "$bigrss" "$(times "$demorss" 1.1)")"
+demorss=$(m rssclick.demo); bigrss=$(m rssclick.big)
+row "  the same after two tile clicks" "demo $demorss MB" "$bigrss MB" "$(ratio "$bigrss" "$demorss")" \
+    "-" "-"
 democlick=$(m click.demo); bigclick=$(m click.big)
 row "tile click, $bigcount rows: longest GUI block" "demo $democlick ms" "$bigclick ms" "$(ratio "$bigclick" "$democlick")" \
     "<= 100 ms" "$(verdict "$bigclick" 100)"
+democlick2=$(m click2.demo); bigclick2=$(m click2.big)
+row "  the tile again, replacing that playlist" "demo $democlick2 ms" "$bigclick2 ms" "$(ratio "$bigclick2" "$democlick2")" \
+    "<= 100 ms" "$(verdict "$bigclick2" 100)"
 demoquit=$(m quit.demo); bigquit=$(m quit.big)
 row "  then quit with that playlist" "demo $demoquit ms" "$bigquit ms" "$(ratio "$bigquit" "$demoquit")" \
     "<= 1000 ms" "$(verdict "$bigquit" 1000)"
