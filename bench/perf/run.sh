@@ -159,11 +159,13 @@ hwm() { awk '/^VmHWM:/ { printf "%.0f\n", $2 / 1024 }' "/proc/$1/status"; }
 
 # ---- driving the client
 CLIENTPID=
+# Extra environment of the client's launches.
+LAUNCHENV=()
 launch() { # folder [again] -> map ms; the client keeps running as CLIENTPID
     rm -f "$WORK/home/$1/Data.tmp"
     # A first start unless "again": no user database, so no saved playlist.
     [ "${2:-}" = again ] || rm -f "$WORK/home/$1/userinfo.db"
-    SUNNYLEAF_HOME=$WORK/home/$1 "$XPROBE" launch --keep "$WORK/pid" --timeout 90000 -- "$APP" \
+    env "${LAUNCHENV[@]}" SUNNYLEAF_HOME="$WORK/home/$1" "$XPROBE" launch --keep "$WORK/pid" --timeout 90000 -- "$APP" \
         >"$WORK/launch.out" 2>>"$WORK/client.err" </dev/null
     CLIENTPID=$(cat "$WORK/pid")
     field map <"$WORK/launch.out"
@@ -195,7 +197,9 @@ gone() {
     done
 }
 win() { xdotool search --onlyvisible --pid "$CLIENTPID" | head -1; }
-ping() { "$XPROBE" ping --pid "$1" --idle 300 "${@:2}" 2>/dev/null; }
+probe() { "$XPROBE" ping --pid "$1" --idle 300 "${@:2}" 2>/dev/null; }
+# A screenshot of the window when KEEP is set.
+shot() { [ -z "${KEEP:-}" ] || import -window "$(win)" "$WORK/$1.png" 2>/dev/null || true; }
 # The longest stall after click N of a ping's output.
 stall() { grep "^click $1 " | field maxrtt; }
 # Median longest stall of the clicks whose numbers match PATTERN.
@@ -256,12 +260,15 @@ round() {
 
     # Start-up, peak RSS, a tile click in the big category, quit, next start
     # and a page turn deep in that category; the same on the demo catalogue.
+    # No movie files here: the big catalogue's tiles name files the demo
+    # world does not have, so neither side starts a movie on its click.
+    LAUNCHENV=(SUNNYLEAF_RESOURCE_HOST=http://127.0.0.1:9)
     for cat in demo big; do
         launch "$cat" >>"$WORK/map.$cat"
         sleep "$SETTLE"
         hwm "$CLIENTPID" >>"$WORK/rss.$cat"
         # The tile twice: the second click replaces the long playlist.
-        out=$(ping "$CLIENTPID" --click "$NAV_SONGS,2000" --click "$FIRST_TILE,8000" \
+        out=$(probe "$CLIENTPID" --click "$NAV_SONGS,2000" --click "$FIRST_TILE,8000" \
             --click "$NAV_SONGS,2000" --click "$FIRST_TILE,8000")
         echo "$out" >>"$WORK/click.$cat.raw"
         echo "$out" | stall 1 >>"$WORK/click.$cat"
@@ -270,7 +277,7 @@ round() {
         quit >>"$WORK/quit.$cat"
         launch "$cat" again >>"$WORK/remap.$cat"
         sleep "$SETTLE"
-        ping "$CLIENTPID" --click "$NAV_SONGS,2000" >/dev/null
+        probe "$CLIENTPID" --click "$NAV_SONGS,2000" >/dev/null
         scrolldown
         if [ "$cat" = big ]; then
             for _ in $(seq "$DEEP"); do # each step four pages on
@@ -278,8 +285,8 @@ round() {
             done
             scrolldown
         fi
-        [ -n "${KEEP:-}" ] && import -window "$(win)" "$WORK/deep.$cat.$r.png"
-        out=$(ping "$CLIENTPID" --click "$EMPTY,1500" --click "$NEXT,1500" --click "$EMPTY,1500" --click "$PREV,1500" \
+        shot "deep.$cat.$r"
+        out=$(probe "$CLIENTPID" --click "$EMPTY,1500" --click "$NEXT,1500" --click "$EMPTY,1500" --click "$PREV,1500" \
             --click "$EMPTY,1500" --click "$NEXT,1500" --click "$EMPTY,1500" --click "$PREV,1500")
         echo "$out" >>"$WORK/turn.$cat.raw"
         echo "$out" | stalls '0|2|4|6' >>"$WORK/empty.$cat"
@@ -290,17 +297,18 @@ round() {
     # A tile click in the middle-sized category.
     launch mid >/dev/null
     sleep "$SETTLE"
-    out=$(ping "$CLIENTPID" --click "$NAV_SONGS,2000" --click "$FIRST_TILE,8000")
+    out=$(probe "$CLIENTPID" --click "$NAV_SONGS,2000" --click "$FIRST_TILE,8000")
     echo "$out" >>"$WORK/click.mid.raw"
     echo "$out" | stall 1 >>"$WORK/click.mid"
     quit >/dev/null
 
     # Movies on the demo world: idle CPU on the featured and a category page,
     # the first and a later movie, PSS while playing, CPU paused.
+    LAUNCHENV=()
     launch demo >/dev/null
     sleep "$SETTLE"
     cpu "$CLIENTPID" >>"$WORK/cpu.featured"
-    ping "$CLIENTPID" --click "$NAV_SONGS,1500" >/dev/null
+    probe "$CLIENTPID" --click "$NAV_SONGS,1500" >/dev/null
     sleep "$SETTLE"
     cpu "$CLIENTPID" >>"$WORK/cpu.category"
     scrolldown
@@ -308,15 +316,15 @@ round() {
     firstframe <"$WORK/pix.first.$r" >>"$WORK/movie.first"
     sleep 3
     treepss "$CLIENTPID" >>"$WORK/pss.playing"
-    [ -n "${KEEP:-}" ] && import -window "$(win)" "$WORK/playing.$r.png"
-    ping "$CLIENTPID" --click "$PAUSE,500" >/dev/null
+    shot "playing.$r"
+    probe "$CLIENTPID" --click "$PAUSE,500" >/dev/null
     sleep 3
     cpu "$CLIENTPID" >>"$WORK/cpu.paused"
-    [ -n "${KEEP:-}" ] && import -window "$(win)" "$WORK/paused.$r.png"
+    shot "paused.$r"
     # The next movie of the playlist, from the paused one: nothing else moves.
     "$XPROBE" pixwatch --pid "$CLIENTPID" --click "$NEXT_TRACK" --rect "$PLAYER_RECT" --secs 4 >"$WORK/pix.later.$r"
     firstframe <"$WORK/pix.later.$r" >>"$WORK/movie.later"
-    [ -n "${KEEP:-}" ] && import -window "$(win)" "$WORK/later.$r.png"
+    shot "later.$r"
     quit >/dev/null
 }
 
@@ -332,7 +340,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b + 0 == 
 # verdict VALUE LIMIT: PASS when VALUE <= LIMIT
 verdict() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-") print "-"; else print (a + 0 <= b + 0 ? "PASS" : "MISS") }'; }
 row() { # figure floor today ratio goal verdict
-    printf '%-52s | %-22s | %-12s | %-7s | %-22s | %s\n' "$@"
+    printf '%-56s | %-26s | %-10s | %-6s | %-13s | %s\n' "$@"
 }
 times() { awk -v a="$1" -v f="$2" 'BEGIN { if (a == "-") print "-"; else printf "%.1f", a * f }'; }
 
