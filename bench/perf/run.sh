@@ -114,7 +114,9 @@ export QT_LOGGING_RULES="qt.webenginecontext.info=false"
 
 # ---- measuring from /proc
 field() { sed -n "s/.*$1=\([0-9.-]*\).*/\1/p" | head -1; }
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+# Median of the numbers read, one a line; a figure that could not be taken
+# ("-", or xprobe's -1 for an event that never came) is left out.
+median() { grep -E '^[0-9]+(\.[0-9]+)?$' | sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
 # PID and its descendants, one a line.
 tree() {
@@ -140,6 +142,7 @@ treens() {
 # CPU of PID's tree over SAMPLE seconds, in % of one core.
 cpu() {
     local t0 t1
+    [ -e "/proc/${1:-none}" ] || { echo -; return 0; }
     t0=$(date +%s%N); treens "$1" >"$WORK/cpu.a"
     sleep "$SAMPLE"
     t1=$(date +%s%N); treens "$1" >"$WORK/cpu.b"
@@ -150,12 +153,13 @@ cpu() {
 # PSS of PID's tree in MB.
 treepss() {
     local p
+    [ -e "/proc/${1:-none}" ] || { echo -; return 0; }
     for p in $(tree "$1"); do
         awk '/^Pss:/ { print $2 }' "/proc/$p/smaps_rollup" 2>/dev/null || true
     done | awk '{ s += $1 } END { printf "%.0f\n", s / 1024 }'
 }
 # Peak RSS (VmHWM) of PID alone in MB.
-hwm() { awk '/^VmHWM:/ { printf "%.0f\n", $2 / 1024 }' "/proc/$1/status"; }
+hwm() { [ -n "$1" ] && awk '/^VmHWM:/ { printf "%.0f\n", $2 / 1024 }' "/proc/$1/status" 2>/dev/null || echo -; }
 
 # ---- driving the client
 CLIENTPID=
@@ -165,15 +169,18 @@ launch() { # folder [again] -> map ms; the client keeps running as CLIENTPID
     rm -f "$WORK/home/$1/Data.tmp"
     # A first start unless "again": no user database, so no saved playlist.
     [ "${2:-}" = again ] || rm -f "$WORK/home/$1/userinfo.db"
+    rm -f "$WORK/pid"
     env "${LAUNCHENV[@]}" SUNNYLEAF_HOME="$WORK/home/$1" "$XPROBE" launch --keep "$WORK/pid" --timeout 90000 -- "$APP" \
-        >"$WORK/launch.out" 2>>"$WORK/client.err" </dev/null
-    CLIENTPID=$(cat "$WORK/pid")
+        >"$WORK/launch.out" 2>>"$WORK/client.err" </dev/null || true
+    # No pid file: it died before showing a window.
+    CLIENTPID=$(cat "$WORK/pid" 2>/dev/null || true)
     field map <"$WORK/launch.out"
 }
 # Asks the client to quit as a logout would (it saves its playlist) and
 # prints the ms until it is gone.
 quit() {
     local t0
+    [ -n "$CLIENTPID" ] || { echo -; return 0; }
     # The update host's catalogue would replace ours at quit.
     rm -f "$WORK"/home/*/Data.tmp
     t0=$(date +%s%N)
@@ -188,6 +195,7 @@ quit() {
 # Waits until PID's process group is gone and PID itself reaped: the next
 # launch counts running copies by name, a zombie included.
 gone() {
+    [ -n "$1" ] || return 0
     kill -- "-$1" 2>/dev/null || true
     local n=0
     while [ -e "/proc/$1" ] || pgrep -g "$1" >/dev/null; do
@@ -197,7 +205,9 @@ gone() {
     done
 }
 win() { xdotool search --onlyvisible --pid "$CLIENTPID" | head -1; }
-probe() { "$XPROBE" ping --pid "$1" --idle 300 "${@:2}" 2>/dev/null; }
+# A client that crashed or never showed its window costs its figures, not the run.
+probe() { "$XPROBE" ping --pid "$1" --idle 300 "${@:2}" 2>/dev/null || true; }
+pixwatch() { "$XPROBE" pixwatch --pid "$CLIENTPID" "$@" 2>/dev/null || true; }
 # A screenshot of the window when KEEP is set.
 shot() { [ -z "${KEEP:-}" ] || import -window "$(win)" "$WORK/$1.png" 2>/dev/null || true; }
 # The longest stall after click N of a ping's output.
@@ -206,9 +216,9 @@ stall() { grep "^click $1 " | field maxrtt; }
 stalls() { grep -E "^click ($1) " | field maxrtt | median; }
 # The mouse wheel over the grid until the page bar shows.
 scrolldown() {
-    xdotool mousemove --window "$(win)" 560 400
+    xdotool mousemove --window "$(win)" 560 400 || return 0
     sleep 0.3
-    xdotool click --repeat 12 --delay 40 5
+    xdotool click --repeat 12 --delay 40 5 || true
     sleep 1
 }
 
@@ -246,12 +256,13 @@ round() {
 
     # Floor: the bare web window. Map, idle CPU, then a click that loads a
     # plain page in a fresh view (the floor of click to first frame).
-    "$XPROBE" launch --keep "$WORK/pid" --timeout 60000 -- "$BARE" >"$WORK/launch.out" 2>>"$WORK/bare.err" </dev/null
-    CLIENTPID=$(cat "$WORK/pid")
+    rm -f "$WORK/pid"
+    "$XPROBE" launch --keep "$WORK/pid" --timeout 60000 -- "$BARE" >"$WORK/launch.out" 2>>"$WORK/bare.err" </dev/null || true
+    CLIENTPID=$(cat "$WORK/pid" 2>/dev/null || true)
     field map <"$WORK/launch.out" >>"$WORK/map.bare"
     sleep "$SETTLE"
     cpu "$CLIENTPID" >>"$WORK/cpu.bare"
-    "$XPROBE" pixwatch --pid "$CLIENTPID" --click 465,350 --rect "$PLAYER_RECT" --secs 3 >"$WORK/pix.bare.$r"
+    pixwatch --click 465,350 --rect "$PLAYER_RECT" --secs 3 >"$WORK/pix.bare.$r"
     firstframe <"$WORK/pix.bare.$r" >>"$WORK/paint.bare"
     gone "$CLIENTPID"
     # A plain page loaded from nothing: start to loadFinished.
@@ -281,7 +292,7 @@ round() {
         scrolldown
         if [ "$cat" = big ]; then
             for _ in $(seq "$DEEP"); do # each step four pages on
-                "$XPROBE" ping --pid "$CLIENTPID" --idle 0 --click "$LASTNUM,200" >/dev/null 2>&1
+                "$XPROBE" ping --pid "$CLIENTPID" --idle 0 --click "$LASTNUM,200" >/dev/null 2>&1 || true
             done
             scrolldown
         fi
@@ -312,7 +323,7 @@ round() {
     sleep "$SETTLE"
     cpu "$CLIENTPID" >>"$WORK/cpu.category"
     scrolldown
-    "$XPROBE" pixwatch --pid "$CLIENTPID" --click "$TILE" --rect "$PLAYER_RECT" --secs 5 >"$WORK/pix.first.$r"
+    pixwatch --click "$TILE" --rect "$PLAYER_RECT" --secs 5 >"$WORK/pix.first.$r"
     firstframe <"$WORK/pix.first.$r" >>"$WORK/movie.first"
     sleep 3
     treepss "$CLIENTPID" >>"$WORK/pss.playing"
@@ -322,7 +333,7 @@ round() {
     cpu "$CLIENTPID" >>"$WORK/cpu.paused"
     shot "paused.$r"
     # The next movie of the playlist, from the paused one: nothing else moves.
-    "$XPROBE" pixwatch --pid "$CLIENTPID" --click "$NEXT_TRACK" --rect "$PLAYER_RECT" --secs 4 >"$WORK/pix.later.$r"
+    pixwatch --click "$NEXT_TRACK" --rect "$PLAYER_RECT" --secs 4 >"$WORK/pix.later.$r"
     firstframe <"$WORK/pix.later.$r" >>"$WORK/movie.later"
     shot "later.$r"
     quit >/dev/null
