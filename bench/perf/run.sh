@@ -10,10 +10,10 @@
 #   SAMPLE=8       seconds of each CPU sample, SETTLE=6 seconds of quiet before one
 #   DEEP=40        page-bar steps (four pages each) to the deep page of the big category
 #   DISPLAYNUM=72  the Xvfb display it starts (with openbox)
-#   KEEP=1         keep the work folder (raw xprobe lines) and say where it is
+#   KEEP=1         keep the work folder (raw xprobe lines, screenshots) and say where it is
 # Needs the build's sunnyleaf, gencontent, devhost and bench_barewebengine,
-# Xvfb, openbox, xdotool and the X11, XTest and XDamage headers (xprobe is
-# built from the shared tools). The demo world (scripts/demo.sh) is made if
+# Xvfb, openbox, xdotool, sqlite3, ImageMagick (KEEP only) and the X11, XTest
+# and XDamage headers (xprobe is built from the shared tools). The demo world (scripts/demo.sh) is made if
 # missing. A benchmark: it prints, it checks nothing.
 set -euo pipefail
 
