@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/contentitem.h"
+#include "library/playlisttable.h"
 
 #include <QList>
 #include <QSet>
@@ -63,9 +64,11 @@ marks marksof(const QStringList &urls);
 //
 // Replaces the saved playlist with `rows`, first to last. Either the whole new
 // list is stored or the previous one stays as it was.
+void saveplaylisttable(const playlisttable &rows);
 void saveplaylists(const QList<playlistentry> &rows);
 // The saved playlist in row order; empty when there is none. Also safe on
 // another thread (the window restores a long list off its own).
+playlisttable loadplaylisttable();
 QList<playlistentry> loadplaylist();
 
 } // namespace userlibrary
