@@ -422,8 +422,16 @@ void Widget::startrestore()
     if (restorer || !restoring)
         return;
     restorer = QThread::create([this] {
-        playlisttable saved = userlibrary::loadplaylisttable();
-        QMetaObject::invokeMethod(this, [this, saved = std::move(saved)] {
+        // The start checked the favourites and downloads only; the whole
+        // file, long list included, is checked here, before its rows are
+        // trusted. A damaged file is set aside on the window's thread, as the
+        // start would have done.
+        QString fault;
+        const bool damaged = userlibrary::userdbdamaged(&fault);
+        playlisttable saved = damaged ? playlisttable() : userlibrary::loadplaylisttable();
+        QMetaObject::invokeMethod(this, [this, damaged, fault, saved = std::move(saved)] {
+            if (damaged)
+                userlibrary::replacedamaged(fault);
             restoring = false;
             if (!playlisttouched)
                 video->listmodel()->append(saved);

@@ -155,31 +155,53 @@ bool isdamagecode(const QString &nativecode)
     return primary == 11 || primary == 26;
 }
 
-health checkuserdb(QString *fault)
+// `whole` runs SQLite's check over the whole file; otherwise only the two
+// tables the user chose into are checked, which costs the same however long
+// the saved playlist is.
+health checkuserdb(QString *fault, const QString &connection, bool whole)
 {
     if (QFileInfo(dbfile).size() == 0) {
         *fault = QStringLiteral("is empty");
         return health::damaged;
     }
-    return withuserdb(defaultconnection(), false, health::unknown, [&](QSqlDatabase &db) {
+    return withuserdb(connection, false, health::unknown, [&](QSqlDatabase &db) {
         QSqlQuery query(db);
-        if (!query.exec(QStringLiteral("PRAGMA quick_check"))) {
+        const auto unreadable = [&] {
             const QSqlError error = query.lastError();
             *fault = QStringLiteral("cannot be read: ") + error.text();
             return isdamagecode(error.nativeErrorCode()) ? health::damaged : health::unknown;
-        }
-        const QString verdict = query.next() ? query.value(0).toString() : QString();
-        if (verdict != QLatin1String("ok")) {
-            // One log line, however much SQLite found.
-            *fault = QStringLiteral("fails its check: ") + verdict.simplified().left(200);
-            return health::damaged;
-        }
+        };
+        // The schema's first read is where a file that is no database shows.
+        QStringList tables;
+        if (!query.exec(QStringLiteral("select name from sqlite_master where type='table'")))
+            return unreadable();
+        while (query.next())
+            tables.append(query.value(0).toString());
+        query.finish();
         // The playlist tables come back with the next save; these two hold
         // what the user chose and are never made up.
-        const QStringList tables = db.tables();
-        for (const QString &table : {QStringLiteral("collect"), QStringLiteral("download")}) {
+        const QStringList kept{QStringLiteral("collect"), QStringLiteral("download")};
+        for (const QString &table : kept) {
             if (!tables.contains(table)) {
                 *fault = QStringLiteral("has no table ") + table;
+                return health::damaged;
+            }
+        }
+        QStringList checks;
+        if (whole) {
+            checks.append(QStringLiteral("PRAGMA quick_check"));
+        } else {
+            for (const QString &table : kept)
+                checks.append(QStringLiteral("PRAGMA quick_check(") + table + QLatin1Char(')'));
+        }
+        for (const QString &check : checks) {
+            if (!query.exec(check))
+                return unreadable();
+            const QString verdict = query.next() ? query.value(0).toString() : QString();
+            query.finish();
+            if (verdict != QLatin1String("ok")) {
+                // One log line, however much SQLite found.
+                *fault = QStringLiteral("fails its check: ") + verdict.simplified().left(200);
                 return health::damaged;
             }
         }
@@ -341,7 +363,7 @@ void createuserdb()
             return;
         }
         QString fault = QStringLiteral("does not open");
-        const health found = checkuserdb(&fault);
+        const health found = checkuserdb(&fault, defaultconnection(), false);
         if (found == health::sound)
             return;
         if (found == health::unknown) {
@@ -349,14 +371,35 @@ void createuserdb()
             qCWarning(lclibrary).noquote() << "userinfo.db" << fault << "; left as it is";
             return;
         }
-        const QString aside = setaside();
-        if (aside.isEmpty()) {
-            qCWarning(lclibrary).noquote() << "userinfo.db" << fault << "and cannot be moved aside; left as it is";
-            return;
-        }
-        qCWarning(lclibrary).noquote() << "userinfo.db" << fault << "- kept as" << aside
-                                       << "and a new one is started";
+        replacedamaged(fault);
+        return;
     }
+    if (!createfresh())
+        qCWarning(lclibrary) << "userinfo.db cannot be created";
+}
+
+bool userdbdamaged(QString *fault)
+{
+    static std::atomic<int> checks{0};
+    const QFileInfo existing(dbfile);
+    if (!existing.isFile())
+        return false;
+    QString found = QStringLiteral("does not open");
+    const bool damaged =
+        checkuserdb(&found, QStringLiteral("check") + QString::number(++checks), true) == health::damaged;
+    if (damaged && fault)
+        *fault = found;
+    return damaged;
+}
+
+void replacedamaged(const QString &fault)
+{
+    const QString aside = setaside();
+    if (aside.isEmpty()) {
+        qCWarning(lclibrary).noquote() << "userinfo.db" << fault << "and cannot be moved aside; left as it is";
+        return;
+    }
+    qCWarning(lclibrary).noquote() << "userinfo.db" << fault << "- kept as" << aside << "and a new one is started";
     if (!createfresh())
         qCWarning(lclibrary) << "userinfo.db cannot be created";
 }
