@@ -411,10 +411,13 @@ void Widget::restoreplaylist()
     // it arrives (a click, a file given at start) wins.
     restoring = true;
     QAbstractItemModel *rows = video->listmodel();
+    const auto changed = [this] {
+        playlisttouched = true;
+        playlistsaved = false;
+    };
     for (auto change : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(rows, change, this, [this] { playlisttouched = true; }, Qt::SingleShotConnection);
-    connect(rows, &QAbstractItemModel::modelReset, this, [this] { playlisttouched = true; },
-            Qt::SingleShotConnection);
+        connect(rows, change, this, changed);
+    connect(rows, &QAbstractItemModel::modelReset, this, changed);
 }
 
 void Widget::startrestore()
@@ -433,8 +436,11 @@ void Widget::startrestore()
             if (damaged)
                 userlibrary::replacedamaged(fault);
             restoring = false;
-            if (!playlisttouched)
+            if (!playlisttouched) {
                 video->listmodel()->append(saved);
+                // What is shown is what the file holds.
+                playlistsaved = true;
+            }
         }, Qt::QueuedConnection);
     });
     restorer->start(QThread::LowPriority);
@@ -734,7 +740,11 @@ void Widget::saveplaylist()
     // stored is what would be written.
     if (restoring && !playlisttouched)
         return;
-    userlibrary::saveplaylisttable(video->listmodel()->rows());
+    // Nor is a list written again that has not changed since it was read or
+    // written: a long one would hold up the quit for the length of the list.
+    if (playlistsaved)
+        return;
+    playlistsaved = userlibrary::saveplaylisttable(video->listmodel()->rows());
 }
 
 void Widget::playlocalfile(const QString &path)

@@ -231,6 +231,9 @@ private:
     QThread *restorer = nullptr;
     bool restoring = false;
     bool playlisttouched = false;
+    // The list shown is the one userinfo.db holds (read or written since
+    // the last change).
+    bool playlistsaved = false;
     void restoreplaylist();
     void startrestore();
 

@@ -490,7 +490,7 @@ void saveplaylists(const QList<playlistentry> &rows)
     saveplaylisttable(playlisttable::fromentries(rows));
 }
 
-void saveplaylisttable(const playlisttable &rows)
+bool saveplaylisttable(const playlisttable &rows)
 {
     QString reason = QStringLiteral("the file does not open");
     const bool saved = withuserdb(defaultconnection(), true, false, [&](QSqlDatabase &db) {
@@ -508,6 +508,7 @@ void saveplaylisttable(const playlisttable &rows)
     });
     if (!saved)
         logfailedwrite("saving the playlist", reason);
+    return saved;
 }
 
 QList<playlistentry> loadplaylist()

@@ -72,7 +72,8 @@ marks marksof(const QStringList &urls);
 //
 // Replaces the saved playlist with `rows`, first to last. Either the whole new
 // list is stored or the previous one stays as it was.
-void saveplaylisttable(const playlisttable &rows);
+// Whether the rows were stored.
+bool saveplaylisttable(const playlisttable &rows);
 void saveplaylists(const QList<playlistentry> &rows);
 // The saved playlist in row order; empty when there is none. Also safe on
 // another thread (the window restores a long list off its own).

@@ -26,7 +26,6 @@ QVariant playlistmodel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return table.name(index.row());
     case Qt::WhatsThisRole:
         return table.key(index.row());

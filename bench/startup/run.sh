@@ -4,7 +4,11 @@
 #     ROWS rows with the generator's index on dir, and the same without it;
 #   - a song tile click in the biggest category (ROWS rows): the longest GUI
 #     stall (a _NET_WM_PING round trip) for the first click and for a second
-#     one that replaces the long list, beside the same clicks on the demo.
+#     one that replaces the long list, beside the same clicks on the demo;
+#   - window mapped with a saved playlist of ROWS rows, beside the demo
+#     catalogue with its own small one;
+#   - quitting (SIGTERM to the process gone) with that playlist, beside the
+#     same with the small one.
 # Rounds are interleaved; medians are printed with the ratio to the floor.
 # Usage: bench/startup/run.sh [BUILD_DIR] [ROUNDS] [ROWS]
 # Needs Xvfb, openbox, sqlite3 and the X11, XTest and XDamage headers; builds
@@ -31,7 +35,21 @@ GEN="$BUILD/tools/gencontent/gencontent"
 mkdir -p "$WORK/noindex"
 cp "$WORK/big/Data.db" "$WORK/noindex/Data.db"
 sqlite3 "$WORK/noindex/Data.db" "drop index data_dir_time; drop index data_point;"
-for d in demo big noindex; do ln -s "$ROOT/node_modules/@ruffle-rs/ruffle" "$WORK/$d/ruffle"; done
+# The demo catalogue with a saved playlist of ROWS rows, and with 20.
+mkdir -p "$WORK/longlist" "$WORK/shortlist"
+for d in longlist shortlist; do cp "$WORK/demo/Data.db" "$WORK/$d/Data.db"; done
+savedlist() { # folder rows
+    sqlite3 "$WORK/$1/userinfo.db" \
+        "CREATE TABLE collect(dir INT,cat INT,name VARCHAR,point INT DEFAULT ( 0 ),time VARCHAR,url VARCHAR,pic VARCHAR);
+         CREATE TABLE download(dir INT,cat INT,name VARCHAR,point INT DEFAULT ( 0 ),time VARCHAR,url VARCHAR,pic VARCHAR,path VARCHAR);
+         CREATE TABLE playlist(name VARCHAR,url VARCHAR);
+         WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < $2)
+         INSERT INTO playlist SELECT '儿歌 ' || i, '/swf/5/' || i || '.swf' FROM n;"
+    cp "$WORK/$1/userinfo.db" "$WORK/$1/userinfo.saved"
+}
+savedlist longlist "$ROWS"
+savedlist shortlist 20
+for d in demo big noindex longlist shortlist; do ln -s "$ROOT/node_modules/@ruffle-rs/ruffle" "$WORK/$d/ruffle"; done
 
 DISPLAYNUM=$((90 + RANDOM % 100))
 Xvfb ":$DISPLAYNUM" -screen 0 1280x1024x24 >/dev/null 2>&1 & XPID=$!
@@ -58,6 +76,27 @@ mapped() { # folder -> map ms
     SUNNYLEAF_HOME="$WORK/$1" "$XPROBE" launch --hold 200 --timeout 60000 -- "$APP" 2>/dev/null | field map
 }
 
+withlist() { # folder -> map ms, with its saved playlist
+    settle
+    cp "$WORK/$1/userinfo.saved" "$WORK/$1/userinfo.db"
+    SUNNYLEAF_HOME="$WORK/$1" "$XPROBE" launch --hold 200 --timeout 60000 -- "$APP" 2>/dev/null | field map
+}
+
+quitting() { # folder -> ms from SIGTERM to the process gone, its saved playlist restored first
+    settle
+    cp "$WORK/$1/userinfo.saved" "$WORK/$1/userinfo.db"
+    rm -f "$WORK/pid"
+    SUNNYLEAF_HOME="$WORK/$1" "$XPROBE" launch --keep "$WORK/pid" --timeout 60000 -- "$APP" >/dev/null 2>&1 </dev/null
+    sleep 8 # the playlist is restored and the window is idle
+    local pid start end
+    pid=$(cat "$WORK/pid")
+    start=$(date +%s%N)
+    kill -TERM "$pid"
+    while kill -0 "$pid" 2>/dev/null; do sleep 0.01; done
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000000))
+}
+
 clicks() { # folder -> "first second" longest stalls in ms
     settle
     rm -f "$WORK/$1/userinfo.db"
@@ -78,6 +117,13 @@ clicks() { # folder -> "first second" longest stalls in ms
 for _ in $(seq "$ROUNDS"); do
     for d in demo big noindex; do mapped "$d" >>"$WORK/m.$d"; done
 done
+: >"$WORK/m.longlist"; : >"$WORK/m.shortlist"; : >"$WORK/q.longlist"; : >"$WORK/q.shortlist"
+for _ in $(seq "$ROUNDS"); do
+    for d in shortlist longlist; do withlist "$d" >>"$WORK/m.$d"; done
+done
+for _ in $(seq 3); do
+    for d in shortlist longlist; do quitting "$d" >>"$WORK/q.$d"; done
+done
 : >"$WORK/c.demo"; : >"$WORK/c.big"
 for _ in $(seq 2); do
     for d in demo big; do clicks "$d" >>"$WORK/c.$d"; done
@@ -96,3 +142,7 @@ for n in 1 2; do
     what=$([ "$n" = 1 ] && echo "first" || echo "second")
     printf '%-46s %9.1f   demo catalogue %.1f ms\n' "tile click, $what, longest GUI stall" "$v" "$f"
 done
+v=$(median <"$WORK/m.longlist"); f=$(median <"$WORK/m.shortlist")
+printf "%-46s %9.1f   20 saved rows %.1f ms (%sx)\n" "window mapped, $ROWS saved playlist rows" "$v" "$f" "$(ratio "$v" "$f")"
+v=$(median <"$WORK/q.longlist"); f=$(median <"$WORK/q.shortlist")
+printf "%-46s %9.1f   20 saved rows %.1f ms\n" "quit (SIGTERM to gone), $ROWS rows" "$v" "$f"

@@ -123,6 +123,7 @@ private slots:
     void volumeandmute();
     void removeandclear();
     void playlistpersists();
+    void unchangedlistisnotwrittenagain();
     void bigcategorypersists();
     void playlistpanel();
     void escapetogglesfullscreen();
@@ -558,6 +559,29 @@ void tst_player::playlistpersists()
     QTRY_VERIFY(next.playlistrestored());
     QCOMPARE(nextlist->count(), 1);
     QCOMPARE(nextlist->key(0), "/swf/12/1.swf");
+}
+
+void tst_player::unchangedlistisnotwrittenagain()
+{
+    // A list as it was read is not written back at quit, however long; any
+    // change, and only a change, makes the next save write it.
+    userlibrary::createuserdb();
+    userlibrary::saveplaylists({{"一", "/swf/9/1.swf"}, {"二", "/swf/9/2.swf"}});
+    Widget w;
+    QTRY_VERIFY(w.playlistrestored());
+    QCOMPARE(w.playerpage()->count(), 2);
+    // Stands for anything that would show the file was written.
+    userlibrary::saveplaylists({{"别的", "/swf/other.swf"}});
+    w.saveplaylist();
+    QCOMPARE(userlibrary::loadplaylist().size(), 1);
+
+    w.playerpage()->setcurrent(1);
+    w.playerpage()->on_minus_clicked();
+    w.saveplaylist();
+    QCOMPARE(userlibrary::loadplaylist(), (QList<playlistentry>{{"一", "/swf/9/1.swf"}}));
+    userlibrary::saveplaylists({});
+    w.saveplaylist();
+    QVERIFY(userlibrary::loadplaylist().isEmpty());
 }
 
 void tst_player::bigcategorypersists()
