@@ -23,6 +23,7 @@
 #include "platform/teardown.h"
 #include "playback/adcountdown.h"
 #include "playback/playercontroller.h"
+#include "playback/playlistmodel.h"
 #include "playback/playorder.h"
 #include "playback/threadslider.h"
 #include "playback/uiaudio.h"
@@ -47,7 +48,6 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QListWidget>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
@@ -356,11 +356,11 @@ void Widget::buildcategorypages()
         emit categoriesloaded();
     });
     connect(loader, &catalogueloader::playlist, this,
-            [this](quint64 id, int, bool, const QList<playlistentry> &entries) {
+            [this](quint64 id, int, bool, const playlisttable &rows) {
                 if (id != awaitedplaylist)
                     return;
                 awaitedplaylist = 0;
-                video->fillaround(entries, awaitedurl);
+                video->fillaround(rows, awaitedurl);
             });
     // After the window's first paint, so a big catalogue's pass does not
     // compete with building and mapping it; a window never shown (tests)
@@ -379,9 +379,14 @@ void Widget::startsummaries()
     startrestore();
 }
 
-QListWidget *Widget::playlist()
+void Widget::setplaylist(const QList<playlistentry> &rows, int current)
 {
-    return video->playlistwidget();
+    video->setrows(playlisttable::fromentries(rows), current);
+}
+
+void Widget::appendtoplaylist(const QString &name, const QString &key)
+{
+    video->listmodel()->append(name, key);
 }
 
 int Widget::mainpageindex() const
@@ -396,7 +401,7 @@ void Widget::setmainpageindex(int index)
 
 bool Widget::playlistrestored() const
 {
-    return !restoring && !video->filling();
+    return !restoring;
 }
 
 void Widget::restoreplaylist()
@@ -405,11 +410,14 @@ void Widget::restoreplaylist()
     // with the category pages after the first paint. A list changed before
     // it arrives (a click, a file given at start) wins.
     restoring = true;
-    QAbstractItemModel *rows = video->playlistwidget()->model();
+    QAbstractItemModel *rows = video->listmodel();
+    const auto changed = [this] {
+        playlisttouched = true;
+        playlistsaved = false;
+    };
     for (auto change : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(rows, change, this, [this] { playlisttouched = true; }, Qt::SingleShotConnection);
-    connect(rows, &QAbstractItemModel::modelReset, this, [this] { playlisttouched = true; },
-            Qt::SingleShotConnection);
+        connect(rows, change, this, changed);
+    connect(rows, &QAbstractItemModel::modelReset, this, changed);
 }
 
 void Widget::startrestore()
@@ -417,11 +425,22 @@ void Widget::startrestore()
     if (restorer || !restoring)
         return;
     restorer = QThread::create([this] {
-        QList<playlistentry> saved = userlibrary::loadplaylist();
-        QMetaObject::invokeMethod(this, [this, saved = std::move(saved)] {
+        // The start checked the favourites and downloads only; the whole
+        // file, long list included, is checked here, before its rows are
+        // trusted. A damaged file is set aside on the window's thread, as the
+        // start would have done.
+        QString fault;
+        const bool damaged = userlibrary::userdbdamaged(&fault);
+        playlisttable saved = damaged ? playlisttable() : userlibrary::loadplaylisttable();
+        QMetaObject::invokeMethod(this, [this, damaged, fault, saved = std::move(saved)] {
+            if (damaged)
+                userlibrary::replacedamaged(fault);
             restoring = false;
-            if (!playlisttouched)
-                video->appendrows(saved);
+            if (!playlisttouched) {
+                video->listmodel()->append(saved);
+                // What is shown is what the file holds.
+                playlistsaved = true;
+            }
         }, Qt::QueuedConnection);
     });
     restorer->start(QThread::LowPriority);
@@ -721,12 +740,11 @@ void Widget::saveplaylist()
     // stored is what would be written.
     if (restoring && !playlisttouched)
         return;
-    video->finishfill();
-    QList<playlistentry> rows;
-    const QListWidget *list = video->playlistwidget();
-    for (int i = 0; i < list->count(); ++i)
-        rows.append({list->item(i)->text(), list->item(i)->whatsThis()});
-    userlibrary::saveplaylists(rows);
+    // Nor is a list written again that has not changed since it was read or
+    // written: a long one would hold up the quit for the length of the list.
+    if (playlistsaved)
+        return;
+    playlistsaved = userlibrary::saveplaylisttable(video->listmodel()->rows());
 }
 
 void Widget::playlocalfile(const QString &path)
@@ -736,11 +754,9 @@ void Widget::playlocalfile(const QString &path)
     // The only row, named by the file and keyed by its full path so that it
     // plays the same way after a restart.
     const QString key = QFileInfo(path).absoluteFilePath();
-    QListWidget *list = video->playlistwidget();
-    list->clear();
-    auto *row = new QListWidgetItem(QFileInfo(key).fileName(), list);
-    row->setWhatsThis(key);
-    video->setcurrent(0);
+    playlisttable row;
+    row.append(QFileInfo(key).fileName(), key);
+    video->setrows(row, 0);
     player->playselected();
 }
 
@@ -822,7 +838,7 @@ void Widget::switchfullscreen()
 bool Widget::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonRelease && watched == mainstack) {
-        if (mainstack->currentIndex() == videopage && video->playlistwidget()->count() != 1)
+        if (mainstack->currentIndex() == videopage && video->count() != 1)
             video->setFocus(Qt::OtherFocusReason);
     } else if (event->type() == QEvent::MouseMove && isfullscreenmode()) {
         const QPointF global = static_cast<QMouseEvent *>(event)->globalPosition();

@@ -119,7 +119,8 @@ public:
     bool playlistrestored() const;
 
     // tilehost
-    QListWidget *playlist() override;
+    void setplaylist(const QList<playlistentry> &rows, int current) override;
+    void appendtoplaylist(const QString &name, const QString &key) override;
     int mainpageindex() const override;
     void setmainpageindex(int index) override;
     void queuecategory(int dir, const QString &url) override;
@@ -230,6 +231,9 @@ private:
     QThread *restorer = nullptr;
     bool restoring = false;
     bool playlisttouched = false;
+    // The list shown is the one userinfo.db holds (read or written since
+    // the last change).
+    bool playlistsaved = false;
     void restoreplaylist();
     void startrestore();
 

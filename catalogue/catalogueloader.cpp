@@ -35,7 +35,8 @@ quint64 catalogueloader::requestplaylist(int dir)
         if (stopping || id != lastid)
             return;
         const auto entries = catalogue::categoryplaylist(dir);
-        emit playlist(id, dir, entries.has_value(), entries.value_or(QList<playlistentry>()));
+        emit playlist(id, dir, entries.has_value(),
+                      entries ? playlisttable::fromentries(*entries) : playlisttable());
     }, Qt::QueuedConnection);
     return id;
 }

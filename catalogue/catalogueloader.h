@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/catalogue.h"
+#include "library/playlisttable.h"
 
 #include <QList>
 #include <QObject>
@@ -29,8 +30,9 @@ public:
 signals:
     void summary(int index, const categorysummary &summary);
     void summariesdone();
-    // `opened` false when the file could not be opened (entries empty then).
-    void playlist(quint64 id, int dir, bool opened, const QList<playlistentry> &entries);
+    // `opened` false when the file could not be opened (rows empty then).
+    // The rows come packed, so the window takes them over as they are.
+    void playlist(quint64 id, int dir, bool opened, const playlisttable &rows);
 
 private:
     QThread thread;

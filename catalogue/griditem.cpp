@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QIcon>
 #include <QLabel>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -35,13 +34,6 @@ const QString griditem::selectedstyle = QStringLiteral(
     "background-color:#e4f4fc;}");
 
 namespace {
-
-QListWidgetItem *playlistrow(const QString &name, const QString &key)
-{
-    auto *row = new QListWidgetItem(name);
-    row->setWhatsThis(key);
-    return row;
-}
 
 // Deselects every selected tile of the category pages at positions first..last.
 void deselectpages(tilehost *host, int first, int last)
@@ -272,15 +264,14 @@ void griditem::mousePressEvent(QMouseEvent *event)
 
 void griditem::queueneighbours(tilehost *host)
 {
-    QListWidget *list = host->playlist();
+    QList<playlistentry> rows;
     int current = -1;
     for (griditem *tile : neighbours()) {
-        list->addItem(playlistrow(tile->name, tile->url));
+        rows.append({tile->name, tile->url});
         if (tile->url == url)
-            current = list->count() - 1;
+            current = int(rows.size()) - 1;
     }
-    if (current >= 0)
-        list->setCurrentRow(current);
+    host->setplaylist(rows, current);
 }
 
 void griditem::report()
@@ -293,14 +284,12 @@ void griditem::leftclick()
     tilehost *host = tilehost::current();
     if (!host)
         return;
-    QListWidget *list = host->playlist();
 
     switch (cat) {
     case 1:
     case 2: {
         deselectpages(host, 0, 5);
         setselected(true);
-        list->clear();
         if (host->mainpageindex() == tilehost::categorystackpage) {
             // The whole category, newest first.
             // A song click queues a song category's list, a story click a story category's.
@@ -310,9 +299,10 @@ void griditem::leftclick()
             if (haslist) {
                 // The clicked item starts at once; a big category is read
                 // off the window's thread and fills in around it.
-                list->addItem(playlistrow(name, url));
-                list->setCurrentRow(0);
+                host->setplaylist({{name, url}}, 0);
                 host->queuecategory(dir, url);
+            } else {
+                host->setplaylist({}, -1);
             }
         } else {
             queueneighbours(host);
@@ -325,14 +315,11 @@ void griditem::leftclick()
         host->closeplaylistpanel();
         deselectpages(host, 10, 14);
         setselected(true);
-        list->clear();
-        list->addItem(playlistrow(name, url));
-        list->setCurrentRow(0);
+        host->setplaylist({{name, url}}, 0);
         report();
         emit playmessage(0);
         break;
     case 0:
-        list->clear();
         queueneighbours(host);
         report();
         emit playmessage(0);
@@ -395,10 +382,7 @@ void griditem::statesetf()
     tilehost *host = tilehost::current();
     if (!host)
         return;
-    QListWidget *list = host->playlist();
-    list->clear();
-    list->addItem(playlistrow(name, url));
-    list->setCurrentRow(0);
+    host->setplaylist({{name, url}}, 0);
     emit playmessage(0);
 }
 
@@ -489,7 +473,7 @@ void griditem::on_collect_clicked()
 void griditem::on_add_clicked()
 {
     if (tilehost *host = tilehost::current())
-        host->playlist()->addItem(playlistrow(name, url));
+        host->appendtoplaylist(name, url);
 }
 
 void griditem::on_pushButton_clicked()

@@ -6,7 +6,6 @@
 #include <QList>
 #include <QString>
 
-class QListWidget;
 class griditemarea;
 
 // The download tasks that tiles queue and drop. The downloads page implements
@@ -47,8 +46,11 @@ public:
         audiopage = 8,
     };
 
-    // The player's playlist: row text the name, what's-this text the key.
-    virtual QListWidget *playlist() = 0;
+    // The player's playlist, rows of (name, key): replaced as a whole by
+    // `rows` with row `current` current and selected (-1: none), or one row
+    // added at its end.
+    virtual void setplaylist(const QList<playlistentry> &rows, int current) = 0;
+    virtual void appendtoplaylist(const QString &name, const QString &key) = 0;
     // Index of the page the main page stack shows, and a switch to another.
     virtual int mainpageindex() const = 0;
     virtual void setmainpageindex(int index) = 0;

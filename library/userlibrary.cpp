@@ -155,31 +155,53 @@ bool isdamagecode(const QString &nativecode)
     return primary == 11 || primary == 26;
 }
 
-health checkuserdb(QString *fault)
+// `whole` runs SQLite's check over the whole file; otherwise only the two
+// tables the user chose into are checked, which costs the same however long
+// the saved playlist is.
+health checkuserdb(QString *fault, const QString &connection, bool whole)
 {
     if (QFileInfo(dbfile).size() == 0) {
         *fault = QStringLiteral("is empty");
         return health::damaged;
     }
-    return withuserdb(defaultconnection(), false, health::unknown, [&](QSqlDatabase &db) {
+    return withuserdb(connection, false, health::unknown, [&](QSqlDatabase &db) {
         QSqlQuery query(db);
-        if (!query.exec(QStringLiteral("PRAGMA quick_check"))) {
+        const auto unreadable = [&] {
             const QSqlError error = query.lastError();
             *fault = QStringLiteral("cannot be read: ") + error.text();
             return isdamagecode(error.nativeErrorCode()) ? health::damaged : health::unknown;
-        }
-        const QString verdict = query.next() ? query.value(0).toString() : QString();
-        if (verdict != QLatin1String("ok")) {
-            // One log line, however much SQLite found.
-            *fault = QStringLiteral("fails its check: ") + verdict.simplified().left(200);
-            return health::damaged;
-        }
+        };
+        // The schema's first read is where a file that is no database shows.
+        QStringList tables;
+        if (!query.exec(QStringLiteral("select name from sqlite_master where type='table'")))
+            return unreadable();
+        while (query.next())
+            tables.append(query.value(0).toString());
+        query.finish();
         // The playlist tables come back with the next save; these two hold
         // what the user chose and are never made up.
-        const QStringList tables = db.tables();
-        for (const QString &table : {QStringLiteral("collect"), QStringLiteral("download")}) {
+        const QStringList kept{QStringLiteral("collect"), QStringLiteral("download")};
+        for (const QString &table : kept) {
             if (!tables.contains(table)) {
                 *fault = QStringLiteral("has no table ") + table;
+                return health::damaged;
+            }
+        }
+        QStringList checks;
+        if (whole) {
+            checks.append(QStringLiteral("PRAGMA quick_check"));
+        } else {
+            for (const QString &table : kept)
+                checks.append(QStringLiteral("PRAGMA quick_check(") + table + QLatin1Char(')'));
+        }
+        for (const QString &check : checks) {
+            if (!query.exec(check))
+                return unreadable();
+            const QString verdict = query.next() ? query.value(0).toString() : QString();
+            query.finish();
+            if (verdict != QLatin1String("ok")) {
+                // One log line, however much SQLite found.
+                *fault = QStringLiteral("fails its check: ") + verdict.simplified().left(200);
                 return health::damaged;
             }
         }
@@ -231,8 +253,9 @@ bool createfresh()
 }
 
 // The rows through SQLite's own prepared statement, inside the caller's
-// transaction: a million rows in about a second.
-bool insertnative(sqlite3 *db, const QList<playlistentry> &rows, QString *reason)
+// transaction: a million rows in well under a second, bound as the UTF-8 the
+// table already holds.
+bool insertnative(sqlite3 *db, const playlisttable &rows, QString *reason)
 {
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(db, "insert into playlist(name,url)values(?,?)", -1, &statement, nullptr) != SQLITE_OK) {
@@ -240,15 +263,13 @@ bool insertnative(sqlite3 *db, const QList<playlistentry> &rows, QString *reason
         return false;
     }
     bool ok = true;
-    for (const playlistentry &row : rows) {
-        // UTF-16 as QString holds it; empty texts stay '' rather than NULL.
-        static const char16_t empty[] = u"";
-        const auto bind = [statement](int column, const QString &value) {
-            const void *text = value.isNull() ? static_cast<const void *>(empty) : value.constData();
-            sqlite3_bind_text16(statement, column, text, int(value.size() * 2), SQLITE_STATIC);
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        // Empty texts stay '' rather than NULL.
+        const auto bind = [statement](int column, QByteArrayView value) {
+            sqlite3_bind_text(statement, column, value.isEmpty() ? "" : value.data(), int(value.size()), SQLITE_STATIC);
         };
-        bind(1, row.first);
-        bind(2, row.second);
+        bind(1, rows.nameutf8(row));
+        bind(2, rows.keyutf8(row));
         if (sqlite3_step(statement) != SQLITE_DONE) {
             *reason = QString::fromUtf8(sqlite3_errmsg(db));
             ok = false;
@@ -260,9 +281,29 @@ bool insertnative(sqlite3 *db, const QList<playlistentry> &rows, QString *reason
     return ok;
 }
 
+// The saved rows through SQLite's own statement: the text comes as UTF-8,
+// which is what the table keeps. False when the statement does not run.
+bool readnative(sqlite3 *db, playlisttable *rows)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, "select * from playlist", -1, &statement, nullptr) != SQLITE_OK)
+        return false;
+    const auto column = [statement](int i) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, i));
+        return text ? QByteArrayView(text, sqlite3_column_bytes(statement, i)) : QByteArrayView();
+    };
+    // A damaged file ends the read where the damage starts.
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        if (!rows->appendutf8(column(0), column(1)))
+            break;
+    }
+    sqlite3_finalize(statement);
+    return true;
+}
+
 // The playlist rewrite, inside the caller's transaction. `reason` gets the
 // failing statement's error.
-bool replaceplaylist(QSqlDatabase &db, const QList<playlistentry> &rows, QString *reason)
+bool replaceplaylist(QSqlDatabase &db, const playlisttable &rows, QString *reason)
 {
     QSqlQuery query(db);
     const auto fail = [&] {
@@ -299,8 +340,8 @@ bool replaceplaylist(QSqlDatabase &db, const QList<playlistentry> &rows, QString
             prepared = count;
         }
         for (qsizetype i = 0; i < count; ++i) {
-            query.bindValue(int(2 * i), text(rows.at(from + i).first));
-            query.bindValue(int(2 * i + 1), text(rows.at(from + i).second));
+            query.bindValue(int(2 * i), text(rows.name(from + i)));
+            query.bindValue(int(2 * i + 1), text(rows.key(from + i)));
         }
         if (!query.exec())
             return fail();
@@ -322,7 +363,7 @@ void createuserdb()
             return;
         }
         QString fault = QStringLiteral("does not open");
-        const health found = checkuserdb(&fault);
+        const health found = checkuserdb(&fault, defaultconnection(), false);
         if (found == health::sound)
             return;
         if (found == health::unknown) {
@@ -330,14 +371,35 @@ void createuserdb()
             qCWarning(lclibrary).noquote() << "userinfo.db" << fault << "; left as it is";
             return;
         }
-        const QString aside = setaside();
-        if (aside.isEmpty()) {
-            qCWarning(lclibrary).noquote() << "userinfo.db" << fault << "and cannot be moved aside; left as it is";
-            return;
-        }
-        qCWarning(lclibrary).noquote() << "userinfo.db" << fault << "- kept as" << aside
-                                       << "and a new one is started";
+        replacedamaged(fault);
+        return;
     }
+    if (!createfresh())
+        qCWarning(lclibrary) << "userinfo.db cannot be created";
+}
+
+bool userdbdamaged(QString *fault)
+{
+    static std::atomic<int> checks{0};
+    const QFileInfo existing(dbfile);
+    if (!existing.isFile())
+        return false;
+    QString found = QStringLiteral("does not open");
+    const bool damaged =
+        checkuserdb(&found, QStringLiteral("check") + QString::number(++checks), true) == health::damaged;
+    if (damaged && fault)
+        *fault = found;
+    return damaged;
+}
+
+void replacedamaged(const QString &fault)
+{
+    const QString aside = setaside();
+    if (aside.isEmpty()) {
+        qCWarning(lclibrary).noquote() << "userinfo.db" << fault << "and cannot be moved aside; left as it is";
+        return;
+    }
+    qCWarning(lclibrary).noquote() << "userinfo.db" << fault << "- kept as" << aside << "and a new one is started";
     if (!createfresh())
         qCWarning(lclibrary) << "userinfo.db cannot be created";
 }
@@ -425,6 +487,11 @@ QList<ContentItem> listdownloads()
 
 void saveplaylists(const QList<playlistentry> &rows)
 {
+    saveplaylisttable(playlisttable::fromentries(rows));
+}
+
+bool saveplaylisttable(const playlisttable &rows)
+{
     QString reason = QStringLiteral("the file does not open");
     const bool saved = withuserdb(defaultconnection(), true, false, [&](QSqlDatabase &db) {
         if (!db.transaction()) {
@@ -441,22 +508,34 @@ void saveplaylists(const QList<playlistentry> &rows)
     });
     if (!saved)
         logfailedwrite("saving the playlist", reason);
+    return saved;
 }
 
 QList<playlistentry> loadplaylist()
+{
+    return loadplaylisttable().entries();
+}
+
+playlisttable loadplaylisttable()
 {
     // Off the GUI thread (a restore at start-up) under a name of its own, so a
     // load on the GUI thread at the same time keeps its connection.
     static std::atomic<int> others{0};
     const bool gui = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
     const QString connection = gui ? playlistconnection : playlistconnection + QString::number(++others);
-    return withuserdb(connection, true, QList<playlistentry>(), [](QSqlDatabase &db) {
-        QList<playlistentry> rows;
+    return withuserdb(connection, true, playlisttable(), [](QSqlDatabase &db) {
+        playlisttable rows;
+        if (sqlite3 *handle = samelibraryhandle(db)) {
+            readnative(handle, &rows);
+            return rows;
+        }
         QSqlQuery query(db);
         query.setForwardOnly(true);
         if (query.exec(QStringLiteral("select * from playlist"))) {
-            while (query.next())
-                rows.append({query.value(0).toString(), query.value(1).toString()});
+            while (query.next()) {
+                if (!rows.append(query.value(0).toString(), query.value(1).toString()))
+                    break;
+            }
         }
         return rows;
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/contentitem.h"
+#include "library/playlisttable.h"
 
 #include <QList>
 #include <QSet>
@@ -27,7 +28,15 @@ namespace userlibrary {
 // fails SQLite's quick check or lacks collect or download is renamed to
 // "userinfo.db.damaged-<date>-<time>" (never over an earlier copy, never
 // deleted) and a new one is created in its place; a sound file is left alone.
+// Only the favourites and downloads are checked here, so a start does not pay
+// for a long saved playlist: userdbdamaged() checks the whole file later.
 void createuserdb();
+// Whether SQLite's check finds userinfo.db damaged anywhere; `fault` says how.
+// A missing, busy or unreadable file is not damaged. Also safe on another
+// thread; it reads the whole file.
+bool userdbdamaged(QString *fault = nullptr);
+// What createuserdb() does with a damaged file: set aside, a new one started.
+void replacedamaged(const QString &fault);
 
 bool iscollected(const QString &url);
 bool addcollect(int dir, int cat, const QString &name, int point, const QString &time,
@@ -63,9 +72,12 @@ marks marksof(const QStringList &urls);
 //
 // Replaces the saved playlist with `rows`, first to last. Either the whole new
 // list is stored or the previous one stays as it was.
+// Whether the rows were stored.
+bool saveplaylisttable(const playlisttable &rows);
 void saveplaylists(const QList<playlistentry> &rows);
 // The saved playlist in row order; empty when there is none. Also safe on
 // another thread (the window restores a long list off its own).
+playlisttable loadplaylisttable();
 QList<playlistentry> loadplaylist();
 
 } // namespace userlibrary

@@ -6,7 +6,6 @@
 #include "pages/downloaditem.h"
 #include "ui_uidown.h"
 
-#include <QListWidget>
 #include <QVBoxLayout>
 
 uidown::uidown(QWidget *parent)
@@ -87,10 +86,6 @@ void uidown::playrow(const QString &name, const QString &url)
     if (!host)
         return;
     emit playerwanted();
-    QListWidget *list = host->playlist();
-    list->clear();
-    auto *entry = new QListWidgetItem(name, list);
-    entry->setWhatsThis(url);
-    list->setCurrentRow(0);
+    host->setplaylist({{name, url}}, 0);
     host->adplay(0);
 }

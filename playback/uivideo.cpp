@@ -10,7 +10,7 @@
 #include "playback/adcountdown.h"
 #include "playback/audiotime.h"
 #include "playback/playerbackends.h"
-#include "playback/playlistfill.h"
+#include "playback/playlistmodel.h"
 #include "playback/slideritem.h"
 #include "web/browserview.h"
 #include "web/flashcontrol.h"
@@ -22,11 +22,15 @@
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QMediaPlayer>
 #include <QMenu>
 #include <QPropertyAnimation>
 #include <QSignalBlocker>
 #include <QUrl>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -84,7 +88,8 @@ uivideo::uivideo(QWidget *parent)
     ui->listWidget->setMinimumWidth(0);
     // A whole category can be queued: rows of one height lay out at once.
     ui->listWidget->setUniformItemSizes(true);
-    filler = new playlistfiller(ui->listWidget, this);
+    rowsmodel = new playlistmodel(this);
+    ui->listWidget->setModel(rowsmodel);
 
     ui->slider->setStyleSheet(sliderstyle);
     connect(ui->slider, &slideritem::sliderdrag, this, [this](int permille) { seekflash(flash, permille); });
@@ -153,9 +158,14 @@ uivideo::~uivideo()
     delete ui;
 }
 
-QListWidget *uivideo::playlistwidget() const
+QListView *uivideo::playlistwidget() const
 {
     return ui->listWidget;
+}
+
+playlistmodel *uivideo::listmodel() const
+{
+    return rowsmodel;
 }
 
 QFrame *uivideo::playlistframe() const
@@ -178,30 +188,24 @@ QStackedWidget *uivideo::pagestack() const
     return ui->stackedWidget;
 }
 
-void uivideo::appendrows(const QList<playlistentry> &rows)
+void uivideo::setrows(playlisttable rows, int current)
 {
-    filler->append(rows);
+    rowsmodel->replace(std::move(rows));
+    setcurrent(current);
 }
 
-void uivideo::fillaround(const QList<playlistentry> &rows, const QString &key)
+bool uivideo::fillaround(playlisttable rows, const QString &key)
 {
-    filler->around(rows, key);
-}
-
-bool uivideo::filling() const
-{
-    return filler->busy();
-}
-
-void uivideo::finishfill()
-{
-    filler->finish();
+    const int at = rowsmodel->around(std::move(rows), key);
+    if (at < 0)
+        return false;
+    setcurrent(at);
+    return true;
 }
 
 QString uivideo::currentkey() const
 {
-    const QListWidgetItem *item = ui->listWidget->currentItem();
-    return item ? item->whatsThis() : QString();
+    return key(current());
 }
 
 bool uivideo::audioplaying() const
@@ -286,38 +290,34 @@ audiobackend *uivideo::audioplayer() const
 
 int uivideo::count() const
 {
-    return ui->listWidget->count();
+    return rowsmodel->count();
 }
 
 int uivideo::current() const
 {
-    return ui->listWidget->currentRow();
+    return ui->listWidget->currentIndex().row();
 }
 
 void uivideo::setcurrent(int row)
 {
-    ui->listWidget->setCurrentRow(row);
     // The current row is also the selected one, so the play look that ends
     // a start resumes instead of asking for a start.
-    if (QListWidgetItem *item = ui->listWidget->item(row))
-        item->setSelected(true);
+    ui->listWidget->selectionModel()->setCurrentIndex(rowsmodel->index(row), QItemSelectionModel::ClearAndSelect);
 }
 
 bool uivideo::hasselection() const
 {
-    return !ui->listWidget->selectedItems().isEmpty();
+    return ui->listWidget->selectionModel()->hasSelection();
 }
 
 QString uivideo::key(int row) const
 {
-    const QListWidgetItem *item = ui->listWidget->item(row);
-    return item ? item->whatsThis() : QString();
+    return row >= 0 && row < rowsmodel->count() ? rowsmodel->key(row) : QString();
 }
 
 QString uivideo::name(int row) const
 {
-    const QListWidgetItem *item = ui->listWidget->item(row);
-    return item ? item->text() : QString();
+    return row >= 0 && row < rowsmodel->count() ? rowsmodel->name(row) : QString();
 }
 
 int uivideo::mode() const
@@ -418,13 +418,13 @@ void uivideo::on_pause_clicked()
 
 void uivideo::on_previous_clicked()
 {
-    if (ui->listWidget->count() > 0)
+    if (rowsmodel->count() > 0)
         emit adplayrequested(2);
 }
 
 void uivideo::on_next_clicked()
 {
-    if (ui->listWidget->count() > 0)
+    if (rowsmodel->count() > 0)
         emit adplayrequested(3);
 }
 
@@ -450,17 +450,27 @@ void uivideo::on_close_clicked()
 
 void uivideo::on_minus_clicked()
 {
-    const QList<QListWidgetItem *> selected = ui->listWidget->selectedItems();
-    for (QListWidgetItem *item : selected)
-        delete ui->listWidget->takeItem(ui->listWidget->row(item));
+    // From the bottom up, a run of neighbouring rows at a time, so the rows
+    // still to go keep their numbers.
+    QList<int> selected;
+    for (const QModelIndex &index : ui->listWidget->selectionModel()->selectedRows())
+        selected.append(index.row());
+    std::sort(selected.begin(), selected.end(), std::greater<int>());
+    for (qsizetype i = 0; i < selected.size();) {
+        qsizetype j = i + 1;
+        while (j < selected.size() && selected.at(j) == selected.at(j - 1) - 1)
+            ++j;
+        rowsmodel->removerows(selected.at(j - 1), int(j - i));
+        i = j;
+    }
 }
 
 void uivideo::on_clean_clicked()
 {
-    ui->listWidget->clear();
+    rowsmodel->clear();
 }
 
-void uivideo::on_listWidget_itemDoubleClicked(QListWidgetItem *)
+void uivideo::on_listWidget_doubleClicked(const QModelIndex &)
 {
     emit adplayrequested(1);
 }
@@ -486,7 +496,7 @@ void uivideo::sliderchange(int tick)
 
 void uivideo::on_collect_clicked()
 {
-    if (ui->listWidget->count() == 0 || !ui->listWidget->currentItem())
+    if (rowsmodel->count() == 0 || current() < 0)
         return;
     const QString key = currentkey();
     if (!userlibrary::iscollected(key)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/contentitem.h"
+#include "library/playlisttable.h"
 #include "playback/playercontroller.h"
 
 #include <QWidget>
@@ -11,8 +12,8 @@
 class QAudioOutput;
 class QFrame;
 class QLabel;
-class QListWidget;
-class QListWidgetItem;
+class QListView;
+class QModelIndex;
 class QMediaPlayer;
 class QMenu;
 class QSlider;
@@ -20,7 +21,7 @@ class QStackedWidget;
 class browserview;
 class flashcontrol;
 class panelframe;
-class playlistfiller;
+class playlistmodel;
 
 namespace Ui {
 class uivideo;
@@ -42,7 +43,8 @@ public:
     Ui::uivideo *ui;
 
     // The form's parts the main window works with.
-    QListWidget *playlistwidget() const;
+    QListView *playlistwidget() const;
+    playlistmodel *listmodel() const;
     QFrame *playlistframe() const;
     panelframe *controlpanel() const;
     QLabel *timelabel() const;
@@ -59,15 +61,14 @@ public:
     QSlider *seekslider = nullptr;
     QMediaPlayer *mediaobject = nullptr;
     QAudioOutput *audiooutput = nullptr;
-    playlistfiller *filler = nullptr;
 
-    // Rows added at the end, in order, a slice at a time.
-    void appendrows(const QList<playlistentry> &rows);
-    // playlistfiller::around on the playlist.
-    void fillaround(const QList<playlistentry> &rows, const QString &key);
-    // One of the two is under way; finishfill() completes it now.
-    bool filling() const;
-    void finishfill();
+    // The playlist becomes `rows`, row `current` current and selected (-1:
+    // none).
+    void setrows(playlisttable rows, int current);
+    // When the playlist is just the one row keyed `key` and `rows` hold that
+    // key, the playlist becomes `rows` with the last row of that key current,
+    // and true comes back. Otherwise nothing changes.
+    bool fillaround(playlisttable rows, const QString &key);
 
     // The key (what's-this text) of the current row; empty when none.
     QString currentkey() const;
@@ -132,7 +133,7 @@ public slots:
     void on_close_clicked();
     void on_minus_clicked();
     void on_clean_clicked();
-    void on_listWidget_itemDoubleClicked(QListWidgetItem *item);
+    void on_listWidget_doubleClicked(const QModelIndex &index);
     void on_listWidget_customContextMenuRequested(const QPoint &pos);
     void sliderchange(int tick);
     void on_collect_clicked();
@@ -145,6 +146,7 @@ protected:
 private:
     void setmodeimage(const QString &image);
     std::atomic<bool> audiostate{false};
+    playlistmodel *rowsmodel = nullptr;
     std::unique_ptr<moviebackend> movieport;
     std::unique_ptr<audiobackend> audioport;
 };

@@ -6,6 +6,7 @@
 #include "devhost.h"
 #include "platform/processwide.h"
 #include "playback/threadslider.h"
+#include "playback/playlistmodel.h"
 #include "playback/uivideo.h"
 #include "res/resources.h"
 #include "tests/catalogue/testcatalogue.h"
@@ -17,7 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
+#include <QItemSelectionModel>
+#include <QListView>
 #include <QMediaPlayer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -69,10 +71,9 @@ bool runtool(const QString &program, const QStringList &arguments, QString *erro
     return true;
 }
 
-void addrow(QListWidget *list, const QString &name, const QString &key)
+void addrow(uivideo *list, const QString &name, const QString &key)
 {
-    auto *row = new QListWidgetItem(name, list);
-    row->setWhatsThis(key);
+    list->listmodel()->append(name, key);
 }
 
 // What the Flash control holds, for failure messages.
@@ -211,11 +212,11 @@ void tst_playbackflow::movieendstartsonenext()
         QVERIFY(hosts.addfault(QStringLiteral("resource:%1=delay:%2").arg(longmovie).arg(delayms)));
     std::unique_ptr<Widget> w = makewindow();
     uivideo *video = w->playerpage();
-    QListWidget *list = video->playlistwidget();
+    uivideo *list = video;
     addrow(list, QStringLiteral("短片"), shortmovie);
     addrow(list, QStringLiteral("长片"), longmovie);
     addrow(list, QStringLiteral("末片"), lastmovie);
-    list->setCurrentRow(0);
+    list->setcurrent(0);
     auto *time = video->findChild<QLabel *>(QStringLiteral("time"));
     auto *slider = video->findChild<QSlider *>(QStringLiteral("slider"));
     QVERIFY(time && slider);
@@ -240,7 +241,7 @@ void tst_playbackflow::movieendstartsonenext()
         if (video->flash->movie() == resource(shortmovie))
             shortslider = std::max(shortslider, slider->value());
     });
-    QSignalSpy rows(list, &QListWidget::currentRowChanged);
+    QSignalSpy rows(list->playlistwidget()->selectionModel(), &QItemSelectionModel::currentRowChanged);
 
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
@@ -250,21 +251,21 @@ void tst_playbackflow::movieendstartsonenext()
     // A second start ends the waits at once rather than at their timeouts.
     QVERIFY2(webtest::waitfor(
                  [&] {
-                     return (list->currentRow() == 1 && video->flash->movie() == resource(longmovie)
+                     return (list->current() == 1 && video->flash->movie() == resource(longmovie)
                              && video->flash->PercentLoaded() == 100)
                             || rows.size() > 1;
                  },
                  loadtimeout + 10000),
              qPrintable(flashstate(video->flash)));
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.at(0).at(0).toInt(), 1);
+    QCOMPARE(rows.at(0).at(0).value<QModelIndex>().row(), 1);
     // Once the thread reports on the second movie, every click it sent for
     // the first has been handled: exactly one, and one row further.
     QVERIFY2(webtest::waitfor([&] { return followinglong || clicks > 1 || rows.size() > 1; }, loadtimeout),
              qPrintable(flashstate(video->flash)));
     QCOMPARE(clicks, 1);
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(list->currentRow(), 1);
+    QCOMPARE(list->current(), 1);
     QCOMPARE(video->flash->movie(), resource(longmovie));
     QVERIFY2(!hostlog.join(u'\n').contains(lastmovie), qPrintable(hostlog.join(u'\n')));
     QVERIFY(video->flash->isplaying());
@@ -281,10 +282,10 @@ void tst_playbackflow::trackendstartsmovie()
 {
     std::unique_ptr<Widget> w = makewindow();
     uivideo *video = w->playerpage();
-    QListWidget *list = video->playlistwidget();
+    uivideo *list = video;
     addrow(list, QStringLiteral("小铃铛"), track);
     addrow(list, QStringLiteral("长片"), longmovie);
-    list->setCurrentRow(0);
+    list->setcurrent(0);
     auto *time = video->findChild<QLabel *>(QStringLiteral("time"));
     auto *slider = video->findChild<QSlider *>(QStringLiteral("slider"));
     QVERIFY(time && slider);
@@ -299,7 +300,7 @@ void tst_playbackflow::trackendstartsmovie()
         if (video->flash->movie() == resource(longmovie) && text.endsWith(QLatin1String("/00:40")))
             followingmovie = true;
     });
-    QSignalSpy rows(list, &QListWidget::currentRowChanged);
+    QSignalSpy rows(list->playlistwidget()->selectionModel(), &QItemSelectionModel::currentRowChanged);
     QSignalSpy failed(video->flash, &flashcontrol::moviefailed);
 
     w->show();
@@ -325,10 +326,10 @@ void tst_playbackflow::trackendstartsmovie()
     static const QRegularExpression running(QStringLiteral("^0:0[1-3] / 0:0[23]$"));
     WAIT_VERIFY(running.match(time->text()).hasMatch(), loadtimeout);
     QVERIFY(video->seekslider->maximum() >= 1900);
-    QCOMPARE(list->currentRow(), 0);
+    QCOMPARE(list->current(), 0);
 
     // Its end starts the next row, a movie, back in Flash mode.
-    WAIT_VERIFY(list->currentRow() == 1, loadtimeout);
+    WAIT_VERIFY(list->current() == 1, loadtimeout);
     QCOMPARE(video->flash->movie(), resource(longmovie));
     QVERIFY(video->seekslider->isHidden());
     QVERIFY(!slider->isHidden());
@@ -342,7 +343,7 @@ void tst_playbackflow::trackendstartsmovie()
     QVERIFY2(video->flash->isplaying(), qPrintable(flashstate(video->flash)));
     QCOMPARE(clicks, 0);
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(list->currentRow(), 1);
+    QCOMPARE(list->current(), 1);
     QVERIFY2(hostlog.join(u'\n').contains(QStringLiteral("/mp3file") + track), qPrintable(hostlog.join(u'\n')));
 
     // Every time the track showed was in the audio form (empty before the
@@ -359,10 +360,10 @@ void tst_playbackflow::nextbeforeplayerisup()
     // placeholder and the movie reach the page one right after the other.
     std::unique_ptr<Widget> w = makewindow();
     uivideo *video = w->playerpage();
-    QListWidget *list = video->playlistwidget();
+    uivideo *list = video;
     addrow(list, QStringLiteral("小铃铛"), track);
     addrow(list, QStringLiteral("长片"), longmovie);
-    list->setCurrentRow(0);
+    list->setcurrent(0);
     bool followingmovie = false;
     QObject receiver;
     connect(w->progressthread(), &threadslider::changetime, &receiver, [&](const QString &text) {
@@ -375,7 +376,7 @@ void tst_playbackflow::nextbeforeplayerisup()
     w->show();
     w->play(0);
     w->playnext();
-    QCOMPARE(list->currentRow(), 1);
+    QCOMPARE(list->current(), 1);
     QCOMPARE(video->flash->movie(), resource(longmovie));
     QVERIFY(video->nowplaying->isHidden());
 

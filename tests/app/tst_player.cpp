@@ -6,6 +6,7 @@
 #include "platform/processwide.h"
 #include "playback/playercontroller.h"
 #include "chrome/panelframe.h"
+#include "playback/playlistmodel.h"
 #include "playback/uivideo.h"
 #include "res/resources.h"
 #include "tests/catalogue/testcatalogue.h"
@@ -18,7 +19,8 @@
 #include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
-#include <QListWidget>
+#include <QItemSelectionModel>
+#include <QListView>
 #include <QMediaPlayer>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -66,13 +68,14 @@ QList<ContentItem> fixtureitems()
     return items + tracks;
 }
 
-void fill(QListWidget *list, const QStringList &keys)
+// The playlist becomes `keys` with names of their own, none current.
+void fill(uivideo *list, const QStringList &keys, const QStringList &names = {})
 {
-    list->clear();
-    for (const QString &key : keys) {
-        auto *row = new QListWidgetItem(QStringLiteral("名字 ") + key, list);
-        row->setWhatsThis(key);
-    }
+    playlisttable rows;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        rows.append(i < names.size() && !names.at(i).isEmpty() ? names.at(i) : QStringLiteral("名字 ") + keys.at(i),
+                    keys.at(i));
+    list->setrows(rows, -1);
 }
 
 QPushButton *button(const Widget &w, const char *name)
@@ -120,6 +123,7 @@ private slots:
     void volumeandmute();
     void removeandclear();
     void playlistpersists();
+    void unchangedlistisnotwrittenagain();
     void bigcategorypersists();
     void playlistpanel();
     void escapetogglesfullscreen();
@@ -159,9 +163,9 @@ void tst_player::init()
 void tst_player::flashstart()
 {
     Widget w;
-    QListWidget *list = w.playerpage()->playlistwidget();
+    uivideo *list = w.playerpage();
     fill(list, {"/swf/9/1.swf", "/swf/12/1.swf", "/swf/9/2.swf"});
-    list->setCurrentRow(1);
+    list->setcurrent(1);
     w.playerpage()->controlpanel()->hide();
 
     // A game: the player page, the panel back, the transport off.
@@ -182,7 +186,7 @@ void tst_player::flashstart()
     // The next song turns them on again and wakes the progress thread.
     QSignalSpy follows(w.controller(), &playercontroller::followmovie);
     w.playnext();
-    QCOMPARE(list->currentRow(), 2);
+    QCOMPARE(list->current(), 2);
     QCOMPARE(w.playerpage()->flash->movie(), host + "/swf/9/2.swf");
     for (const char *name : {"play", "pause", "previous", "next", "statemenu"}) {
         QVERIFY2(button(w, name)->isEnabled(), name);
@@ -194,9 +198,9 @@ void tst_player::flashstart()
 
     // List loop wraps from the last row to the first.
     w.playnext();
-    QCOMPARE(list->currentRow(), 0);
+    QCOMPARE(list->current(), 0);
     w.playprevious();
-    QCOMPARE(list->currentRow(), 2);
+    QCOMPARE(list->current(), 2);
 }
 
 void tst_player::downloadedcopyfirst()
@@ -205,9 +209,9 @@ void tst_player::downloadedcopyfirst()
     const QString path = QDir::current().filePath(QStringLiteral("download/儿歌/名字'1.swf"));
     QVERIFY(userlibrary::adddownload(9, 1, "名字", 9001, "t", "/swf/9/1.swf", "/pic/9/1.png", path));
     Widget w;
-    QListWidget *list = w.playerpage()->playlistwidget();
+    uivideo *list = w.playerpage();
     fill(list, {"/swf/9/1.swf", "/swf/9/2.swf"});
-    list->setCurrentRow(0);
+    list->setcurrent(0);
     w.playselected();
     QCOMPARE(w.playerpage()->flash->movie(), path);
     w.playnext();
@@ -230,9 +234,9 @@ void tst_player::audiostart()
     QFETCH(QString, address);
     Widget w;
     w.show();
-    QListWidget *list = w.playerpage()->playlistwidget();
+    uivideo *list = w.playerpage();
     fill(list, {"/mp3/2.mp3", "/mp3/2.mp3", "/mp3/2.mp3"});
-    list->setCurrentRow(1);
+    list->setcurrent(1);
     w.playerpage()->stateseta();
     if (start == "play")
         w.play(0);
@@ -243,7 +247,7 @@ void tst_player::audiostart()
     else
         w.playselected();
 
-    QCOMPARE(list->currentRow(), 1);
+    QCOMPARE(list->current(), 1);
     QCOMPARE(w.playerpage()->mediaobject->source().toString(), address);
     QVERIFY(!w.playerpage()->seekslider->isHidden());
     QVERIFY(flashslider(w)->isHidden());
@@ -260,15 +264,15 @@ void tst_player::flashstartendsaudio()
 {
     Widget w;
     w.show();
-    QListWidget *list = w.playerpage()->playlistwidget();
+    uivideo *list = w.playerpage();
     fill(list, {"/mp3/1.mp3", "/swf/9/1.swf"});
-    list->setCurrentRow(0);
+    list->setcurrent(0);
     w.play(0);
     QVERIFY(!w.playerpage()->nowplaying->isHidden());
 
     // The end of a track plays the next row, here a movie.
     w.playerpage()->playfinish();
-    QCOMPARE(list->currentRow(), 1);
+    QCOMPARE(list->current(), 1);
     QVERIFY(w.playerpage()->nowplaying->isHidden());
     QVERIFY(w.playerpage()->seekslider->isHidden());
     QVERIFY(!flashslider(w)->isHidden());
@@ -282,12 +286,12 @@ void tst_player::startwithnothingselected()
     // A restored playlist has rows but none current: the play button starts
     // the first row, once.
     Widget w;
-    QListWidget *list = w.playerpage()->playlistwidget();
+    uivideo *list = w.playerpage();
     fill(list, {"/swf/9/3.swf", "/swf/9/2.swf"});
-    QCOMPARE(list->currentRow(), -1);
+    QCOMPARE(list->current(), -1);
     w.playerpage()->on_play_clicked();
     QCOMPARE(w.controller()->currentserial(), 1);
-    QCOMPARE(list->currentRow(), 0);
+    QCOMPARE(list->current(), 0);
     QCOMPARE(w.playerpage()->flash->movie(), host + "/swf/9/3.swf");
 
     // With the row selected the button resumes instead.
@@ -301,9 +305,9 @@ void tst_player::localfileafteraudio()
     // the movie plays with the transport on.
     Widget w;
     w.show();
-    QListWidget *list = w.playerpage()->playlistwidget();
+    uivideo *list = w.playerpage();
     fill(list, {"/swf/12/1.swf", "/mp3/1.mp3"});
-    list->setCurrentRow(0);
+    list->setcurrent(0);
     w.play(0);
     w.playnext();
     // The track's transport works although the game turned it off.
@@ -323,8 +327,8 @@ void tst_player::localfileafteraudio()
     QCOMPARE(w.playerpage()->flash->movie(), path);
     QCOMPARE(list->count(), 1);
     // The row shows the file's name and keeps its path.
-    QCOMPARE(list->item(0)->text(), QStringLiteral("本地.swf"));
-    QCOMPARE(list->item(0)->whatsThis(), path);
+    QCOMPARE(list->name(0), QStringLiteral("本地.swf"));
+    QCOMPARE(list->key(0), path);
     QVERIFY(button(w, "play")->styleSheet().contains("background-position: right"));
 }
 
@@ -362,9 +366,9 @@ void tst_player::countdown()
 {
     Widget w;
     w.show();
-    QListWidget *list = w.playerpage()->playlistwidget();
+    uivideo *list = w.playerpage();
     fill(list, {"/swf/9/1.swf", "/swf/9/2.swf", "/swf/9/3.swf"});
-    list->setCurrentRow(0);
+    list->setcurrent(0);
     w.controller()->setadvertisements(true);
 
     w.adplay(3);
@@ -382,14 +386,14 @@ void tst_player::countdown()
     for (int timeout = 1; timeout <= 5; ++timeout) {
         w.adtimer();
         labels << w.playerpage()->countdownlabel->text();
-        QCOMPARE(list->currentRow(), 0);
+        QCOMPARE(list->current(), 0);
     }
     QStringList expected;
     for (int n : {5, 5, 4, 3, 2, 1})
         expected << QStringLiteral("广告倒计时<font color=#fa6400>%1</font>秒").arg(n);
     QCOMPARE(labels, expected);
     w.adtimer();
-    QCOMPARE(list->currentRow(), 1);
+    QCOMPARE(list->current(), 1);
     QVERIFY(w.playerpage()->countdownlabel->isHidden());
     QCOMPARE(w.playerpage()->pagestack()->currentIndex(), 0);
     QVERIFY(!countdowntimer(w)->isActive());
@@ -399,9 +403,9 @@ void tst_player::countdownrestart()
 {
     // Next pressed twice during the countdown: counted again, started once.
     Widget w;
-    QListWidget *list = w.playerpage()->playlistwidget();
+    uivideo *list = w.playerpage();
     fill(list, {"/swf/9/1.swf", "/swf/9/2.swf", "/swf/9/3.swf"});
-    list->setCurrentRow(0);
+    list->setcurrent(0);
     w.controller()->setadvertisements(true);
     w.playerpage()->on_next_clicked();
     countdowntimer(w)->stop();
@@ -413,7 +417,7 @@ void tst_player::countdownrestart()
     countdowntimer(w)->stop();
     for (int timeout = 1; timeout <= 6; ++timeout)
         w.adtimer();
-    QCOMPARE(list->currentRow(), 1);
+    QCOMPARE(list->current(), 1);
     // Nothing is left to fire a second start.
     QVERIFY(!countdowntimer(w)->isActive());
 }
@@ -422,20 +426,20 @@ void tst_player::withoutadvertisement()
 {
     // Before the update check: the start still comes from the event loop.
     Widget w;
-    QListWidget *list = w.playerpage()->playlistwidget();
+    uivideo *list = w.playerpage();
     fill(list, {"/swf/9/1.swf", "/swf/9/2.swf"});
-    list->setCurrentRow(0);
+    list->setcurrent(0);
     QVERIFY(!w.controller()->advertisements());
     w.playerpage()->on_next_clicked();
-    QCOMPARE(list->currentRow(), 0);
+    QCOMPARE(list->current(), 0);
     QCOMPARE(countdowntimer(w)->interval(), 0);
-    QTRY_COMPARE(list->currentRow(), 1);
+    QTRY_COMPARE(list->current(), 1);
     QCOMPARE(w.playerpage()->pagestack()->currentIndex(), 0);
     QVERIFY(w.playerpage()->countdownlabel->isHidden());
     QVERIFY(!countdowntimer(w)->isActive());
 
     // Previous and next do nothing on an empty playlist.
-    list->clear();
+    list->setrows({}, -1);
     w.playerpage()->on_previous_clicked();
     QVERIFY(!countdowntimer(w)->isActive());
 }
@@ -466,7 +470,7 @@ void tst_player::sideadvertisementgone()
 void tst_player::favourite()
 {
     Widget w;
-    QListWidget *list = w.playerpage()->playlistwidget();
+    uivideo *list = w.playerpage();
     QPushButton *collect = button(w, "collect");
     fill(list, {"/swf/9/2.swf", "/tmp/本地'文件.swf"});
 
@@ -474,7 +478,7 @@ void tst_player::favourite()
     w.playerpage()->on_collect_clicked();
     QVERIFY(userlibrary::listcollect().isEmpty());
 
-    list->setCurrentRow(0);
+    list->setcurrent(0);
     w.playselected();
     QVERIFY(collect->styleSheet().contains("collect.png"));
     w.playerpage()->on_collect_clicked();
@@ -486,7 +490,7 @@ void tst_player::favourite()
     QVERIFY(!collect->styleSheet().contains("collected.png"));
 
     // A file from the shell has no catalogue record: no empty favourite.
-    list->setCurrentRow(1);
+    list->setcurrent(1);
     w.playerpage()->on_collect_clicked();
     QVERIFY(userlibrary::listcollect().isEmpty());
 }
@@ -514,13 +518,13 @@ void tst_player::volumeandmute()
 void tst_player::removeandclear()
 {
     Widget w;
-    QListWidget *list = w.playerpage()->playlistwidget();
+    uivideo *list = w.playerpage();
     fill(list, {"a", "b", "c"});
-    list->setCurrentRow(1);
+    list->setcurrent(1);
     w.playerpage()->on_minus_clicked();
     QCOMPARE(list->count(), 2);
-    QCOMPARE(list->item(0)->whatsThis(), "a");
-    QCOMPARE(list->item(1)->whatsThis(), "c");
+    QCOMPARE(list->key(0), "a");
+    QCOMPARE(list->key(1), "c");
     w.playerpage()->on_clean_clicked();
     QCOMPARE(list->count(), 0);
     // An empty playlist: play only shows the page.
@@ -533,29 +537,51 @@ void tst_player::playlistpersists()
 {
     {
         Widget w;
-        QListWidget *list = w.playerpage()->playlistwidget();
-        fill(list, {"/swf/9/3.swf", "/mp3/1.mp3", "/swf/9/1.swf"});
-        list->item(1)->setText(QStringLiteral("妈妈's 歌"));
-        list->setCurrentRow(2);
+        uivideo *list = w.playerpage();
+        fill(list, {"/swf/9/3.swf", "/mp3/1.mp3", "/swf/9/1.swf"}, {QString(), QStringLiteral("妈妈's 歌")});
+        list->setcurrent(2);
         w.saveplaylist();
     }
     Widget w;
-    QListWidget *list = w.playerpage()->playlistwidget();
+    uivideo *list = w.playerpage();
     QTRY_VERIFY(w.playlistrestored());
     QCOMPARE(list->count(), 3);
-    QCOMPARE(list->item(0)->whatsThis(), "/swf/9/3.swf");
-    QCOMPARE(list->item(1)->whatsThis(), "/mp3/1.mp3");
-    QCOMPARE(list->item(1)->text(), QStringLiteral("妈妈's 歌"));
-    QCOMPARE(list->item(2)->whatsThis(), "/swf/9/1.swf");
-    QCOMPARE(list->currentRow(), -1);
+    QCOMPARE(list->key(0), "/swf/9/3.swf");
+    QCOMPARE(list->key(1), "/mp3/1.mp3");
+    QCOMPARE(list->name(1), QStringLiteral("妈妈's 歌"));
+    QCOMPARE(list->key(2), "/swf/9/1.swf");
+    QCOMPARE(list->current(), -1);
 
     // A list filled before the saved one is read wins over it.
     Widget next;
-    QListWidget *nextlist = next.playerpage()->playlistwidget();
+    uivideo *nextlist = next.playerpage();
     fill(nextlist, {"/swf/12/1.swf"});
     QTRY_VERIFY(next.playlistrestored());
     QCOMPARE(nextlist->count(), 1);
-    QCOMPARE(nextlist->item(0)->whatsThis(), "/swf/12/1.swf");
+    QCOMPARE(nextlist->key(0), "/swf/12/1.swf");
+}
+
+void tst_player::unchangedlistisnotwrittenagain()
+{
+    // A list as it was read is not written back at quit, however long; any
+    // change, and only a change, makes the next save write it.
+    userlibrary::createuserdb();
+    userlibrary::saveplaylists({{"一", "/swf/9/1.swf"}, {"二", "/swf/9/2.swf"}});
+    Widget w;
+    QTRY_VERIFY(w.playlistrestored());
+    QCOMPARE(w.playerpage()->count(), 2);
+    // Stands for anything that would show the file was written.
+    userlibrary::saveplaylists({{"别的", "/swf/other.swf"}});
+    w.saveplaylist();
+    QCOMPARE(userlibrary::loadplaylist().size(), 1);
+
+    w.playerpage()->setcurrent(1);
+    w.playerpage()->on_minus_clicked();
+    w.saveplaylist();
+    QCOMPARE(userlibrary::loadplaylist(), (QList<playlistentry>{{"一", "/swf/9/1.swf"}}));
+    userlibrary::saveplaylists({});
+    w.saveplaylist();
+    QVERIFY(userlibrary::loadplaylist().isEmpty());
 }
 
 void tst_player::bigcategorypersists()
@@ -575,15 +601,15 @@ void tst_player::bigcategorypersists()
         griditemarea *page = w.currentcategorypage();
         QVERIFY(page && page->tiles.size() == 20);
         QCOMPARE(page->itemcount, bigcategory);
-        QListWidget *list = w.playerpage()->playlistwidget();
+        uivideo *list = w.playerpage();
         QTest::mouseClick(page->tiles.at(4), Qt::LeftButton, {}, QPoint(20, 20));
-        QCOMPARE(list->currentItem()->whatsThis(), keys.at(4));
+        QCOMPARE(list->currentkey(), keys.at(4));
         QTRY_COMPARE(list->count(), bigcategory);
-        QCOMPARE(list->currentRow(), 4);
+        QCOMPARE(list->current(), 4);
         QCOMPARE(w.playerpage()->currentkey(), keys.at(4));
         QStringList shown;
         for (int i = 0; i < list->count(); ++i)
-            shown.append(list->item(i)->whatsThis());
+            shown.append(list->key(i));
         QCOMPARE(shown, keys);
         w.saveplaylist();
     }
@@ -659,12 +685,12 @@ void tst_player::missingplayer()
         closer.stop();
         QCOMPARE(shown, QStringList{QStringLiteral("未安装flash插件，请安装后重试！")});
         QVERIFY(!w.playerpage()->flash->iscreated());
-        QListWidget *list = w.playerpage()->playlistwidget();
+        uivideo *list = w.playerpage();
         fill(list, {"/swf/9/1.swf", "/mp3/1.mp3"});
-        list->setCurrentRow(0);
+        list->setcurrent(0);
         w.play(0);
         w.playnext();
-        QCOMPARE(list->currentRow(), 1);
+        QCOMPARE(list->current(), 1);
         QVERIFY(!w.playerpage()->nowplaying->isHidden());
     }
     qputenv("SUNNYLEAF_RUFFLE_DIR", saved);

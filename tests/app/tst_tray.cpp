@@ -5,6 +5,7 @@
 #include "app/trayicon.h"
 #include "app/widget.h"
 #include "library/userlibrary.h"
+#include "playback/playlistmodel.h"
 #include "playback/uivideo.h"
 #include "res/resources.h"
 #include "tests/catalogue/testcatalogue.h"
@@ -15,7 +16,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QListWidget>
+#include <QItemSelectionModel>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -60,12 +62,10 @@ bool putaway(const Widget &w)
 
 void fillplaylist(Widget &w, int rows)
 {
-    QListWidget *list = w.playerpage()->playlistwidget();
-    list->clear();
-    for (int i = 0; i < rows; ++i) {
-        auto *item = new QListWidgetItem(QStringLiteral("歌%1").arg(i), list);
-        item->setWhatsThis(QStringLiteral("/song%1.swf").arg(i));
-    }
+    uivideo *list = w.playerpage();
+    list->setrows({}, -1);
+    for (int i = 0; i < rows; ++i)
+        list->listmodel()->append(QStringLiteral("歌%1").arg(i), QStringLiteral("/song%1.swf").arg(i));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "catalogue/griditemarea.h"
 #include "library/userlibrary.h"
 #include "playback/uiaudio.h"
+#include "playback/playlistmodel.h"
 #include "playback/uivideo.h"
 #include "res/resources.h"
 #include "tests/catalogue/testcatalogue.h"
@@ -19,7 +20,8 @@
 #include <QProcess>
 #include <QIcon>
 #include <QLabel>
-#include <QListWidget>
+#include <QItemSelectionModel>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -429,16 +431,16 @@ void tst_widget::playlocalfile()
 {
     // A file from the command line or a later launch replaces the playlist.
     Widget w;
-    QListWidget *list = w.playerpage()->playlistwidget();
-    new QListWidgetItem(QStringLiteral("旧的一行"), list);
+    uivideo *list = w.playerpage();
+    list->listmodel()->append(QStringLiteral("旧的一行"), QString());
     const QString path = QStringLiteral("/tmp/下载/儿歌/小星星.swf");
     w.playlocalfile(path);
     QCOMPARE(w.mainpages()->currentIndex(), 5);
     QCOMPARE(list->count(), 1);
     // Named by the file, keyed by its path.
-    QCOMPARE(list->item(0)->text(), QStringLiteral("小星星.swf"));
-    QCOMPARE(list->item(0)->whatsThis(), path);
-    QCOMPARE(list->currentRow(), 0);
+    QCOMPARE(list->name(0), QStringLiteral("小星星.swf"));
+    QCOMPARE(list->key(0), path);
+    QCOMPARE(list->current(), 0);
 }
 
 void tst_widget::givenfileisrefusedunlessreadable_data()
@@ -466,8 +468,8 @@ void tst_widget::givenfileisrefusedunlessreadable()
 
     Widget w;
     w.show();
-    QListWidget *list = w.playerpage()->playlistwidget();
-    new QListWidgetItem(QStringLiteral("旧的一行"), list);
+    uivideo *list = w.playerpage();
+    list->listmodel()->append(QStringLiteral("旧的一行"), QString());
     const QString moviebefore = w.playerpage()->flash->movie();
 
     // Twice, as from two later launches: one dialog, or none.
@@ -475,14 +477,14 @@ void tst_widget::givenfileisrefusedunlessreadable()
     w.receivehandoff(path.toLocal8Bit());
     if (played) {
         QCOMPARE(list->count(), 1);
-        QCOMPARE(list->item(0)->whatsThis(), path);
+        QCOMPARE(list->key(0), path);
         QCOMPARE(w.playerpage()->flash->movie(), path);
         QCOMPARE(shownmessages(), QStringList());
         return;
     }
     // The player is left as it was, and the user is told.
     QCOMPARE(list->count(), 1);
-    QCOMPARE(list->item(0)->text(), QStringLiteral("旧的一行"));
+    QCOMPARE(list->name(0), QStringLiteral("旧的一行"));
     QCOMPARE(w.playerpage()->flash->movie(), moviebefore);
     QCOMPARE(shownmessages(), QStringList{QStringLiteral("文件无法打开，请检查后重试！")});
     for (QWidget *top : QApplication::topLevelWidgets()) {
@@ -597,14 +599,14 @@ void tst_widget::tileclick()
     griditemarea *page = w.currentcategorypage();
     QTRY_VERIFY(page && page->tiles.size() == 3);
     QTest::mouseClick(page->tiles.at(1), Qt::LeftButton, {}, QPoint(20, 20));
-    QListWidget *list = w.playerpage()->playlistwidget();
+    uivideo *list = w.playerpage();
     // The clicked song is the current row at once; its category fills in
     // around it when read.
-    QCOMPARE(list->currentItem()->whatsThis(), page->tiles.at(1)->url);
+    QCOMPARE(list->currentkey(), page->tiles.at(1)->url);
     QTRY_COMPARE(list->count(), 3);
-    QCOMPARE(list->item(0)->whatsThis(), page->tiles.at(0)->url);
-    QCOMPARE(list->item(2)->whatsThis(), page->tiles.at(2)->url);
-    QCOMPARE(list->currentRow(), 1);
+    QCOMPARE(list->key(0), page->tiles.at(0)->url);
+    QCOMPARE(list->key(2), page->tiles.at(2)->url);
+    QCOMPARE(list->current(), 1);
     // The start comes from the event loop, after the request returned.
     QTRY_COMPARE(w.mainpages()->currentIndex(), int(Widget::videopage));
 }
@@ -628,10 +630,10 @@ void tst_widget::playerfocus()
     Widget w;
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    QListWidget *list = w.playerpage()->playlistwidget();
-    list->clear();
+    uivideo *list = w.playerpage();
+    list->setrows({}, -1);
     for (int i = 0; i < rows; ++i)
-        list->addItem(QString::number(i));
+        list->listmodel()->append(QString::number(i), QString());
     w.switchpage(0, 5);
     auto *search = w.findChild<QWidget *>("searchedit");
     search->setFocus();

@@ -41,7 +41,20 @@ public:
     int panelcloses = 0;
     QList<int> queued;
 
-    QListWidget *playlist() override { return &list; }
+    // The playlist as a plain list widget, so tests read rows, keys and the
+    // current row directly.
+    void setplaylist(const QList<playlistentry> &rows, int current) override
+    {
+        list.clear();
+        for (const playlistentry &entry : rows)
+            appendtoplaylist(entry.first, entry.second);
+        list.setCurrentRow(current);
+    }
+    void appendtoplaylist(const QString &name, const QString &key) override
+    {
+        auto *row = new QListWidgetItem(name, &list);
+        row->setWhatsThis(key);
+    }
     int mainpageindex() const override { return mainpage; }
     void setmainpageindex(int index) override { mainpage = index; }
     // Fills in at once, as the main window does once the category is read.
@@ -53,9 +66,8 @@ public:
         list.clear();
         int current = -1;
         for (const playlistentry &entry : entries) {
-            auto *row = new QListWidgetItem(entry.first, &list);
-            row->setWhatsThis(entry.second);
-            if (current < 0 && entry.second == url)
+            appendtoplaylist(entry.first, entry.second);
+            if (entry.second == url)
                 current = list.count() - 1;
         }
         list.setCurrentRow(current);

@@ -118,6 +118,7 @@ private slots:
     void createuserdbkeepsasoundfile();
     void damagedfileissetaside_data();
     void damagedfileissetaside();
+    void damagedplaylistisfoundlater();
     void earliercopiesareneverreplaced();
     void failedwritesarelogged();
     void originalfilereadsunchanged();
@@ -269,6 +270,37 @@ void tst_userlibrary::damagedfileissetaside()
     createuserdb();
     QCOMPARE(listcollect().size(), 1);
     QCOMPARE(QDir().entryList({"userinfo.db.damaged-*"}, QDir::Files), aside);
+}
+
+void tst_userlibrary::damagedplaylistisfoundlater()
+{
+    // Damage in the saved playlist alone: the start keeps the file (its
+    // check reads the favourites and downloads, not the long list); the
+    // whole-file check finds it and the file is set aside as at a start.
+    QStringList rows{createcollect, createdownload, createplaylist,
+                     "insert into collect(name,url) values('小星星','/swf/x.swf')", "begin"};
+    for (int i = 0; i < 400; ++i)
+        rows << QStringLiteral("insert into playlist(name,url) values('%1','/swf/%2.swf')")
+                    .arg(QString(60, QChar(u'歌'))).arg(i);
+    rawsql(rows << "commit");
+    QByteArray file = contents("userinfo.db");
+    QVERIFY(file.size() > 8 * 4096);
+    file.replace(5 * 4096, 2 * 4096, QByteArray(2 * 4096, '\x5a'));
+    writefile("userinfo.db", file);
+
+    createuserdb(); // any warning fails the test
+    QCOMPARE(contents("userinfo.db"), file);
+    QVERIFY(iscollected("/swf/x.swf"));
+
+    QString fault;
+    QVERIFY(userdbdamaged(&fault));
+    QVERIFY2(fault.startsWith("fails its check: "), qPrintable(fault));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^userinfo\\.db fails its check: .* - kept as userinfo\\.db\\.damaged-"));
+    replacedamaged(fault);
+    QCOMPARE(QDir().entryList({"userinfo.db.damaged-*"}, QDir::Files).size(), 1);
+    QVERIFY(!userdbdamaged());
+    QVERIFY(!iscollected("/swf/x.swf"));
+    QVERIFY(loadplaylist().isEmpty());
 }
 
 void tst_userlibrary::earliercopiesareneverreplaced()

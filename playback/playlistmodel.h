@@ -1,0 +1,44 @@
+#pragma once
+
+#include "library/playlisttable.h"
+
+#include <QAbstractListModel>
+
+// The player's playlist: one row per item, its name shown and its key (an
+// item's url or a local file path) under Qt::WhatsThisRole. The rows live in
+// one packed table, so a whole category comes and goes in one step: a
+// replace is one model reset, an append one insertion, and every row has the
+// same height for the view.
+class playlistmodel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    explicit playlistmodel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    const playlisttable &rows() const { return table; }
+    int count() const { return int(table.size()); }
+    QString name(int row) const { return table.name(row); }
+    QString key(int row) const { return table.key(row); }
+
+    // Every row replaced at once.
+    void replace(playlisttable rows);
+    void clear() { replace(playlisttable()); }
+    // Rows added after the last one.
+    void append(const playlisttable &rows);
+    void append(const QString &name, const QString &key);
+    // When the list is just the one row keyed `key` (a clicked item waiting
+    // for its category) and `rows` hold that key, the list becomes `rows` and
+    // the last row of that key comes back, to be made current. Otherwise
+    // nothing changes and -1 comes back.
+    int around(playlisttable rows, const QString &key);
+    // Rows first..first+count-1 taken out.
+    void removerows(int first, int count);
+
+private:
+    playlisttable table;
+};

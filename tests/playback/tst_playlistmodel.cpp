@@ -1,0 +1,194 @@
+#include "playback/playlistmodel.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QList<playlistentry> rows(int count)
+{
+    QList<playlistentry> out;
+    for (int i = 0; i < count; ++i)
+        out.append({QStringLiteral("儿歌 %1").arg(i), QStringLiteral("/swf/%1.swf").arg(i)});
+    return out;
+}
+
+QList<playlistentry> shown(const playlistmodel &model)
+{
+    QList<playlistentry> out;
+    for (int i = 0; i < model.rowCount(); ++i) {
+        const QModelIndex index = model.index(i);
+        out.append({index.data().toString(), index.data(Qt::WhatsThisRole).toString()});
+    }
+    return out;
+}
+
+// The list as a click leaves it: the one clicked row.
+void clicked(playlistmodel &model, const playlistentry &row)
+{
+    playlisttable one;
+    one.append(row.first, row.second);
+    model.replace(one);
+}
+
+} // namespace
+
+class tst_playlistmodel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tablekeepstexts();
+    void tableremoves_data();
+    void tableremoves();
+    void tableappends();
+    void changesareonestep();
+    void aroundkeepstheclickedrow_data();
+    void aroundkeepstheclickedrow();
+    void aroundrefuses();
+};
+
+void tst_playlistmodel::tablekeepstexts()
+{
+    // Whatever a name or key holds comes back as it went in, row by row.
+    const QList<playlistentry> entries{{QStringLiteral("小星星"), QStringLiteral("/swf/9/1.swf")},
+                                       {QString(), QStringLiteral("/only/key.swf")},
+                                       {QStringLiteral("no key"), QString()},
+                                       {QStringLiteral("妈妈's 歌 🎵"), QStringLiteral("/home/u/下载/a'b.swf")},
+                                       {QString(), QString()}};
+    const playlisttable table = playlisttable::fromentries(entries);
+    QCOMPARE(table.size(), entries.size());
+    QCOMPARE(table.entries(), entries);
+    QCOMPARE(table.key(3), QStringLiteral("/home/u/下载/a'b.swf"));
+    QCOMPARE(table.nameutf8(0), QByteArrayView("小星星"));
+    // Rows that are not there read as empty.
+    QCOMPARE(table.name(-1), QString());
+    QCOMPARE(table.key(5), QString());
+}
+
+void tst_playlistmodel::tableremoves_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("count");
+    QTest::newRow("first row") << 0 << 1;
+    QTest::newRow("a middle run") << 3 << 4;
+    QTest::newRow("last row") << 9 << 1;
+    QTest::newRow("every row") << 0 << 10;
+    QTest::newRow("past the end") << 8 << 5;
+    QTest::newRow("nothing") << 4 << 0;
+}
+
+void tst_playlistmodel::tableremoves()
+{
+    QFETCH(int, first);
+    QFETCH(int, count);
+    QList<playlistentry> expected = rows(10);
+    playlisttable table = playlisttable::fromentries(expected);
+    const playlisttable before = table;
+    table.remove(first, count);
+    expected.remove(first, std::min(count, int(expected.size()) - first));
+    QCOMPARE(table.entries(), expected);
+    // A copy taken before is left as it was.
+    QCOMPARE(before.entries(), rows(10));
+    // What stays takes new rows after it as any table does.
+    table.append(QStringLiteral("新"), QStringLiteral("/new.swf"));
+    expected.append({QStringLiteral("新"), QStringLiteral("/new.swf")});
+    QCOMPARE(table.entries(), expected);
+}
+
+void tst_playlistmodel::tableappends()
+{
+    const QList<playlistentry> all = rows(7);
+    playlisttable table = playlisttable::fromentries(all.mid(0, 3));
+    QVERIFY(table.append(playlisttable::fromentries(all.mid(3))));
+    QCOMPARE(table.entries(), all);
+    QVERIFY(table.append(playlisttable()));
+    QCOMPARE(table, playlisttable::fromentries(all));
+    playlisttable empty;
+    QVERIFY(empty.append(table));
+    QCOMPARE(empty.entries(), all);
+}
+
+void tst_playlistmodel::changesareonestep()
+{
+    // However long the list, a replace is one reset and an append or a
+    // removal one change of one run of rows: nothing per row.
+    playlistmodel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+
+    const QList<playlistentry> category = rows(50000);
+    model.replace(playlisttable::fromentries(category));
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(model.rowCount(), 50000);
+    QCOMPARE(model.index(49999).data().toString(), QStringLiteral("儿歌 49999"));
+    QCOMPARE(model.index(123).data(Qt::WhatsThisRole).toString(), QStringLiteral("/swf/123.swf"));
+
+    model.append(playlisttable::fromentries(rows(3)));
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(inserted.at(0).at(1).toInt(), 50000);
+    QCOMPARE(inserted.at(0).at(2).toInt(), 50002);
+    model.append(QStringLiteral("加一"), QStringLiteral("/one.swf"));
+    QCOMPARE(model.rowCount(), 50004);
+    QCOMPARE(model.key(50003), QStringLiteral("/one.swf"));
+
+    model.removerows(10, 49990);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed.at(0).at(1).toInt(), 10);
+    QCOMPARE(removed.at(0).at(2).toInt(), 49999);
+    const QList<playlistentry> left = category.mid(0, 10) + rows(3) + QList<playlistentry>{{"加一", "/one.swf"}};
+    QCOMPARE(shown(model), left);
+
+    model.clear();
+    QCOMPARE(resets.size(), 2);
+    QCOMPARE(model.rowCount(), 0);
+}
+
+void tst_playlistmodel::aroundkeepstheclickedrow_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("at");
+    QTest::newRow("newest of a few") << 3 << 0;
+    QTest::newRow("middle of a few") << 3 << 1;
+    QTest::newRow("oldest of a few") << 3 << 2;
+    QTest::newRow("one row") << 1 << 0;
+    QTest::newRow("deep in a big one") << 100000 << 61234;
+}
+
+void tst_playlistmodel::aroundkeepstheclickedrow()
+{
+    QFETCH(int, count);
+    QFETCH(int, at);
+    const QList<playlistentry> category = rows(count);
+    playlistmodel model;
+    clicked(model, category.at(at));
+    QCOMPARE(model.around(playlisttable::fromentries(category), category.at(at).second), at);
+    QCOMPARE(shown(model), category);
+}
+
+void tst_playlistmodel::aroundrefuses()
+{
+    QList<playlistentry> category = rows(5);
+    playlistmodel model;
+    const playlisttable table = playlisttable::fromentries(category);
+    // Not the one clicked row, or a key the category does not hold.
+    QCOMPARE(model.around(table, category.at(1).second), -1);
+    clicked(model, category.at(1));
+    QCOMPARE(model.around(table, category.at(2).second), -1);
+    QCOMPARE(model.around(table, QStringLiteral("/swf/none.swf")), -1);
+    model.append(QStringLiteral("second"), QStringLiteral("/second.swf"));
+    QCOMPARE(model.around(table, category.at(1).second), -1);
+    QCOMPARE(model.rowCount(), 2);
+
+    // A key that is there twice: the later row is the clicked one.
+    category.append(category.at(1));
+    clicked(model, category.at(1));
+    QCOMPARE(model.around(playlisttable::fromentries(category), category.at(1).second), 5);
+    QCOMPARE(model.rowCount(), 6);
+}
+
+QTEST_MAIN(tst_playlistmodel)
+#include "tst_playlistmodel.moc"
