@@ -8,6 +8,8 @@
 #   ROUNDS=3       interleaved rounds; medians are printed
 #   ROWS=1000000   rows of the big catalogue, MIDROWS=66000 of the middle one
 #   SAMPLE=8       seconds of each CPU sample, SETTLE=6 seconds of quiet before one
+#   QUIET=12       seconds without input before an idle sample (text cursors
+#                  stop blinking 10 s after the last input)
 #   DEEP=40        page-bar steps (four pages each) to the deep page of the big category
 #   DISPLAYNUM=72  the Xvfb display it starts (with openbox)
 #   KEEP=1         keep the work folder (raw xprobe lines, screenshots) and say where it is
@@ -24,6 +26,7 @@ ROWS=${ROWS:-1000000}
 MIDROWS=${MIDROWS:-66000}
 SAMPLE=${SAMPLE:-8}
 SETTLE=${SETTLE:-6}
+QUIET=${QUIET:-12}
 DEEP=${DEEP:-40}
 DISPLAYNUM=${DISPLAYNUM:-72}
 XPROBE_SRC=${XPROBE_SRC:-$ROOT/../shared/tools/xprobe.c}
@@ -317,10 +320,10 @@ round() {
     # the first and a later movie, PSS while playing, CPU paused.
     LAUNCHENV=()
     launch demo >/dev/null
-    sleep "$SETTLE"
+    sleep "$QUIET"
     cpu "$CLIENTPID" >>"$WORK/cpu.featured"
     probe "$CLIENTPID" --click "$NAV_SONGS,1500" >/dev/null
-    sleep "$SETTLE"
+    sleep "$QUIET"
     cpu "$CLIENTPID" >>"$WORK/cpu.category"
     scrolldown
     pixwatch --click "$TILE" --rect "$PLAYER_RECT" --secs 5 >"$WORK/pix.first.$r"
