@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QStringList>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -230,14 +231,22 @@ void griditemarea::arrived(quint64 id, bool read, const QList<ContentItem> &item
     }
     shown = currentpage;
 
-    // Pictures and marks now if the page is in view; a page out of view gets
+    // Pictures and marks on a later pass of the event loop, after the new
+    // tiles are painted: starting twenty loaders in the same pass made one
+    // stall of both. Only if the page is in view; a page out of view gets
     // them when it is shown, and the window stays where the user went.
-    tilehost *host = tilehost::current();
-    if (!host)
-        refreshtiles(true);
-    else if (host->currentcategorypage() == this && host->mainpageindex() == tilehost::categorystackpage)
-        host->showpage(888);
-    emit turned(shown, true);
+    if (refreshdue)
+        return;
+    refreshdue = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshdue = false;
+        tilehost *host = tilehost::current();
+        if (!host)
+            refreshtiles(true);
+        else if (host->currentcategorypage() == this && host->mainpageindex() == tilehost::categorystackpage)
+            host->showpage(888);
+        emit turned(shown, true);
+    });
 }
 
 void griditemarea::refreshtiles(bool marks)

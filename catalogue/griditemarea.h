@@ -88,6 +88,7 @@ private:
     QHBoxLayout *buttonbar = nullptr;
     bool filled = false;
     int shown = 1;
+    bool refreshdue = false;
     quint64 awaited = 0;
     QPointer<pagereader> reader;
 };
