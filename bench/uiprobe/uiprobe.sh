@@ -13,7 +13,9 @@
 # client. SECONDS_IDLE (default 10) is the length of each CPU sample, SETTLE
 # (default 12) the seconds after the last input before an idle sample, ROUNDS
 # (default 3) the page turns of each kind. VERBOSE=1 also prints xprobe's own
-# lines, SHOT=FILE saves a screenshot of the paused movie.
+# lines, SHOT=FILE saves a screenshot of the paused movie. CATALOGUE=FILE runs
+# the client on that Data.db instead of the demo world's (a generated
+# 1,000,000-row one, say), with the demo hosts still serving the media.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -97,7 +99,8 @@ set +a
 PROGRAM=$WORK/program
 mkdir -p "$PROGRAM/cache" "$PROGRAM/download/儿歌" "$PROGRAM/download/故事" "$PROGRAM/download/游戏"
 cp "$CLIENT" "$PROGRAM/sunnyleaf-bench"
-cp "$WORLD/Data.db" "$WORLD/waitlogo.swf" "$PROGRAM/"
+cp "${CATALOGUE:-$WORLD/Data.db}" "$PROGRAM/Data.db"
+cp "$WORLD/waitlogo.swf" "$PROGRAM/"
 ln -s "$ROOT/node_modules/@ruffle-rs/ruffle" "$PROGRAM/ruffle"
 export TMPDIR=$WORK XDG_RUNTIME_DIR=$WORK/runtime XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -163,16 +166,16 @@ ping "${clicks[@]}" > "$WORK/turns.txt"
 grep -E '^click [0-9]*[02468] ' "$WORK/turns.txt" > "$WORK/empty.txt" || true
 grep -E '^click [0-9]*[13579] ' "$WORK/turns.txt" > "$WORK/turn.txt" || true
 
-# A movie: start it from a tile, pause it, let it settle.
-xdotool mousemove $(screen $TILE) click 1
-sleep 5
+# A movie: start it from a tile (a click that queues the whole category),
+# pause it, let it settle.
+ping --click "$EMPTY,1500" --click "$TILE,5000" > "$WORK/tile.txt"
 xdotool mousemove $(screen $PAUSE) click 1
 sleep 3
 PAUSED=$(cpu "$APP")
 if [ -n "${SHOT:-}" ]; then import -window root "$SHOT"; fi
 
 if [ -n "${VERBOSE:-}" ]; then
-    cat "$WORK/client.launch" "$WORK/nav.txt" "$WORK/turns.txt"
+    cat "$WORK/client.launch" "$WORK/nav.txt" "$WORK/turns.txt" "$WORK/tile.txt"
 fi
 echo
 printf '%-40s %12s %12s %12s\n' "figure" "floor" "client" "goal"
@@ -183,4 +186,6 @@ printf '%-40s %9s ms %9s ms %12s\n' "page turn, longest GUI stall (median)" \
     "$(median "$WORK/empty.txt" .)" "$(median "$WORK/turn.txt" .)" "<= 16 ms"
 printf '%-40s %9s ms %9s ms\n' "page turn, longest GUI stall (worst)" \
     "$(worst "$WORK/empty.txt" .)" "$(worst "$WORK/turn.txt" .)"
+printf '%-40s %9s ms %9s ms\n' "tile click, longest GUI stall" \
+    "$(median "$WORK/tile.txt" '^click 0 ')" "$(median "$WORK/tile.txt" '^click 1 ')"
 echo "(floors: a bare idle Qt window; a click on an empty spot of the same page)"
