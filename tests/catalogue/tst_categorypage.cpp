@@ -36,6 +36,7 @@ private slots:
     void burst();
     void slowburst();
     void turnoutofview();
+    void twopages();
     void unreadable();
     void emptycategory();
     void renumbering();
@@ -321,6 +322,23 @@ void tst_categorypage::turnoutofview()
     QCOMPARE(host->showpages, 0);
     QCOMPARE(page->tiles.size(), 1);
     QCOMPARE(page->tiles.first()->name, QString("Item 10-21"));
+}
+
+void tst_categorypage::twopages()
+{
+    // One page's newer click does not take the other page's answer away.
+    griditemarea *songs = makepage(10);
+    griditemarea *stories = makepage(6);
+    QSignalSpy songsturned(songs, &griditemarea::turned);
+    QSignalSpy storiesturned(stories, &griditemarea::turned);
+    QTest::mouseClick(button(songs, "2"), Qt::LeftButton);
+    QTest::mouseClick(button(stories, "3"), Qt::LeftButton);
+    QTest::mouseClick(button(stories, "2"), Qt::LeftButton);
+    QTRY_COMPARE(songsturned.size(), 1);
+    QTRY_COMPARE(storiesturned.size(), 1);
+    QCOMPARE(songs->tiles.first()->name, QString("Item 10-21"));
+    QCOMPARE(stories->shownpage(), 2);
+    QCOMPARE(stories->tiles.first()->name, QString("Item 6-21"));
 }
 
 void tst_categorypage::unreadable()
