@@ -15,7 +15,9 @@
 # (default 3) the page turns of each kind. VERBOSE=1 also prints xprobe's own
 # lines, SHOT=FILE saves a screenshot of the paused movie. CATALOGUE=FILE runs
 # the client on that Data.db instead of the demo world's (a generated
-# 1,000,000-row one, say), with the demo hosts still serving the media.
+# 1,000,000-row one, say), with the demo hosts still serving the media;
+# TILEWAIT (default 5000) is how many ms the tile click is watched, long
+# enough for a big category's play list to fill in.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -168,7 +170,7 @@ grep -E '^click [0-9]*[13579] ' "$WORK/turns.txt" > "$WORK/turn.txt" || true
 
 # A movie: start it from a tile (a click that queues the whole category),
 # pause it, let it settle.
-ping --click "$EMPTY,1500" --click "$TILE,5000" > "$WORK/tile.txt"
+ping --click "$EMPTY,1500" --click "$TILE,${TILEWAIT:-5000}" > "$WORK/tile.txt"
 xdotool mousemove $(screen $PAUSE) click 1
 sleep 3
 PAUSED=$(cpu "$APP")
