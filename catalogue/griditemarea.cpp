@@ -259,11 +259,12 @@ void griditemarea::refreshtiles(bool marks)
         if (QFile::exists(QStringLiteral("cache/") + cachefilename(address)))
             QMetaObject::invokeMethod(tile, &griditem::setimg, Qt::QueuedConnection);
         else
-            threadoneimgloader::startloader(address, tile, &griditem::setimg);
+            loads.append({address, tile});
         // Album tiles carry their picture in their own style: no frame there.
         if (marks && tile->selectbox)
             tile->applyframestyle();
     }
+    startloads();
     if (!marks)
         return;
     QStringList urls;
@@ -272,6 +273,28 @@ void griditemarea::refreshtiles(bool marks)
     const userlibrary::marks found = userlibrary::marksof(urls);
     for (griditem *tile : std::as_const(tiles))
         tile->setmarks(found.downloaded.contains(tile->url), found.collected.contains(tile->url));
+}
+
+void griditemarea::startloads()
+{
+    // A few loader threads a pass: twenty thread starts at once held the
+    // window for most of a frame.
+    constexpr int perpass = 4;
+    for (int started = 0; started < perpass && !loads.isEmpty();) {
+        const auto [address, tile] = loads.takeFirst();
+        // A tile the next turn replaced needs no picture.
+        if (!tile)
+            continue;
+        threadoneimgloader::startloader(address, tile.data(), &griditem::setimg);
+        ++started;
+    }
+    if (!loads.isEmpty() && !loadsdue) {
+        loadsdue = true;
+        QTimer::singleShot(0, this, [this] {
+            loadsdue = false;
+            startloads();
+        });
+    }
 }
 
 void griditemarea::clearselectionlook()

@@ -4,6 +4,7 @@
 #include "library/contentitem.h"
 
 #include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QScrollArea>
 #include <QString>
@@ -84,11 +85,16 @@ private:
     // Numbers and styles of the page bar with `target` current.
     void markbuttons(int target);
     void arrived(quint64 id, bool read, const QList<ContentItem> &items);
+    // Starts the next few thumbnail loads and schedules the rest.
+    void startloads();
 
     QHBoxLayout *buttonbar = nullptr;
     bool filled = false;
     int shown = 1;
     bool refreshdue = false;
+    // Thumbnail loads not started yet: address and tile.
+    QList<QPair<QString, QPointer<griditem>>> loads;
+    bool loadsdue = false;
     quint64 awaited = 0;
     QPointer<pagereader> reader;
 };

@@ -3,6 +3,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/pagereader.h"
 #include "catalogue/threadoneimgloader.h"
+#include "devhost.h"
 #include "fakehost.h"
 #include "library/userlibrary.h"
 #include "res/resources.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QGridLayout>
+#include <QImage>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -45,6 +47,7 @@ private slots:
     void wiring_data();
     void wiring();
     void marks();
+    void pictures();
     void clickoutside_data();
     void clickoutside();
 
@@ -493,6 +496,31 @@ void tst_categorypage::marks()
     userlibrary::removecollect("/swf/9/2.swf");
     page->refreshtiles(false);
     QVERIFY(page->tiles.at(1)->collectmark->isVisibleTo(page->tiles.at(1)));
+}
+
+void tst_categorypage::pictures()
+{
+    // Every tile of a shown page gets its picture, though the loads start a
+    // few at a time.
+    QTemporaryDir hosts;
+    QVERIFY(QDir(hosts.path()).mkpath("image/pic/9"));
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    for (int i = 1; i <= 20; ++i)
+        QVERIFY(picture.save(hosts.filePath(QStringLiteral("image/pic/9/%1.png").arg(i))));
+    devhost images;
+    images.setlogfile(hosts.filePath("devhost.log"));
+    QVERIFY2(images.start(hosts.path()), qPrintable(images.errorstring()));
+    qputenv("SUNNYLEAF_IMAGE_HOST", images.baseurl(devhost::image).toUtf8());
+    QDir("cache").removeRecursively();
+    QVERIFY(QDir().mkpath("cache"));
+
+    griditemarea *page = makepage(9);
+    page->refreshtiles(false);
+    QCOMPARE(page->tiles.size(), 20);
+    for (griditem *tile : std::as_const(page->tiles))
+        QTRY_VERIFY(tile->picture->styleSheet().contains(QStringLiteral("cache/") + cachefilename(tile->pic)));
+    qunsetenv("SUNNYLEAF_IMAGE_HOST");
 }
 
 void tst_categorypage::clickoutside_data()
