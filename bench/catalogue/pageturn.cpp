@@ -3,7 +3,8 @@
 // beside the floor of the same run: a click on an empty spot of the same page.
 // A 1 ms heartbeat timer on the GUI thread records the longest gap between
 // its ticks from just before the click until 300 ms after the tiles are in
-// place; a gap is how long the window could not answer.
+// place; a gap is how long the window could not answer. The floor's click is
+// watched as long as the turn before it.
 //
 // Usage: bench_pageturn [ROWS] [ROUNDS]   (default 1000000 rows, 3 rounds)
 // Needs a display (xvfb-run is fine). Thumbnails go to a closed loopback
@@ -183,27 +184,36 @@ void run(const QString &label, int rounds)
         const int before = turns;
         return measure(act, [&turns, before] { return turns > before; });
     };
-    auto emptyclick = [&] {
+    // The floor is watched as long as the turn before it took to show its
+    // tiles: the longer a window is watched, the likelier a stall from the
+    // rest of a busy machine.
+    auto emptyclick = [&](double watchms) {
         QWidget *view = page->viewport();
-        return measure([view] { click(view, QPoint(view->width() - 5, view->height() - 5)); }, [] { return true; });
+        QElapsedTimer since;
+        return measure(
+            [view, &since] {
+                since.start();
+                click(view, QPoint(view->width() - 5, view->height() - 5));
+            },
+            [&since, watchms] { return since.isValid() && since.elapsed() >= watchms; });
     };
 
     std::vector<double> floors, middles, lasts, nexts, shown, before;
     for (int r = 0; r < rounds; ++r) {
-        floors.push_back(emptyclick().stallms);
         const int middle = lastpage / 2 + r * 7;
         outcome o = turnto([page, middle] { page->changepage(middle); });
         middles.push_back(o.stallms);
         shown.push_back(o.shownms);
-        floors.push_back(emptyclick().stallms);
+        floors.push_back(emptyclick(o.shownms).stallms);
         QPushButton *next = page->pagebuttons.constLast();
         o = turnto([next] { click(next, QPoint(5, 5)); });
         nexts.push_back(o.stallms);
-        floors.push_back(emptyclick().stallms);
+        floors.push_back(emptyclick(o.shownms).stallms);
         const int last = lastpage - r;
         o = turnto([page, last] { page->changepage(last); });
         lasts.push_back(o.stallms);
         shown.push_back(o.shownms);
+        floors.push_back(emptyclick(o.shownms).stallms);
         // What a turn held the window for when the statement ran on it.
         QElapsedTimer clock;
         clock.start();
@@ -223,7 +233,7 @@ void run(const QString &label, int rounds)
     line(QStringLiteral("click to tiles shown, deep turns"), QString(), ms(median(shown)), QString());
     line(QStringLiteral("the statement alone, on the GUI thread"), QString(), ms(median(before)),
          QStringLiteral("(before)"));
-    out << "(floor: a click on an empty spot of the same page, same run)\n";
+    out << "(floor: a click on an empty spot of the same page, same run, watched as long as the turn before it)\n";
 
     tilehost::setcurrent(nullptr);
     delete page;
