@@ -37,8 +37,9 @@ public:
     void fill(const categorysummary &summary);
     bool isfilled() const { return filled; }
 
-    // Page shown again: a thumbnail load per tile and the frame for its
-    // selection; with `marks` also the downloaded and favourite marks.
+    // Page shown again: a thumbnail load per tile (started a few per pass of
+    // the event loop) and the frame for its selection; with `marks` also the
+    // downloaded and favourite marks.
     void refreshtiles(bool marks);
     // Drops the selected look of every tile; the selection boxes stay.
     void clearselectionlook();
