@@ -85,6 +85,7 @@ namespace catalogue {
 const QString suggeststatement =
     QStringLiteral("select name from data where name like ? and cat!='NULL' group by url limit 7");
 const QString searchstatement = QStringLiteral("select * from data where cat!=4 and name like ? group by url");
+const QString pagestatement = QStringLiteral("select * from data where dir=? order by time desc limit ?,?");
 
 ContentItem readitem(const QSqlQuery &query)
 {
@@ -151,8 +152,7 @@ bool summarise(const QList<directoryentry> &entries, int pagesize,
                 summary.count = last.count;
                 summary.cat = last.cat;
                 summary.dir = last.dir;
-                if (run(query, QStringLiteral("select * from data where dir=? order by time desc limit ?,?"),
-                        {dir, qint64(0), qint64(pagesize)}))
+                if (run(query, pagestatement, {dir, qint64(0), qint64(pagesize)}))
                     summary.firstpage = readitems(query);
                 query.finish();
             }
@@ -181,9 +181,7 @@ QList<ContentItem> querypage(int dir, int page, int size)
     QList<ContentItem> items;
     const qint64 offset = (qint64(page) - 1) * size;
     withcatalogue(defaultconnection(), true, [&](QSqlQuery &query) {
-        if (run(query,
-                QStringLiteral("select * from data where dir=? order by time desc limit ?,?"),
-                {QString::number(dir), offset, qint64(size)}))
+        if (run(query, pagestatement, {QString::number(dir), offset, qint64(size)}))
             items = readitems(query);
     });
     return items;

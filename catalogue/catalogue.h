@@ -74,7 +74,10 @@ bool summarise(const QList<directoryentry> &entries, int pagesize,
 std::optional<QList<playlistentry>> categoryplaylist(int dir);
 
 // Page `page` (from 1) of category `dir`, newest first, at most `size` items.
+// The category pages read it through pagereader, off the GUI thread.
 QList<ContentItem> querypage(int dir, int page, int size);
+// Its statement; it binds the category as text, the offset and the size.
+extern const QString pagestatement;
 
 // The item stored under `url`, with the eighth column in `path`; the "error"
 // record when there is none.

@@ -2,6 +2,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/griditem.h"
+#include "catalogue/pagereader.h"
 #include "catalogue/paging.h"
 #include "catalogue/threadoneimgloader.h"
 #include "catalogue/tilehost.h"
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QStringList>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -83,7 +85,11 @@ void griditemarea::fill(const categorysummary &summary)
     addbutton(tr("下一页"), paging::nextpage, 50, false);
 }
 
-griditemarea::~griditemarea() = default;
+griditemarea::~griditemarea()
+{
+    if (reader)
+        reader->forget(this);
+}
 
 QPushButton *griditemarea::addbutton(const QString &text, int value, int width, bool current)
 {
@@ -143,13 +149,34 @@ void griditemarea::changepage(int button)
     if (target == currentpage)
         return;
 
-    QList<int> shown;
+    // The bar answers the click now; the rows follow from the reader's
+    // thread, since a deep page of a big or unindexed catalogue takes seconds.
+    markbuttons(target);
+    currentpage = target;
+    if (!reader) {
+        reader = pagereader::shared();
+        if (reader)
+            connect(reader, &pagereader::page, this, &griditemarea::arrived);
+    }
+    if (reader)
+        awaited = reader->request(this, dir, target, pagesize);
+    else
+        arrived(0, false, {});
+}
+
+void griditemarea::markbuttons(int target)
+{
+    QList<int> numbers;
     for (int i = 1; i + 1 < pagebuttons.size(); ++i)
-        shown.append(pagebuttons.at(i)->property(targetproperty).toInt());
-    const QList<int> numbers = paging::buttonnumbers(target, pagecount, shown);
+        numbers.append(pagebuttons.at(i)->property(targetproperty).toInt());
+    numbers = paging::buttonnumbers(target, pagecount, numbers);
     for (int i = 0; i < numbers.size(); ++i) {
-        pagebuttons.at(i + 1)->setText(QString::number(numbers.at(i)));
-        pagebuttons.at(i + 1)->setProperty(targetproperty, numbers.at(i));
+        QPushButton *button = pagebuttons.at(i + 1);
+        // Unchanged texts cost nothing: a new text lays the bar out again.
+        if (button->property(targetproperty).toInt() == numbers.at(i))
+            continue;
+        button->setText(QString::number(numbers.at(i)));
+        button->setProperty(targetproperty, numbers.at(i));
     }
     for (QPushButton *button : std::as_const(pagebuttons)) {
         const QString &style =
@@ -158,15 +185,28 @@ void griditemarea::changepage(int button)
         if (button->styleSheet() != style)
             button->setStyleSheet(style);
     }
+}
+
+void griditemarea::arrived(quint64 id, bool read, const QList<ContentItem> &items)
+{
+    if (id != awaited)
+        return;
+    awaited = 0;
+    if (!read) {
+        // Nothing half-shown: the bar goes back to the tiles still there, and
+        // the next click asks again.
+        markbuttons(shown);
+        currentpage = shown;
+        emit turned(shown, false);
+        return;
+    }
 
     // The tiles of the page being left show the new page's items where the
     // kind allows: building, polishing and laying out twenty new tiles held
     // the window for several frames.
     QList<griditem *> leaving = std::exchange(tiles, {});
-    currentpage = target;
-    const QList<ContentItem> items = catalogue::querypage(dir, target, pagesize);
     const int perrow = paging::tilesperrow(false, dir, cat);
-    for (int i = 0; i < items.size(); ++i) {
+    for (int i = 0; i < items.size() && i < pagesize; ++i) {
         griditem *tile = i < leaving.size() ? leaving.at(i) : nullptr;
         if (tile && tile->showitem(items.at(i))) {
             leaving[i] = nullptr;
@@ -189,11 +229,24 @@ void griditemarea::changepage(int button)
         gridlayout->removeWidget(tile);
         delete tile;
     }
+    shown = currentpage;
 
-    if (tilehost *host = tilehost::current())
-        host->showpage(888);
-    else
-        refreshtiles(true);
+    // Pictures and marks on a later pass of the event loop, after the new
+    // tiles are painted: starting twenty loaders in the same pass made one
+    // stall of both. Only if the page is in view; a page out of view gets
+    // them when it is shown, and the window stays where the user went.
+    if (refreshdue)
+        return;
+    refreshdue = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshdue = false;
+        tilehost *host = tilehost::current();
+        if (!host)
+            refreshtiles(true);
+        else if (host->currentcategorypage() == this && host->mainpageindex() == tilehost::categorystackpage)
+            host->showpage(888);
+        emit turned(shown, true);
+    });
 }
 
 void griditemarea::refreshtiles(bool marks)
@@ -206,11 +259,12 @@ void griditemarea::refreshtiles(bool marks)
         if (QFile::exists(QStringLiteral("cache/") + cachefilename(address)))
             QMetaObject::invokeMethod(tile, &griditem::setimg, Qt::QueuedConnection);
         else
-            threadoneimgloader::startloader(address, tile, &griditem::setimg);
+            loads.append({address, tile});
         // Album tiles carry their picture in their own style: no frame there.
         if (marks && tile->selectbox)
             tile->applyframestyle();
     }
+    startloads();
     if (!marks)
         return;
     QStringList urls;
@@ -219,6 +273,28 @@ void griditemarea::refreshtiles(bool marks)
     const userlibrary::marks found = userlibrary::marksof(urls);
     for (griditem *tile : std::as_const(tiles))
         tile->setmarks(found.downloaded.contains(tile->url), found.collected.contains(tile->url));
+}
+
+void griditemarea::startloads()
+{
+    // A few loader threads a pass: twenty thread starts at once held the
+    // window for most of a frame.
+    constexpr int perpass = 4;
+    for (int started = 0; started < perpass && !loads.isEmpty();) {
+        const auto [address, tile] = loads.takeFirst();
+        // A tile the next turn replaced needs no picture.
+        if (!tile)
+            continue;
+        threadoneimgloader::startloader(address, tile.data(), &griditem::setimg);
+        ++started;
+    }
+    if (!loads.isEmpty() && !loadsdue) {
+        loadsdue = true;
+        QTimer::singleShot(0, this, [this] {
+            loadsdue = false;
+            startloads();
+        });
+    }
 }
 
 void griditemarea::clearselectionlook()

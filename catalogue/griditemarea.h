@@ -4,6 +4,8 @@
 #include "library/contentitem.h"
 
 #include <QList>
+#include <QPair>
+#include <QPointer>
 #include <QScrollArea>
 #include <QString>
 
@@ -11,10 +13,12 @@ class QGridLayout;
 class QHBoxLayout;
 class QPushButton;
 class griditem;
+class pagereader;
 
 // One category page: a grid of at most 20 tiles with a row of page buttons
-// under it. Only the tiles of the page shown exist; turning a page fetches
-// its rows from the catalogue and replaces them.
+// under it. Only the tiles of the page shown exist; turning a page asks the
+// page reader for its rows and replaces the tiles when they arrive. The
+// buttons follow a click at once; until the rows come the previous tiles stay.
 class griditemarea : public QScrollArea
 {
     Q_OBJECT
@@ -33,8 +37,9 @@ public:
     void fill(const categorysummary &summary);
     bool isfilled() const { return filled; }
 
-    // Page shown again: a thumbnail load per tile and the frame for its
-    // selection; with `marks` also the downloaded and favourite marks.
+    // Page shown again: a thumbnail load per tile (started a few per pass of
+    // the event loop) and the frame for its selection; with `marks` also the
+    // downloaded and favourite marks.
     void refreshtiles(bool marks);
     // Drops the selected look of every tile; the selection boxes stay.
     void clearselectionlook();
@@ -44,6 +49,7 @@ public:
     // The tiles of the page shown, in grid order.
     QList<griditem *> tiles;
     int itemcount = 0;
+    // The page last asked for; its rows may still be on their way.
     int currentpage = 1;
     int pagecount = 0;
     int pagesize = 20;
@@ -53,9 +59,19 @@ public:
     QGridLayout *gridlayout = nullptr;
     QWidget *gridwidget = nullptr;
 
+    // The page whose tiles are shown.
+    int shownpage() const { return shown; }
+    // Whether a page's rows are still awaited.
+    bool turning() const { return awaited != 0; }
+
 public slots:
     // `button` as in paging::pagetarget.
     void changepage(int button);
+
+signals:
+    // A turn's rows came and `page` is shown; with `read` false the catalogue
+    // could not be read and the page shown before stays, buttons included.
+    void turned(int page, bool read);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -67,7 +83,19 @@ private:
     // Puts tile `n` at its grid cell for `perrow` tiles a row.
     void place(griditem *tile, int n, int perrow);
     QPushButton *addbutton(const QString &text, int value, int width, bool current);
+    // Numbers and styles of the page bar with `target` current.
+    void markbuttons(int target);
+    void arrived(quint64 id, bool read, const QList<ContentItem> &items);
+    // Starts the next few thumbnail loads and schedules the rest.
+    void startloads();
 
     QHBoxLayout *buttonbar = nullptr;
     bool filled = false;
+    int shown = 1;
+    bool refreshdue = false;
+    // Thumbnail loads not started yet: address and tile.
+    QList<QPair<QString, QPointer<griditem>>> loads;
+    bool loadsdue = false;
+    quint64 awaited = 0;
+    QPointer<pagereader> reader;
 };

@@ -1,7 +1,9 @@
 #include "catalogue/griditem.h"
 #include "catalogue/griditemarea.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/pagereader.h"
 #include "catalogue/threadoneimgloader.h"
+#include "devhost.h"
 #include "fakehost.h"
 #include "library/userlibrary.h"
 #include "res/resources.h"
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QGridLayout>
+#include <QImage>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -32,6 +35,11 @@ private slots:
     void firstpage();
     void turning();
     void turnreusestiles();
+    void burst();
+    void slowburst();
+    void turnoutofview();
+    void twopages();
+    void unreadable();
     void emptycategory();
     void renumbering();
     void tilesperrow_data();
@@ -39,6 +47,7 @@ private slots:
     void wiring_data();
     void wiring();
     void marks();
+    void pictures();
     void clickoutside_data();
     void clickoutside();
 
@@ -46,6 +55,8 @@ private:
     griditemarea *makepage(int dir);
     QStringList buttontexts(const griditemarea *page) const;
     QPushButton *button(const griditemarea *page, const QString &text) const;
+    // Clicks the button and waits until the page's rows are shown.
+    bool turn(griditemarea *page, const QString &text);
 
     QTemporaryDir folder;
     fakehost *host = nullptr;
@@ -80,6 +91,7 @@ void tst_categorypage::init()
 
 void tst_categorypage::cleanup()
 {
+    pagereader::shared()->setstatement(catalogue::pagestatement);
     qDeleteAll(made);
     made.clear();
     delete host;
@@ -117,6 +129,16 @@ QPushButton *tst_categorypage::button(const griditemarea *page, const QString &t
     return nullptr;
 }
 
+bool tst_categorypage::turn(griditemarea *page, const QString &text)
+{
+    QSignalSpy turned(page, &griditemarea::turned);
+    QPushButton *b = button(page, text);
+    if (!b)
+        return false;
+    QTest::mouseClick(b, Qt::LeftButton);
+    return turned.wait() && turned.constLast().at(1).toBool();
+}
+
 void tst_categorypage::firstpage_data()
 {
     QTest::addColumn<int>("dir");
@@ -148,7 +170,7 @@ void tst_categorypage::turning()
 {
     griditemarea *page = makepage(10);
 
-    QTest::mouseClick(button(page, "2"), Qt::LeftButton);
+    QVERIFY(turn(page, "2"));
     QCOMPARE(page->currentpage, 2);
     QCOMPARE(page->tiles.size(), 1);
     QCOMPARE(page->tiles.first()->name, QString("Item 10-21"));
@@ -162,7 +184,7 @@ void tst_categorypage::turning()
     QCOMPARE(page->currentpage, 2);
     QCOMPARE(host->showpages, 1);
 
-    QTest::mouseClick(button(page, "上一页"), Qt::LeftButton);
+    QVERIFY(turn(page, "上一页"));
     QCOMPARE(page->currentpage, 1);
     QCOMPARE(page->tiles.size(), 20);
     QCOMPARE(page->gridwidget->findChildren<griditem *>().size(), 20);
@@ -193,7 +215,7 @@ void tst_categorypage::turnreusestiles()
             before << tile;
             beforekinds << tile->cat;
         }
-        QTest::mouseClick(button(page, QString::number(target)), Qt::LeftButton);
+        QVERIFY(turn(page, QString::number(target)));
         QCOMPARE(page->currentpage, target);
 
         // The catalogue's page, in its order, as tiles built for it would show.
@@ -234,6 +256,133 @@ void tst_categorypage::turnreusestiles()
     QCOMPARE(page->tiles.first(), first.first());
 }
 
+void tst_categorypage::burst()
+{
+    griditemarea *page = makepage(5);
+    const QList<griditem *> first = page->tiles;
+    QSignalSpy turned(page, &griditemarea::turned);
+    for (int i = 0; i < 6; ++i)
+        QTest::mouseClick(button(page, "下一页"), Qt::LeftButton);
+    // The bar follows every click at once; the tiles wait for their rows.
+    QCOMPARE(page->currentpage, 7);
+    QCOMPARE(buttontexts(page).mid(1, 9), QStringList({"3", "4", "5", "6", "7", "8", "9", "10", "11"}));
+    for (QPushButton *b : std::as_const(page->pagebuttons))
+        QCOMPARE(b->styleSheet(), b->text() == "7" ? griditemarea::currentbuttonstyle : griditemarea::normalbuttonstyle);
+    QCOMPARE(page->shownpage(), 1);
+    QCOMPARE(page->tiles, first);
+
+    QVERIFY(turned.wait());
+    // Answers to the earlier clicks, delivered in order before the last one,
+    // were all dropped.
+    QCOMPARE(turned.size(), 1);
+    QCOMPARE(turned.first().at(0).toInt(), 7);
+    QCOMPARE(host->showpages, 1);
+    QCOMPARE(page->shownpage(), 7);
+    QVERIFY(!page->turning());
+    QCOMPARE(page->tiles.first()->name, QString("Item 5-121"));
+    QCOMPARE(page->tiles.last()->name, QString("Item 5-140"));
+}
+
+void tst_categorypage::slowburst()
+{
+    // The first read takes minutes; the ones after it are quick.
+    pagereader *reader = pagereader::shared();
+    reader->setstatement(QStringLiteral(
+        "select * from data where dir=? and (with recursive n(i) as (select 1 union all "
+        "select i + 1 from n where i < 4000000000) select count(*) from n) > 0 order by time desc limit ?,?"));
+    const int interrupted = reader->interruptions();
+    griditemarea *page = makepage(5);
+    QSignalSpy started(reader, &pagereader::started);
+    QSignalSpy turned(page, &griditemarea::turned);
+    QTest::mouseClick(button(page, "下一页"), Qt::LeftButton);
+    QTRY_COMPARE(started.size(), 1);
+    reader->setstatement(catalogue::pagestatement);
+    // The statement is running: the buttons still answer, and the newest
+    // click stops it.
+    for (int i = 0; i < 19; ++i)
+        QTest::mouseClick(button(page, "下一页"), Qt::LeftButton);
+    QCOMPARE(page->currentpage, 21);
+    QCOMPARE(button(page, "21")->styleSheet(), griditemarea::currentbuttonstyle);
+    QVERIFY(turned.wait());
+    QCOMPARE(turned.size(), 1);
+    QCOMPARE(turned.first().at(0).toInt(), 21);
+    // Within the wait only if the first statement was stopped; quick reads
+    // overtaken during the burst count too.
+    QVERIFY(reader->interruptions() > interrupted);
+    QCOMPARE(page->tiles.first()->name, QString("Item 5-401"));
+    QCOMPARE(host->showpages, 1);
+}
+
+void tst_categorypage::turnoutofview()
+{
+    griditemarea *page = makepage(10);
+    QSignalSpy turned(page, &griditemarea::turned);
+    QTest::mouseClick(button(page, "2"), Qt::LeftButton);
+    // The user went to another page before the rows came: they stay there.
+    host->mainpage = tilehost::searchpage;
+    QVERIFY(turned.wait());
+    QCOMPARE(host->mainpage, int(tilehost::searchpage));
+    QCOMPARE(host->showpages, 0);
+    QCOMPARE(page->tiles.size(), 1);
+    QCOMPARE(page->tiles.first()->name, QString("Item 10-21"));
+}
+
+void tst_categorypage::twopages()
+{
+    // One page's newer click does not take the other page's answer away.
+    griditemarea *songs = makepage(10);
+    griditemarea *stories = makepage(6);
+    QSignalSpy songsturned(songs, &griditemarea::turned);
+    QSignalSpy storiesturned(stories, &griditemarea::turned);
+    QTest::mouseClick(button(songs, "2"), Qt::LeftButton);
+    QTest::mouseClick(button(stories, "3"), Qt::LeftButton);
+    QTest::mouseClick(button(stories, "2"), Qt::LeftButton);
+    QTRY_COMPARE(songsturned.size(), 1);
+    QTRY_COMPARE(storiesturned.size(), 1);
+    QCOMPARE(songs->tiles.first()->name, QString("Item 10-21"));
+    QCOMPARE(stories->shownpage(), 2);
+    QCOMPARE(stories->tiles.first()->name, QString("Item 6-21"));
+}
+
+void tst_categorypage::unreadable()
+{
+    griditemarea *page = makepage(5);
+    QVERIFY(turn(page, "9"));
+    const QStringList bar = buttontexts(page);
+    const QList<griditem *> ninth = page->tiles;
+
+    // The catalogue is cut short, as an interrupted copy would be: a page
+    // read runs into the missing part after reading some rows.
+    QVERIFY(QFile::copy(QStringLiteral("Data.db"), QStringLiteral("Data.db.whole")));
+    QFile cut(QStringLiteral("Data.db.cut"));
+    QVERIFY(QFile::copy(QStringLiteral("Data.db"), cut.fileName()));
+    QVERIFY(cut.resize(cut.size() / 2));
+    QVERIFY(QFile::remove(QStringLiteral("Data.db")));
+    QVERIFY(QFile::rename(cut.fileName(), QStringLiteral("Data.db")));
+
+    QSignalSpy turned(page, &griditemarea::turned);
+    QTest::mouseClick(button(page, "13"), Qt::LeftButton);
+    QVERIFY(turned.wait());
+    QCOMPARE(turned.first().at(1).toBool(), false);
+    // The page it was on stays, with its bar and tiles.
+    QCOMPARE(turned.first().at(0).toInt(), 9);
+    QCOMPARE(page->currentpage, 9);
+    QCOMPARE(page->shownpage(), 9);
+    QVERIFY(!page->turning());
+    QCOMPARE(buttontexts(page), bar);
+    for (QPushButton *b : std::as_const(page->pagebuttons))
+        QCOMPARE(b->styleSheet(), b->text() == "9" ? griditemarea::currentbuttonstyle : griditemarea::normalbuttonstyle);
+    QCOMPARE(page->tiles, ninth);
+    QCOMPARE(page->tiles.first()->name, QString("Item 5-161"));
+    QCOMPARE(host->showpages, 1);
+
+    // Once the file is whole again the same click turns the page.
+    QVERIFY(QFile::remove(QStringLiteral("Data.db")));
+    QVERIFY(QFile::rename(QStringLiteral("Data.db.whole"), QStringLiteral("Data.db")));
+    QVERIFY(turn(page, "13"));
+    QCOMPARE(page->tiles.first()->name, QString("Item 5-241"));
+}
+
 void tst_categorypage::emptycategory()
 {
     griditemarea *page = makepage(11);
@@ -247,17 +396,17 @@ void tst_categorypage::emptycategory()
 void tst_categorypage::renumbering()
 {
     griditemarea *page = makepage(5);
-    QTest::mouseClick(button(page, "9"), Qt::LeftButton);
+    QVERIFY(turn(page, "9"));
     QCOMPARE(buttontexts(page).mid(1, 9), QStringList({"5", "6", "7", "8", "9", "10", "11", "12", "13"}));
-    QTest::mouseClick(button(page, "12"), Qt::LeftButton);
+    QVERIFY(turn(page, "12"));
     QCOMPARE(page->currentpage, 12);
     QCOMPARE(buttontexts(page).mid(1, 9), QStringList({"8", "9", "10", "11", "12", "13", "14", "15", "16"}));
     for (QPushButton *b : std::as_const(page->pagebuttons))
         QCOMPARE(b->styleSheet(), b->text() == "12" ? griditemarea::currentbuttonstyle : griditemarea::normalbuttonstyle);
     QCOMPARE(page->tiles.first()->name, QString("Item 5-221"));
 
-    QTest::mouseClick(button(page, "8"), Qt::LeftButton);
-    QTest::mouseClick(button(page, "4"), Qt::LeftButton);
+    QVERIFY(turn(page, "8"));
+    QVERIFY(turn(page, "4"));
     QCOMPARE(page->currentpage, 4);
     QCOMPARE(buttontexts(page).mid(1, 9), QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
 }
@@ -284,7 +433,7 @@ void tst_categorypage::tilesperrow()
 
     griditemarea *page = makepage(dir);
     if (!turnto.isEmpty())
-        QTest::mouseClick(button(page, turnto), Qt::LeftButton);
+        QVERIFY(turn(page, turnto));
     QVERIFY(page->tiles.size() > perrow);
     for (int i = 0; i < page->tiles.size(); ++i) {
         int row = 0, column = 0, rowspan = 0, columnspan = 0;
@@ -319,7 +468,7 @@ void tst_categorypage::wiring()
     griditemarea *page = makepage(dir);
     page->show();
     if (!turnto.isEmpty())
-        QTest::mouseClick(button(page, turnto), Qt::LeftButton);
+        QVERIFY(turn(page, turnto));
     QTest::mouseClick(page->tiles.first(), Qt::LeftButton, {}, QPoint(20, 20));
     QCOMPARE(host->adplays.size(), adplays);
     QCOMPARE(host->plays.size(), plays);
@@ -347,6 +496,31 @@ void tst_categorypage::marks()
     userlibrary::removecollect("/swf/9/2.swf");
     page->refreshtiles(false);
     QVERIFY(page->tiles.at(1)->collectmark->isVisibleTo(page->tiles.at(1)));
+}
+
+void tst_categorypage::pictures()
+{
+    // Every tile of a shown page gets its picture, though the loads start a
+    // few at a time.
+    QTemporaryDir hosts;
+    QVERIFY(QDir(hosts.path()).mkpath("image/pic/9"));
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    for (int i = 1; i <= 20; ++i)
+        QVERIFY(picture.save(hosts.filePath(QStringLiteral("image/pic/9/%1.png").arg(i))));
+    devhost images;
+    images.setlogfile(hosts.filePath("devhost.log"));
+    QVERIFY2(images.start(hosts.path()), qPrintable(images.errorstring()));
+    qputenv("SUNNYLEAF_IMAGE_HOST", images.baseurl(devhost::image).toUtf8());
+    QDir("cache").removeRecursively();
+    QVERIFY(QDir().mkpath("cache"));
+
+    griditemarea *page = makepage(9);
+    page->refreshtiles(false);
+    QCOMPARE(page->tiles.size(), 20);
+    for (griditem *tile : std::as_const(page->tiles))
+        QTRY_VERIFY(tile->picture->styleSheet().contains(QStringLiteral("cache/") + cachefilename(tile->pic)));
+    qunsetenv("SUNNYLEAF_IMAGE_HOST");
 }
 
 void tst_categorypage::clickoutside_data()
