@@ -22,7 +22,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QListWidget>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -46,9 +45,8 @@ class benchhost : public tilehost
 {
 public:
     griditemarea *page = nullptr;
-    QListWidget list;
-
-    QListWidget *playlist() override { return &list; }
+    void setplaylist(const QList<playlistentry> &, int) override {}
+    void appendtoplaylist(const QString &, const QString &) override {}
     int mainpageindex() const override { return categorystackpage; }
     void setmainpageindex(int) override {}
     void queuecategory(int, const QString &) override {}
