@@ -705,6 +705,8 @@ void Widget::hideadvertisement()
 {
     adwid->hide();
     adgone = true;
+    // It never comes back: its page need not stay.
+    adwid->setdiscardwhenhidden(true);
 }
 
 void Widget::startscheduler()
