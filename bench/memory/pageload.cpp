@@ -1,7 +1,7 @@
 // The floor of the movie times: a window of the client's size with a web
 // view where the client shows its player. A click on the left strip loads a
-// plain coloured page into the view, which has shown nothing before, so the
-// figure is one page load with its renderer's start.
+// plain coloured page into the view, which has shown nothing before (its
+// renderer process is already up, as the player's is once preloaded).
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>

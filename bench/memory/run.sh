@@ -6,8 +6,11 @@
 #   - first movie, tile click to its first frame on screen, and a later movie
 #     (the next button with the movie paused), beside a plain page load into
 #     a fresh web view (bench_pageload);
+#   - CPU of the tree while the movie plays (% of one core, 5 s);
 #   - window mapped, beside the same figure of BASELINE when one is given.
-# Movie times come from the pixels of the player area (xprobe pixwatch) with
+# PSS splits the pages of the engine's libraries among every process that
+# maps them, other programs' included; the private memory beside it does not
+# move with what else runs. Movie times come from the pixels of the player area (xprobe pixwatch) with
 # the advertisement off, so nothing but the movie stands between click and
 # frame; memory is taken with the advertisement on, as the demo serves it.
 #
@@ -88,7 +91,25 @@ PAUSE=247,648      # the player's pause and next buttons
 NEXT=333,648
 AREA=450,350,300,250  # inside the player area
 
-# "role kB" for PID and every process below it: the client, the engine's
+# PID and every process below it, one a line.
+treepids() {
+    local all=" $1 " grew=1
+    declare -A parent=()
+    for s in /proc/[0-9]*/stat; do
+        local line
+        line=$(cat "$s" 2>/dev/null) || continue
+        parent[${line%% *}]=$(echo "${line##*) }" | cut -d' ' -f2)
+    done
+    while [ $grew = 1 ]; do
+        grew=0
+        for p in "${!parent[@]}"; do
+            if [[ "$all" == *" ${parent[$p]} "* && "$all" != *" $p "* ]]; then all+="$p "; grew=1; fi
+        done
+    done
+    printf '%s\n' $all
+}
+
+# "role pss-kB uss-kB" for PID and every process below it: the client, the engine's
 # zygotes, the renderers they fork, utility processes.
 treepss() {
     local all=" $1 " grew=1
@@ -106,7 +127,9 @@ treepss() {
     done
     for p in $all; do
         local kb role
-        kb=$(awk '/^Pss:/ { print $2 }' "/proc/$p/smaps_rollup" 2>/dev/null) || continue
+        # PSS and private (USS) kB.
+        kb=$(awk '/^Pss:/ { p = $2 } /^Private_(Clean|Dirty):/ { u += $2 } END { if (p != "") print p, u }' \
+            "/proc/$p/smaps_rollup" 2>/dev/null) || continue
         [ -n "$kb" ] || continue
         if [ "$p" = "$1" ]; then role=main
         elif [ "${parent[$p]}" != "$1" ] && [ "${parent[${parent[$p]}]:-}" = "$1" ] \
@@ -117,10 +140,11 @@ treepss() {
     done
 }
 
-# "total main renderers(count) rest" in MB.
+# "total main renderers(count) rest private" in MB: PSS, and the tree's
+# private memory, which does not depend on what else runs on the machine.
 summary() {
-    awk '{ t += $2; if ($1 == "main") m += $2; else if ($1 == "renderer") { r += $2; n++ } else o += $2 }
-         END { printf "%.0f %.0f %.0f %d %.0f\n", t / 1024, m / 1024, r / 1024, n, o / 1024 }'
+    awk '{ t += $2; u += $3; if ($1 == "main") m += $2; else if ($1 == "renderer") { r += $2; n++ } else o += $2 }
+         END { printf "%.0f %.0f %.0f %d %.0f %.0f\n", t / 1024, m / 1024, r / 1024, n, o / 1024, u / 1024 }'
 }
 
 # ms from the click to the first frame drawn in the player area: the first
@@ -133,6 +157,29 @@ firstframe() { # file afterblack
         needblack && !black { if (mean < 2) black = 1; next }
         mean > 2 && mean < 253 { print $2; found = 1; exit }
         END { if (!found) print "-" }' "$1"
+}
+
+# "pid nanoseconds" of run time of every thread of PID's tree.
+treens() {
+    local p
+    for p in $(awk '{ print $1 }' <(treepids "$1")); do
+        local total=0 ns
+        for t in /proc/"$p"/task/*/schedstat; do
+            read -r ns _ < "$t" 2>/dev/null && total=$((total + ns))
+        done
+        echo "$p $total"
+    done
+}
+
+# CPU of PID's tree over 5 s, in % of one core.
+cpu() {
+    local t0 t1
+    t0=$(date +%s%N); treens "$1" > "$WORK/cpu.a"
+    sleep 5
+    t1=$(date +%s%N); treens "$1" > "$WORK/cpu.b"
+    awk -v t=$((t1 - t0)) 'NR == FNR { a[$1] = $2; next }
+        ($1 in a) && $2 >= a[$1] { d += $2 - a[$1] }
+        END { printf "%.1f\n", d / t * 100 }' "$WORK/cpu.a" "$WORK/cpu.b"
 }
 
 settle() { # name: the copy before must be gone, or the next launch hands over to it
@@ -167,6 +214,7 @@ memoryround() { # name
     treepss "$app" > "$WORK/tree"
     summary < "$WORK/tree" >> "$WORK/$1.play"
     [ -z "${VERBOSE:-}" ] || { echo "$1 playing:"; sort "$WORK/tree"; }
+    cpu "$app" >> "$WORK/$1.cpu"
     quit "$app"
 }
 
@@ -229,11 +277,14 @@ row "  the client process" idle 2 MB
 row "  renderers" idle 3 MB
 row "  renderer processes" idle 4 ""
 row "  zygotes and utilities" idle 5 MB
+row "  private memory (USS) of the tree" idle 6 MB
 row "PSS of the tree, a movie playing" play 1 MB
 row "  the client process" play 2 MB
 row "  renderers" play 3 MB
 row "  renderer processes" play 4 ""
 row "  zygotes and utilities" play 5 MB
+row "  private memory (USS) of the tree" play 6 MB
+row "CPU of the tree, a movie playing" cpu 1 "%"
 row "first movie, click to first frame" first 1 ms "page load $FLOOR ms"
 row "later movie, click to first frame" later 1 ms "page load $FLOOR ms"
 row "window mapped" map 1 ms
