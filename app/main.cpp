@@ -8,6 +8,7 @@
 #include "report/installmarker.h"
 #include "report/trailer.h"
 #include "res/resources.h"
+#include "web/engineoptions.h"
 #include "web/flashcontrol.h"
 
 #include <QApplication>
@@ -31,6 +32,8 @@ int main(int argc, char **argv)
 
     // The player's movie scheme must be known before the application exists.
     registerflashscheme();
+    // One renderer for our own pages, and the cheapest way to draw them.
+    applyengineoptions();
     QApplication app(argc, argv);
 
     // A path names a file where the launch was made, which is neither the

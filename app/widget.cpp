@@ -724,6 +724,8 @@ void Widget::hideadvertisement()
 {
     adwid->hide();
     adgone = true;
+    // It never comes back: its page need not stay.
+    adwid->setdiscardwhenhidden(true);
 }
 
 void Widget::startscheduler()
@@ -1089,6 +1091,12 @@ void Widget::paintEvent(QPaintEvent *)
 {
     if (!summariesstarted)
         QTimer::singleShot(0, this, &Widget::startsummaries);
+    // The player's page and core are made ready once the window is up and
+    // the pages have their rows, so the first movie starts at once.
+    if (!playerpreloading) {
+        playerpreloading = true;
+        QTimer::singleShot(500, video->flash, &flashcontrol::preload);
+    }
     // The rounded mask cuts off the four corners of the frameless window.
     // Only a new size needs a new one.
     if (masksize != size()) {

@@ -226,6 +226,7 @@ private:
     void buildcategorypages();
     QList<directoryentry> pendingentries;
     bool summariesstarted = false;
+    bool playerpreloading = false;
     void startsummaries();
     // The saved playlist, read off this thread at start-up.
     QThread *restorer = nullptr;

@@ -78,6 +78,8 @@ uivideo::uivideo(QWidget *parent)
     movieport = std::make_unique<flashmovie>(flash);
     loadingview = new browserview;
     loadingview->setObjectName(QStringLiteral("loadingview"));
+    // Seen only while an advertisement counts down.
+    loadingview->setdiscardwhenhidden(true);
     ui->stackedWidget->addWidget(flash);
     ui->stackedWidget->addWidget(loadingview);
     ui->add->hide();

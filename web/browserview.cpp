@@ -158,6 +158,11 @@ browserview::browserview(QWidget *parent) : QWebEngineView(parent)
         emit TitleChange(title);
     });
     connect(webpage, &QWebEnginePage::loadingChanged, this, &browserview::loadingchanged);
+    // A page that finished loading out of sight is let go then.
+    connect(webpage, &QWebEnginePage::loadFinished, this, [this] {
+        if (discarding && !isVisible())
+            discardlater();
+    });
 }
 
 browserview::~browserview()
@@ -174,6 +179,7 @@ QString browserview::unreachabletitle()
 
 void browserview::navigate(const QString &url)
 {
+    wakeup();
     requested = QUrl::fromUserInput(url);
     failed = false;
     pending = true;
@@ -204,6 +210,52 @@ void browserview::setupfeaturedhost()
     channeljs.open(QIODevice::ReadOnly);
     webpage->scripts().insert(script(QStringLiteral("qwebchannel"), QString::fromUtf8(channeljs.readAll())));
     webpage->scripts().insert(script(QStringLiteral("external"), webresource(QStringLiteral("external.js"))));
+}
+
+void browserview::setdiscardwhenhidden(bool on)
+{
+    discarding = on;
+    if (on)
+        discardlater();
+    else
+        wakeup();
+}
+
+bool browserview::isdiscarded() const
+{
+    return webpage->lifecycleState() == QWebEnginePage::LifecycleState::Discarded;
+}
+
+void browserview::discardlater()
+{
+    // From the event loop: the page learns it is hidden after the view.
+    QTimer::singleShot(0, this, [this] {
+        if (!discarding || isVisible() || isdiscarded() || webpage->url().isEmpty())
+            return;
+        // A load under way would be lost; its watchdog still reports it.
+        if (pending || inprogress)
+            return;
+        webpage->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+    });
+}
+
+void browserview::wakeup()
+{
+    if (webpage->lifecycleState() != QWebEnginePage::LifecycleState::Active)
+        webpage->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+}
+
+void browserview::hideEvent(QHideEvent *event)
+{
+    QWebEngineView::hideEvent(event);
+    if (discarding)
+        discardlater();
+}
+
+void browserview::showEvent(QShowEvent *event)
+{
+    wakeup();
+    QWebEngineView::showEvent(event);
 }
 
 void browserview::contextMenuEvent(QContextMenuEvent *event)

@@ -32,6 +32,14 @@ public:
     void setupfeaturedhost();
     bool isfeaturedhost() const { return featured; }
 
+    // While hidden, the view lets its page go (and with it the page's share
+    // of a renderer process); shown again, it loads the page it showed, and
+    // navigate() loads the page asked for as usual.
+    void setdiscardwhenhidden(bool on);
+    bool discardwhenhidden() const { return discarding; }
+    // Whether the page is let go right now.
+    bool isdiscarded() const;
+
     // A page that has not loaded within this time counts as unreachable.
     void setnavigationtimeout(int ms);
     int navigationtimeout() const { return timeoutms; }
@@ -49,12 +57,16 @@ signals:
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     friend class browserpage;
     friend class clientcall;
     void loadingchanged(const QWebEngineLoadingInfo &info);
     void showunreachable();
+    void discardlater();
+    void wakeup();
 
     browserpage *webpage = nullptr;
     clientcall *external = nullptr;
@@ -68,5 +80,6 @@ private:
     bool errorpage = false;
     bool failed = false;
     bool titled = false;
+    bool discarding = false;
     int timeoutms = 30000;
 };

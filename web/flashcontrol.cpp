@@ -32,6 +32,7 @@ public:
 public slots:
     void ready() { control->pageready(); }
     void report(const QVariantMap &state) { control->pagereport(state); }
+    void warmed() { emit control->preloaded(); }
 
 private:
     flashcontrol *control;
@@ -110,7 +111,21 @@ flashcontrol::flashcontrol(QWidget *parent) : QWidget(parent)
                 if (status != QWebEnginePage::NormalTerminationStatus)
                     restartpage();
             });
+    // The page and its process come with the first command or preload(),
+    // not while the window is being built.
+}
+
+void flashcontrol::loadpage()
+{
+    if (pageloading)
+        return;
+    pageloading = true;
     view->load(flashhost::pageurl());
+}
+
+void flashcontrol::preload()
+{
+    command("warm");
 }
 
 void flashcontrol::restartpage()
@@ -120,6 +135,7 @@ void flashcontrol::restartpage()
     // page down a second time would do so for ever: it has failed.
     qCWarning(flashlog, "Flash player page restarted");
     pageisready = false;
+    pageloading = true;
     queued.clear();
     int serial = 0;
     {
@@ -310,6 +326,7 @@ void flashcontrol::sendcommand(const QString &script)
 {
     if (!pageisready) {
         queued << script;
+        loadpage();
         return;
     }
     page->runJavaScript(script);

@@ -72,6 +72,10 @@ public:
     static QString ruffledirectory();
 
 public slots:
+    // Loads the player page and has it fetch and compile the player's core
+    // out of sight, so the first movie starts as fast as later ones. Any
+    // command loads the page too; this is for a moment when nothing waits.
+    void preload();
     void play();
     void stop();
     // Counts from 0; out-of-range frames are clamped.
@@ -85,6 +89,8 @@ signals:
     void moviefailed(const QString &movie);
     // The state the getters read has changed (any thread may be reading).
     void statechanged();
+    // The player's core is compiled and waits for the first movie.
+    void preloaded();
 
 private:
     friend class flashbridge;
@@ -104,6 +110,7 @@ private:
     void sendcommand(const QString &script);
     void pagereport(const QVariantMap &state);
     void pageready();
+    void loadpage();
     void restartpage();
     void markfailed(int serial);
 
@@ -114,6 +121,7 @@ private:
     netpolicy *network = nullptr;
     movieload *current = nullptr;
     bool pageisready = false;
+    bool pageloading = false;
     QStringList queued;
     bool readyemitted = false;
     bool failemitted = false;

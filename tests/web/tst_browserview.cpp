@@ -67,6 +67,7 @@ private slots:
     void contextmenu();
     void opensnothing_data();
     void opensnothing();
+    void hiddenletsgo();
 
 private:
     QString update(const QString &path) const { return hosts.baseurl(devhost::update) + path; }
@@ -355,6 +356,44 @@ void tst_browserview::opensnothing()
     QVERIFY(desktop.opened.isEmpty());
     for (const QString &line : std::as_const(hostlog))
         QVERIFY2(!line.contains(QLatin1String("/elsewhere")), qPrintable(line));
+}
+
+void tst_browserview::hiddenletsgo()
+{
+    // A view that shows nothing while hidden lets its page go, and has it
+    // back when shown again or sent to another page.
+    const QString adtitle = QStringLiteral("阳光叶·每周新儿歌");
+    browserview view;
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(show(&view, update(QStringLiteral("/ad.html")), adtitle));
+    view.setdiscardwhenhidden(true);
+    webtest::run(100);
+    QVERIFY(!view.isdiscarded());
+
+    view.hide();
+    WAIT_VERIFY(view.isdiscarded(), pagetimeout);
+    QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
+    view.show();
+    QVERIFY(!view.isdiscarded());
+    QVERIFY(loaded.wait(pagetimeout));
+    QCOMPARE(pagevalue(&view, QStringLiteral("document.title")).toString(), adtitle);
+
+    // Sent elsewhere while let go: that page loads, and is let go once it
+    // has, since nobody sees it.
+    view.hide();
+    WAIT_VERIFY(view.isdiscarded(), pagetimeout);
+    QVERIFY(show(&view, update(QStringLiteral("/second.html")), QStringLiteral("second")));
+    QCOMPARE(view.url(), QUrl(update(QStringLiteral("/second.html"))));
+    WAIT_VERIFY(view.isdiscarded(), pagetimeout);
+
+    // Kept while it is to be kept.
+    view.setdiscardwhenhidden(false);
+    QVERIFY(!view.isdiscarded());
+    view.hide();
+    webtest::run(200);
+    QVERIFY(!view.isdiscarded());
 }
 
 SUNNYLEAF_WEBTEST_MAIN(tst_browserview)

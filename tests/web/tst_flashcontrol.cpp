@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -85,11 +86,13 @@ private slots:
     void supersededpreparation();
     void pagepermissions_data();
     void pagepermissions();
+    void preloadedfirstmovie();
 
 private:
     QString put(const QString &name, const QByteArray &bytes);
     bool load(const QString &movie, bool loop = false);
-    QVariant pagevalue(const QString &expression);
+    QVariant pagevalue(const QString &expression) { return pagevalue(flash, expression); }
+    QVariant pagevalue(flashcontrol *control, const QString &expression);
 
     QTemporaryDir root;
     QTemporaryDir local;
@@ -117,9 +120,9 @@ bool tst_flashcontrol::load(const QString &movie, bool loop)
 }
 
 // Evaluates a script in the player page.
-QVariant tst_flashcontrol::pagevalue(const QString &expression)
+QVariant tst_flashcontrol::pagevalue(flashcontrol *control, const QString &expression)
 {
-    auto *view = flash->findChild<QWebEngineView *>();
+    auto *view = control->findChild<QWebEngineView *>();
     if (!view)
         return {};
     QVariant result;
@@ -725,6 +728,51 @@ void tst_flashcontrol::pagepermissions()
     QVERIFY(load(put(QStringLiteral("probe.swf"), plain(300))));
     pagevalue(script + QStringLiteral(" true"));
     WAIT_COMPARE(pagevalue(result), expected, 10000);
+}
+
+void tst_flashcontrol::preloadedfirstmovie()
+{
+    // A control preloaded before its first movie fetches and compiles the
+    // player's core out of sight, reports nothing, and then plays its first
+    // movie as usual.
+    flashcontrol fresh;
+    fresh.resize(320, 240);
+    fresh.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+    auto *view = fresh.findChild<QWebEngineView *>();
+    QVERIFY(view);
+    // Nothing is loaded while the window is being built.
+    webtest::run(200);
+    QVERIFY(view->url().isEmpty());
+
+    QSignalSpy preloaded(&fresh, &flashcontrol::preloaded);
+    QSignalSpy ready(&fresh, &flashcontrol::OnReadyStateChange);
+    QSignalSpy changed(&fresh, &flashcontrol::statechanged);
+    fresh.preload();
+    QVERIFY(preloaded.wait(loadtimeout));
+    QCOMPARE(pagevalue(&fresh, QStringLiteral("document.getElementById('stage').children.length")).toInt(), 0);
+    QCOMPARE(ready.size(), 0);
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(fresh.PercentLoaded(), 0);
+    QCOMPARE(fresh.isplaying(), false);
+
+    // From here on the player's files cannot be had: the movie plays on
+    // what the preload brought in.
+    const auto restore = qScopeGuard([] { qputenv("SUNNYLEAF_RUFFLE_DIR", SUNNYLEAF_TEST_RUFFLE_DIR); });
+    qputenv("SUNNYLEAF_RUFFLE_DIR", local.path().toLocal8Bit());
+    QVERIFY(flashcontrol::ruffledirectory().isEmpty());
+    fresh.setMovie(put(QStringLiteral("preloaded.swf"), plain(300)));
+    fresh.setLoop(false);
+    QVERIFY(ready.wait(loadtimeout));
+    WAIT_VERIFY(fresh.isplaying() && fresh.currentframe() >= 2, frametimeout);
+    QCOMPARE(fresh.totalframes(), 300);
+    QCOMPARE(pagevalue(&fresh, QStringLiteral("document.getElementById('stage').children.length")).toInt(), 1);
+
+    // Asked again with a movie there, it leaves the movie alone.
+    fresh.preload();
+    QVERIFY(preloaded.wait(loadtimeout));
+    QVERIFY(fresh.isplaying());
+    QCOMPARE(ready.size(), 1);
 }
 
 SUNNYLEAF_WEBTEST_MAIN(tst_flashcontrol)

@@ -1,0 +1,48 @@
+#include "web/engineoptions.h"
+
+#include <QList>
+
+namespace {
+
+bool hasflag(const QList<QByteArray> &flags, const QByteArray &name)
+{
+    for (const QByteArray &flag : flags)
+        if (flag == name || flag.startsWith(name + '='))
+            return true;
+    return false;
+}
+
+} // namespace
+
+engineoptions engineoptionsfor(const engineoptions &user)
+{
+    engineoptions out = user;
+    const QList<QByteArray> flags = user.chromiumflags.simplified().split(' ');
+    QList<QByteArray> added;
+    // Our own pages (the side advertisement, the featured page, the loading
+    // page) share one renderer process instead of one each; the player has a
+    // profile of its own and so a process of its own.
+    if (!hasflag(flags, "--renderer-process-limit"))
+        added << "--renderer-process-limit=1";
+    // The player's core is a large WebAssembly module of which a movie
+    // calls a small part: compiled as it is called, it takes a fraction of
+    // the memory and of the time before the first frame.
+    if (!hasflag(flags, "--js-flags"))
+        added << "--js-flags=--wasm-lazy-compilation";
+    for (const QByteArray &flag : std::as_const(added))
+        out.chromiumflags += (out.chromiumflags.isEmpty() ? "" : " ") + flag;
+    // Without a GPU the engine composites its pages in software; drawing
+    // those frames through an emulated OpenGL here only costs memory and
+    // CPU.
+    if (user.quickbackend.isEmpty() && hasflag(flags, "--disable-gpu"))
+        out.quickbackend = "software";
+    return out;
+}
+
+void applyengineoptions()
+{
+    const engineoptions merged = engineoptionsfor({qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), qgetenv("QT_QUICK_BACKEND")});
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", merged.chromiumflags);
+    if (!merged.quickbackend.isEmpty())
+        qputenv("QT_QUICK_BACKEND", merged.quickbackend);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+
+// What the client asks of the web engine, merged into what the user set in
+// the environment; a choice the user made wins.
+struct engineoptions
+{
+    // QTWEBENGINE_CHROMIUM_FLAGS
+    QByteArray chromiumflags;
+    // QT_QUICK_BACKEND, which draws the web views in this process.
+    QByteArray quickbackend;
+};
+
+engineoptions engineoptionsfor(const engineoptions &user);
+
+// Reads the environment and sets the merged options. Must run before the
+// QApplication is constructed.
+void applyengineoptions();
