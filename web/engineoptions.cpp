@@ -29,20 +29,32 @@ engineoptions engineoptionsfor(const engineoptions &user)
     // the memory and of the time before the first frame.
     if (!hasflag(flags, "--js-flags"))
         added << "--js-flags=--wasm-lazy-compilation";
+    // Sound goes out through the engine's own process instead of a utility
+    // process of its own.
+    if (!hasflag(flags, "--disable-features"))
+        added << "--disable-features=AudioServiceOutOfProcess";
     for (const QByteArray &flag : std::as_const(added))
         out.chromiumflags += (out.chromiumflags.isEmpty() ? "" : " ") + flag;
     // Without a GPU the engine composites its pages in software; drawing
     // those frames through an emulated OpenGL here only costs memory and
     // CPU.
-    if (user.quickbackend.isEmpty() && hasflag(flags, "--disable-gpu"))
+    // Nothing then needs OpenGL here at all, so its emulated driver (some
+    // 30 MB) is never loaded either.
+    if (user.quickbackend.isEmpty() && hasflag(flags, "--disable-gpu")) {
         out.quickbackend = "software";
+        if (user.glintegration.isEmpty())
+            out.glintegration = "none";
+    }
     return out;
 }
 
 void applyengineoptions()
 {
-    const engineoptions merged = engineoptionsfor({qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), qgetenv("QT_QUICK_BACKEND")});
+    const engineoptions merged = engineoptionsfor(
+        {qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), qgetenv("QT_QUICK_BACKEND"), qgetenv("QT_XCB_GL_INTEGRATION")});
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", merged.chromiumflags);
     if (!merged.quickbackend.isEmpty())
         qputenv("QT_QUICK_BACKEND", merged.quickbackend);
+    if (!merged.glintegration.isEmpty())
+        qputenv("QT_XCB_GL_INTEGRATION", merged.glintegration);
 }

@@ -10,6 +10,9 @@ struct engineoptions
     QByteArray chromiumflags;
     // QT_QUICK_BACKEND, which draws the web views in this process.
     QByteArray quickbackend;
+    // QT_XCB_GL_INTEGRATION: "none" keeps OpenGL, and the emulated driver
+    // it loads, out of this process.
+    QByteArray glintegration;
 };
 
 engineoptions engineoptionsfor(const engineoptions &user);

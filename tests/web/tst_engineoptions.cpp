@@ -15,35 +15,51 @@ void tst_engineoptions::merge_data()
 {
     QTest::addColumn<QByteArray>("flags");
     QTest::addColumn<QByteArray>("backend");
+    QTest::addColumn<QByteArray>("gl");
     QTest::addColumn<QByteArray>("wantflags");
     QTest::addColumn<QByteArray>("wantbackend");
+    QTest::addColumn<QByteArray>("wantgl");
 
-    const QByteArray ours = "--renderer-process-limit=1 --js-flags=--wasm-lazy-compilation";
-    QTest::newRow("nothing set") << QByteArray() << QByteArray() << ours << QByteArray();
-    QTest::newRow("no gpu: software drawing")
-        << QByteArray("--disable-gpu") << QByteArray() << "--disable-gpu " + ours << QByteArray("software");
-    QTest::newRow("the user's backend wins")
-        << QByteArray("--disable-gpu") << QByteArray("opengl") << "--disable-gpu " + ours << QByteArray("opengl");
+    const QByteArray ours = "--renderer-process-limit=1 --js-flags=--wasm-lazy-compilation "
+                            "--disable-features=AudioServiceOutOfProcess";
+    const QByteArray none;
+    QTest::newRow("nothing set") << none << none << none << ours << none << none;
+    QTest::newRow("no gpu: software drawing, no OpenGL")
+        << QByteArray("--disable-gpu") << none << none << "--disable-gpu " + ours << QByteArray("software")
+        << QByteArray("none");
+    QTest::newRow("the user's backend wins, OpenGL stays")
+        << QByteArray("--disable-gpu") << QByteArray("opengl") << none << "--disable-gpu " + ours
+        << QByteArray("opengl") << none;
+    QTest::newRow("the user's OpenGL integration wins")
+        << QByteArray("--disable-gpu") << none << QByteArray("xcb_egl") << "--disable-gpu " + ours
+        << QByteArray("software") << QByteArray("xcb_egl");
     QTest::newRow("a flag that only starts alike")
-        << QByteArray("--disable-gpu-compositing") << QByteArray() << "--disable-gpu-compositing " + ours
-        << QByteArray();
-    QTest::newRow("the user's limit and script flags win")
-        << QByteArray("  --renderer-process-limit=4   --js-flags=--jitless --disable-gpu ") << QByteArray()
-        << QByteArray("  --renderer-process-limit=4   --js-flags=--jitless --disable-gpu ") << QByteArray("software");
+        << QByteArray("--disable-gpu-compositing") << none << none << "--disable-gpu-compositing " + ours << none
+        << none;
+    QTest::newRow("the user's limit, script and feature flags win")
+        << QByteArray("  --renderer-process-limit=4   --js-flags=--jitless --disable-features=X --disable-gpu ")
+        << none << none
+        << QByteArray("  --renderer-process-limit=4   --js-flags=--jitless --disable-features=X --disable-gpu ")
+        << QByteArray("software") << QByteArray("none");
     QTest::newRow("a bare limit flag counts")
-        << QByteArray("--renderer-process-limit") << QByteArray()
-        << QByteArray("--renderer-process-limit --js-flags=--wasm-lazy-compilation") << QByteArray();
+        << QByteArray("--renderer-process-limit") << none << none
+        << QByteArray("--renderer-process-limit --js-flags=--wasm-lazy-compilation "
+                      "--disable-features=AudioServiceOutOfProcess")
+        << none << none;
 }
 
 void tst_engineoptions::merge()
 {
     QFETCH(QByteArray, flags);
     QFETCH(QByteArray, backend);
+    QFETCH(QByteArray, gl);
     QFETCH(QByteArray, wantflags);
     QFETCH(QByteArray, wantbackend);
-    const engineoptions merged = engineoptionsfor({flags, backend});
+    QFETCH(QByteArray, wantgl);
+    const engineoptions merged = engineoptionsfor({flags, backend, gl});
     QCOMPARE(merged.chromiumflags, wantflags);
     QCOMPARE(merged.quickbackend, wantbackend);
+    QCOMPARE(merged.glintegration, wantgl);
 }
 
 QTEST_APPLESS_MAIN(tst_engineoptions)
