@@ -5,7 +5,7 @@
 // the update host may come without it).
 #include "bench/median.h"
 #include "catalogue/catalogue.h"
-#include "gencontent.h"
+#include "bench/catalogues.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,31 +44,18 @@ int main(int argc, char **argv)
     }
 
     QTemporaryDir dir;
-    genoptions options;
-    options.out = dir.path();
-    options.version = QStringLiteral("1.0.0.0");
-    options.items = rows;
-    options.catalogueonly = true;
     gensummary summary;
     QString error;
     QElapsedTimer clock;
     clock.start();
-    if (!generateworld(options, [](const QString &) {}, &summary, &error)) {
+    if (!makecatalogue(dir.path(), rows, &summary, &error)) {
         out << "bench_catalogue: " << error << "\n";
         return 1;
     }
     out << "catalogue of " << summary.rows << " rows generated in " << clock.elapsed() << " ms\n";
     QDir::setCurrent(dir.path());
     if (noindex) {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
-            db.setDatabaseName(QStringLiteral("Data.db"));
-            if (db.open()) {
-                QSqlQuery(db).exec(QStringLiteral("drop index data_dir_time"));
-                QSqlQuery(db).exec(QStringLiteral("drop index data_point"));
-            }
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+        dropdirindexes(QStringLiteral("Data.db"));
         out << "without the index on dir\n";
     }
 

@@ -13,7 +13,7 @@
 #include "catalogue/griditem.h"
 #include "catalogue/griditemarea.h"
 #include "catalogue/tilehost.h"
-#include "gencontent.h"
+#include "bench/catalogues.h"
 #include "library/userlibrary.h"
 #include "res/resources.h"
 
@@ -252,14 +252,9 @@ int main(int argc, char **argv)
 
     QTemporaryDir indexed;
     QTemporaryDir bare;
-    genoptions options;
-    options.out = indexed.path();
-    options.version = QStringLiteral("1.0.0.0");
-    options.items = rows;
-    options.catalogueonly = true;
     gensummary summary;
     QString error;
-    if (!generateworld(options, [](const QString &) {}, &summary, &error)) {
+    if (!makecatalogue(indexed.path(), rows, &summary, &error)) {
         out << "bench_pageturn: " << error << "\n";
         return 1;
     }
@@ -270,15 +265,7 @@ int main(int argc, char **argv)
         out << "bench_pageturn: cannot copy the catalogue\n";
         return 1;
     }
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
-        db.setDatabaseName(copy);
-        if (db.open()) {
-            QSqlQuery(db).exec(QStringLiteral("drop index data_dir_time"));
-            QSqlQuery(db).exec(QStringLiteral("drop index data_point"));
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+    dropdirindexes(copy);
 
     QDir::setCurrent(indexed.path());
     run(QStringLiteral("with the index on dir"), rounds);

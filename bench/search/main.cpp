@@ -10,7 +10,7 @@
 #include "bench/median.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/searchworker.h"
-#include "gencontent.h"
+#include "bench/catalogues.h"
 #include "catalogue/griditem.h"
 #include "pages/searchbar.h"
 #include "pages/uisearch.h"
@@ -182,14 +182,9 @@ int main(int argc, char **argv)
     const qsizetype memoryat = args.indexOf(QStringLiteral("--memory"));
 
     QTemporaryDir dir;
-    genoptions options;
-    options.out = dir.path();
-    options.version = QStringLiteral("1.0.0.0");
-    options.items = rows;
-    options.catalogueonly = true;
     gensummary summary;
     QString error;
-    if (!generateworld(options, [](const QString &) {}, &summary, &error)) {
+    if (!makecatalogue(dir.path(), rows, &summary, &error)) {
         out << "bench_search: " << error << "\n";
         return 1;
     }
