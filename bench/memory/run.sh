@@ -23,6 +23,7 @@
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+. "$ROOT/bench/proctree.sh"
 BUILD=${SUNNYLEAF_BUILD_DIR:-$ROOT/build}
 CLIENT=${1:-$BUILD/app/sunnyleaf}
 BASELINE=${2:-}
@@ -91,41 +92,13 @@ PAUSE=247,648      # the player's pause and next buttons
 NEXT=333,648
 AREA=450,350,300,250  # inside the player area
 
-# PID and every process below it, one a line.
-treepids() {
-    local all=" $1 " grew=1
-    declare -A parent=()
-    for s in /proc/[0-9]*/stat; do
-        local line
-        line=$(cat "$s" 2>/dev/null) || continue
-        parent[${line%% *}]=$(echo "${line##*) }" | cut -d' ' -f2)
-    done
-    while [ $grew = 1 ]; do
-        grew=0
-        for p in "${!parent[@]}"; do
-            if [[ "$all" == *" ${parent[$p]} "* && "$all" != *" $p "* ]]; then all+="$p "; grew=1; fi
-        done
-    done
-    printf '%s\n' $all
-}
-
 # "role pss-kB uss-kB" for PID and every process below it: the client, the engine's
 # zygotes, the renderers they fork, utility processes.
 treepss() {
-    local all=" $1 " grew=1
     declare -A parent=()
-    for s in /proc/[0-9]*/stat; do
-        local line
-        line=$(cat "$s" 2>/dev/null) || continue
-        parent[${line%% *}]=$(echo "${line##*) }" | cut -d' ' -f2)
-    done
-    while [ $grew = 1 ]; do
-        grew=0
-        for p in "${!parent[@]}"; do
-            if [[ "$all" == *" ${parent[$p]} "* && "$all" != *" $p "* ]]; then all+="$p "; grew=1; fi
-        done
-    done
-    for p in $all; do
+    local p pp
+    while read -r p pp; do parent[$p]=$pp; done < <(ps -e -o pid=,ppid=)
+    for p in $(proctree "$1"); do
         local kb role
         # PSS and private (USS) kB.
         kb=$(awk '/^Pss:/ { p = $2 } /^Private_(Clean|Dirty):/ { u += $2 } END { if (p != "") print p, u }' \
@@ -159,28 +132,8 @@ firstframe() { # file afterblack
         END { if (!found) print "-" }' "$1"
 }
 
-# "pid nanoseconds" of run time of every thread of PID's tree.
-treens() {
-    local p
-    for p in $(awk '{ print $1 }' <(treepids "$1")); do
-        local total=0 ns
-        for t in /proc/"$p"/task/*/schedstat; do
-            read -r ns _ < "$t" 2>/dev/null && total=$((total + ns))
-        done
-        echo "$p $total"
-    done
-}
-
 # CPU of PID's tree over 5 s, in % of one core.
-cpu() {
-    local t0 t1
-    t0=$(date +%s%N); treens "$1" > "$WORK/cpu.a"
-    sleep 5
-    t1=$(date +%s%N); treens "$1" > "$WORK/cpu.b"
-    awk -v t=$((t1 - t0)) 'NR == FNR { a[$1] = $2; next }
-        ($1 in a) && $2 >= a[$1] { d += $2 - a[$1] }
-        END { printf "%.1f\n", d / t * 100 }' "$WORK/cpu.a" "$WORK/cpu.b"
-}
+cpu() { proctreecpu "$1" 5 "$WORK"; }
 
 settle() { # name: the copy before must be gone, or the next launch hands over to it
     while pgrep -f "$WORK/$1/sunnyleaf-$1" >/dev/null; do sleep 0.2; done

@@ -20,6 +20,7 @@
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+. "$ROOT/bench/proctree.sh"
 BUILD=$(cd "${1:-${SUNNYLEAF_BUILD_DIR:-$ROOT/build}}" && pwd)
 ROUNDS=${ROUNDS:-3}
 ROWS=${ROWS:-1000000}
@@ -121,43 +122,16 @@ field() { sed -n "s/.*$1=\([0-9.-]*\).*/\1/p" | head -1; }
 # ("-", or xprobe's -1 for an event that never came) is left out.
 median() { grep -E '^[0-9]+(\.[0-9]+)?$' | sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
-# PID and its descendants, one a line.
-tree() {
-    ps -e -o pid=,ppid= | awk -v root="$1" '
-        { parent[$1] = $2 }
-        END {
-            keep[root] = 1; grew = 1
-            while (grew) { grew = 0; for (p in parent) if (!(p in keep) && (parent[p] in keep)) { keep[p] = 1; grew = 1 } }
-            for (p in keep) print p
-        }'
-}
-# "pid ns": scheduler run time of every thread of PID's tree.
-treens() {
-    local p t total ns rest
-    for p in $(tree "$1"); do
-        total=0
-        for t in /proc/"$p"/task/*/schedstat; do
-            read -r ns rest <"$t" 2>/dev/null && total=$((total + ns))
-        done
-        echo "$p $total"
-    done
-}
 # CPU of PID's tree over SAMPLE seconds, in % of one core.
 cpu() {
-    local t0 t1
     [ -e "/proc/${1:-none}" ] || { echo -; return 0; }
-    t0=$(date +%s%N); treens "$1" >"$WORK/cpu.a"
-    sleep "$SAMPLE"
-    t1=$(date +%s%N); treens "$1" >"$WORK/cpu.b"
-    awk -v t=$((t1 - t0)) 'NR == FNR { a[$1] = $2; next }
-        ($1 in a) && $2 >= a[$1] { d += $2 - a[$1] }
-        END { printf "%.2f\n", d / t * 100 }' "$WORK/cpu.a" "$WORK/cpu.b"
+    proctreecpu "$1" "$SAMPLE" "$WORK"
 }
 # PSS of PID's tree in MB.
 treepss() {
     local p
     [ -e "/proc/${1:-none}" ] || { echo -; return 0; }
-    for p in $(tree "$1"); do
+    for p in $(proctree "$1"); do
         awk '/^Pss:/ { print $2 }' "/proc/$p/smaps_rollup" 2>/dev/null || true
     done | awk '{ s += $1 } END { printf "%.0f\n", s / 1024 }'
 }
