@@ -6,6 +6,7 @@
 #include "library/userlibrary.h"
 #include "net/netpolicy.h"
 #include "platform/processwide.h"
+#include "tests/hostlog.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,11 +82,7 @@ QStringList tst_downloads::files()
 
 bool tst_downloads::requested(const QString &path) const
 {
-    for (const QString &line : log) {
-        if (line.contains(QStringLiteral(" GET ") + path + QLatin1Char(' ')))
-            return true;
-    }
-    return false;
+    return loggedget(log, path);
 }
 
 void tst_downloads::initTestCase()

@@ -12,6 +12,7 @@
 #include "platform/processwide.h"
 #include "platform/showinfolder.h"
 #include "res/resources.h"
+#include "tests/hostlog.h"
 #include "ui_downloaditem.h"
 #include "ui_uidown.h"
 
@@ -137,11 +138,7 @@ popupdialog *tst_downloadspage::openquestion()
 
 bool tst_downloadspage::requested(const QString &path) const
 {
-    for (const QString &line : log) {
-        if (line.contains(QStringLiteral(" GET ") + path + QLatin1Char(' ')))
-            return true;
-    }
-    return false;
+    return loggedget(log, path);
 }
 
 void tst_downloadspage::initTestCase()
