@@ -1,18 +1,12 @@
 #include "catalogue/searchworker.h"
 
 #include "catalogue/catalogue.h"
+#include "library/sqlitehandle.h"
 
 #include <QMutexLocker>
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlQuery>
-#include <QVariant>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
-
 
 namespace {
 
@@ -20,14 +14,6 @@ QString nextconnection()
 {
     static std::atomic<int> counter{0};
     return QStringLiteral("searchworker%1").arg(++counter);
-}
-
-sqlite3 *handleof(const QSqlDatabase &db)
-{
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
 } // namespace
@@ -205,7 +191,7 @@ void searchworker::run()
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
             opened = db.open();
             if (opened) {
-                sqlite3 *handle = handleof(db);
+                sqlite3 *handle = samelibraryhandle(db);
                 if (handle)
                     sqlite3_progress_handler(handle, 1000, &searchworker::progress, this);
                 if (!progress(this)) {
