@@ -14,7 +14,7 @@ bool hasflag(const QList<QByteArray> &flags, const QByteArray &name)
 
 } // namespace
 
-engineoptions engineoptionsfor(const engineoptions &user)
+engineoptions engineoptionsfor(const engineoptions &user, bool baselinewasm)
 {
     engineoptions out = user;
     const QList<QByteArray> flags = user.chromiumflags.simplified().split(' ');
@@ -27,8 +27,13 @@ engineoptions engineoptionsfor(const engineoptions &user)
     // The player's core is a large WebAssembly module of which a movie
     // calls a small part: compiled as it is called, it takes a fraction of
     // the memory and of the time before the first frame.
+    // The baseline compiler's code is enough for a movie; the optimising
+    // tier recompiles the hot parts of the core beside it and holds some
+    // 50 MB more in the player's process for no frame we could see.
+    // Quoted: the engine splits its flags at spaces outside quotes.
     if (!hasflag(flags, "--js-flags"))
-        added << "--js-flags=--wasm-lazy-compilation";
+        added << (baselinewasm ? QByteArray("--js-flags=\"--wasm-lazy-compilation --liftoff-only\"")
+                               : QByteArray("--js-flags=--wasm-lazy-compilation"));
     // Sound goes out through the engine's own process instead of a utility
     // process of its own.
     if (!hasflag(flags, "--disable-features"))
@@ -48,10 +53,23 @@ engineoptions engineoptionsfor(const engineoptions &user)
     return out;
 }
 
+bool cpurunsbaselinewasm()
+{
+    // The baseline compiler needs SSE4.1 for the core's vector code.
+#if defined(__x86_64__)
+    return __builtin_cpu_supports("sse4.1");
+#elif defined(__aarch64__)
+    return true;
+#else
+    return false;
+#endif
+}
+
 void applyengineoptions()
 {
     const engineoptions merged = engineoptionsfor(
-        {qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), qgetenv("QT_QUICK_BACKEND"), qgetenv("QT_XCB_GL_INTEGRATION")});
+        {qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), qgetenv("QT_QUICK_BACKEND"), qgetenv("QT_XCB_GL_INTEGRATION")},
+        cpurunsbaselinewasm());
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", merged.chromiumflags);
     if (!merged.quickbackend.isEmpty())
         qputenv("QT_QUICK_BACKEND", merged.quickbackend);

@@ -15,7 +15,11 @@ struct engineoptions
     QByteArray glintegration;
 };
 
-engineoptions engineoptionsfor(const engineoptions &user);
+// BASELINEWASM: this processor runs WebAssembly, vector instructions
+// included, with the engine's baseline compiler alone.
+engineoptions engineoptionsfor(const engineoptions &user, bool baselinewasm);
+
+bool cpurunsbaselinewasm();
 
 // Reads the environment and sets the merged options. Must run before the
 // QApplication is constructed.
