@@ -1,5 +1,7 @@
 #include "catalogue/catalogue.h"
 
+#include "library/sqlitehandle.h"
+
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -12,45 +14,9 @@ namespace {
 
 const QString larch = QStringLiteral("larch");
 
-// A connection name no other thread uses at the same time.
-QString ownconnection(const QString &prefix)
-{
-    static std::atomic<int> counter{0};
-    return prefix + QString::number(++counter);
-}
-
 QString defaultconnection()
 {
     return QString::fromLatin1(QSqlDatabase::defaultConnection);
-}
-
-// Opens Data.db on a fresh connection, hands a forward-only query to `read`
-// and removes the connection again. Returns whether the file opened.
-template <typename Read>
-bool withcatalogue(const QString &connection, bool pragma, Read &&read)
-{
-    bool opened = false;
-    {
-        // Database and query must be gone before removeDatabase, or Qt
-        // complains that the connection is still in use.
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(QStringLiteral("Data.db"));
-        // Read-only: the client never writes the catalogue, and a missing file
-        // must not be created empty by the open.
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        opened = db.open();
-        if (opened) {
-            QSqlQuery query(db);
-            query.setForwardOnly(true);
-            if (pragma)
-                query.exec(QStringLiteral("PRAGMA synchronous = OFF"));
-            read(query);
-            query.clear();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return opened;
 }
 
 bool run(QSqlQuery &query, const QString &statement, const QVariantList &values)
@@ -80,6 +46,38 @@ QString containing(const QString &text)
 } // namespace
 
 namespace catalogue {
+
+QString ownconnection(const QString &prefix)
+{
+    static std::atomic<int> counter{0};
+    return prefix + QString::number(++counter);
+}
+
+bool withcatalogue(const QString &connection, bool pragma, const std::function<void(QSqlQuery &)> &read)
+{
+    bool opened = false;
+    {
+        // Database and query must be gone before removeDatabase, or Qt
+        // complains that the connection is still in use.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(QStringLiteral("Data.db"));
+        // Read-only: the client never writes the catalogue, and a missing file
+        // must not be created empty by the open.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        opened = db.open();
+        if (opened) {
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            if (pragma)
+                query.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+            read(query);
+            query.clear();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return opened;
+}
 
 // A NULL kind fails cat!='NULL', which keeps kind-less rows out.
 const QString suggeststatement =
@@ -161,19 +159,29 @@ bool summarise(const QList<directoryentry> &entries, int pagesize,
     });
 }
 
-std::optional<QList<playlistentry>> categoryplaylist(int dir)
+std::optional<playlisttable> categoryplaylist(int dir)
 {
-    QList<playlistentry> entries;
-    const bool opened = withcatalogue(ownconnection(QStringLiteral("playlist")), true, [&](QSqlQuery &query) {
-        if (!run(query, QStringLiteral("select name, url from data where dir=? order by time desc"),
-                 {QString::number(dir)}))
+    static const char statement[] = "select name, url from data where dir=? order by time desc";
+    playlisttable rows;
+    const QString connection = ownconnection(QStringLiteral("playlist"));
+    const bool opened = withcatalogue(connection, true, [&](QSqlQuery &query) {
+        const QString dirtext = QString::number(dir);
+        // Straight into the packed rows the playlist keeps: a million rows
+        // are not a million string pairs on the way.
+        if (sqlite3 *handle = samelibraryhandle(QSqlDatabase::database(connection, false))) {
+            readpairs(handle, statement, {dirtext.toUtf8()}, &rows);
             return;
-        while (query.next())
-            entries.append({query.value(0).toString(), query.value(1).toString()});
+        }
+        if (!run(query, QString::fromLatin1(statement), {dirtext}))
+            return;
+        while (query.next()) {
+            if (!rows.append(query.value(0).toString(), query.value(1).toString()))
+                break;
+        }
     });
     if (!opened)
         return std::nullopt;
-    return entries;
+    return rows;
 }
 
 QList<ContentItem> querypage(int dir, int page, int size)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/contentitem.h"
+#include "library/playlisttable.h"
 
 #include <QList>
 #include <QMap>
@@ -54,6 +55,14 @@ struct albuminfo
 
 namespace catalogue {
 
+// A connection name no other thread uses at the same time.
+QString ownconnection(const QString &prefix);
+// Opens Data.db read-only on `connection`, hands a forward-only query to
+// `read` and removes the connection again (the connection's database is
+// QSqlDatabase::database(connection) meanwhile). With `pragma`, synchronous
+// writes are off first. Returns whether the file opened.
+bool withcatalogue(const QString &connection, bool pragma, const std::function<void(QSqlQuery &)> &read);
+
 // Start-up: every directory row of kind 1 to 4, ordered by kind; rows of
 // equal kind in the order the file yields them. Connection "larch".
 QList<directoryentry> readdirectory();
@@ -71,7 +80,7 @@ bool summarise(const QList<directoryentry> &entries, int pagesize,
 // Every item of category `dir` as (name, url), newest first; what a song or
 // story click queues. nullopt when the file cannot be opened. Safe on any
 // thread.
-std::optional<QList<playlistentry>> categoryplaylist(int dir);
+std::optional<playlisttable> categoryplaylist(int dir);
 
 // Page `page` (from 1) of category `dir`, newest first, at most `size` items.
 // The category pages read it through pagereader, off the GUI thread.

@@ -34,9 +34,8 @@ quint64 catalogueloader::requestplaylist(int dir)
         // A newer click replaced this one before it ran.
         if (stopping || id != lastid)
             return;
-        const auto entries = catalogue::categoryplaylist(dir);
-        emit playlist(id, dir, entries.has_value(),
-                      entries ? playlisttable::fromentries(*entries) : playlisttable());
+        std::optional<playlisttable> rows = catalogue::categoryplaylist(dir);
+        emit playlist(id, dir, rows.has_value(), rows ? std::move(*rows) : playlisttable());
     }, Qt::QueuedConnection);
     return id;
 }

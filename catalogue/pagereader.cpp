@@ -15,19 +15,9 @@
 
 Q_LOGGING_CATEGORY(pagelog, "sunnyleaf.catalogue", QtWarningMsg)
 
-namespace {
-
-QString nextconnection()
-{
-    static std::atomic<int> counter{0};
-    return QStringLiteral("pagereader%1").arg(++counter);
-}
-
-} // namespace
-
 pagereader::pagereader(QObject *parent)
     : QObject(parent)
-    , connection(nextconnection())
+    , connection(catalogue::ownconnection(QStringLiteral("pagereader")))
     , worker(this)
     , statement(catalogue::pagestatement)
 {
@@ -113,40 +103,30 @@ void pagereader::run()
 
         bool read = false;
         QList<ContentItem> items;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-            db.setDatabaseName(QStringLiteral("Data.db"));
-            // Never creates a missing catalogue, never writes one.
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-            if (db.open()) {
-                sqlite3 *handle = samelibraryhandle(db);
-                if (handle)
-                    sqlite3_progress_handler(handle, 1000, &pagereader::progress, this);
-                emit started(asked.id);
-                QSqlQuery query(db);
-                query.setForwardOnly(true);
-                read = query.prepare(sql);
-                if (read) {
-                    query.addBindValue(QString::number(asked.dir));
-                    query.addBindValue((qint64(asked.page) - 1) * asked.size);
-                    query.addBindValue(qint64(asked.size));
-                    read = query.exec();
-                    // A page is at most `size` rows, whatever the statement.
-                    while (read && items.size() < asked.size && query.next())
-                        items.append(catalogue::readitem(query));
-                }
-                // An error while stepping ends next() like the last row.
-                read = read && !query.lastError().isValid();
-                if (!read && !progress(this))
-                    qCWarning(pagelog) << "page" << asked.page << "of category" << asked.dir
-                                       << "unread:" << query.lastError().text();
-                query.clear();
-                if (handle)
-                    sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+        catalogue::withcatalogue(connection, false, [&](QSqlQuery &query) {
+            sqlite3 *handle = samelibraryhandle(QSqlDatabase::database(connection, false));
+            if (handle)
+                sqlite3_progress_handler(handle, 1000, &pagereader::progress, this);
+            emit started(asked.id);
+            read = query.prepare(sql);
+            if (read) {
+                query.addBindValue(QString::number(asked.dir));
+                query.addBindValue((qint64(asked.page) - 1) * asked.size);
+                query.addBindValue(qint64(asked.size));
+                read = query.exec();
+                // A page is at most `size` rows, whatever the statement.
+                while (read && items.size() < asked.size && query.next())
+                    items.append(catalogue::readitem(query));
             }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(connection);
+            // An error while stepping ends next() like the last row.
+            read = read && !query.lastError().isValid();
+            if (!read && !progress(this))
+                qCWarning(pagelog) << "page" << asked.page << "of category" << asked.dir
+                                   << "unread:" << query.lastError().text();
+            query.finish();
+            if (handle)
+                sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+        });
 
         bool superseded = false;
         {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "library/playlisttable.h"
+
+#include <QByteArray>
+#include <QList>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -21,4 +25,27 @@ inline sqlite3 *samelibraryhandle(const QSqlDatabase &db)
         || q.value(0).toString() != QString::fromLatin1(sqlite3_libversion()))
         return nullptr;
     return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// The first two columns of every row `sql` gives, its parameters bound in
+// order to `texts`, appended to `rows` as the UTF-8 SQLite holds: no
+// conversion and no allocation per row. A damaged file ends the read where
+// the damage starts. False when the statement does not run.
+inline bool readpairs(sqlite3 *db, const char *sql, const QList<QByteArray> &texts, playlisttable *rows)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+        return false;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        sqlite3_bind_text(statement, int(i + 1), texts.at(i).constData(), int(texts.at(i).size()), SQLITE_STATIC);
+    const auto column = [statement](int i) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, i));
+        return text ? QByteArrayView(text, sqlite3_column_bytes(statement, i)) : QByteArrayView();
+    };
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        if (!rows->appendutf8(column(0), column(1)))
+            break;
+    }
+    sqlite3_finalize(statement);
+    return true;
 }

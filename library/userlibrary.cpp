@@ -281,26 +281,6 @@ bool insertnative(sqlite3 *db, const playlisttable &rows, QString *reason)
     return ok;
 }
 
-// The saved rows through SQLite's own statement: the text comes as UTF-8,
-// which is what the table keeps. False when the statement does not run.
-bool readnative(sqlite3 *db, playlisttable *rows)
-{
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db, "select * from playlist", -1, &statement, nullptr) != SQLITE_OK)
-        return false;
-    const auto column = [statement](int i) {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, i));
-        return text ? QByteArrayView(text, sqlite3_column_bytes(statement, i)) : QByteArrayView();
-    };
-    // A damaged file ends the read where the damage starts.
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        if (!rows->appendutf8(column(0), column(1)))
-            break;
-    }
-    sqlite3_finalize(statement);
-    return true;
-}
-
 // The playlist rewrite, inside the caller's transaction. `reason` gets the
 // failing statement's error.
 bool replaceplaylist(QSqlDatabase &db, const playlisttable &rows, QString *reason)
@@ -526,7 +506,7 @@ playlisttable loadplaylisttable()
     return withuserdb(connection, true, playlisttable(), [](QSqlDatabase &db) {
         playlisttable rows;
         if (sqlite3 *handle = samelibraryhandle(db)) {
-            readnative(handle, &rows);
+            readpairs(handle, "select * from playlist", {}, &rows);
             return rows;
         }
         QSqlQuery query(db);

@@ -75,7 +75,7 @@ int main(int argc, char **argv)
     row(QStringLiteral("summarise (first pages and counts)"), summaryms);
     qsizetype listed = 0;
     const double listms =
-        medianms(3, [&] { listed = catalogue::categoryplaylist(bigdir).value_or(QList<playlistentry>()).size(); });
+        medianms(3, [&] { listed = catalogue::categoryplaylist(bigdir).value_or(playlisttable()).size(); });
     row(QStringLiteral("categoryplaylist, biggest category"), listms, QStringLiteral("%1 entries").arg(listed));
     const int lastpage = int((bigsize + 19) / 20);
     row(QStringLiteral("querypage, first page"), medianms(20, [&] { catalogue::querypage(bigdir, 1, 20); }));

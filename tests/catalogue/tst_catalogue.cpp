@@ -279,11 +279,11 @@ void tst_catalogue::loaddirectorybuildspages()
         QList<playlistentry> expected;
         for (const ContentItem &row : wholecategory(dir))
             expected.append({row.name, row.url});
-        QCOMPARE(catalogue::categoryplaylist(dir.toInt()).value(), expected);
+        QCOMPARE(catalogue::categoryplaylist(dir.toInt()).value().entries(), expected);
     }
     const QList<playlistentry> songlist = {
         {"Song B", "/swf/songb.swf"}, {"Song A", "/swf/songa.swf"}, {"Song C", "/swf/songc.swf"}};
-    QCOMPARE(catalogue::categoryplaylist(5).value(), songlist);
+    QCOMPARE(catalogue::categoryplaylist(5).value().entries(), songlist);
 
     // A stop asked for before the start delivers nothing.
     std::atomic<bool> stop{true};
