@@ -300,9 +300,12 @@ round() {
     sleep "$QUIET"
     cpu "$CLIENTPID" >>"$WORK/cpu.category"
     scrolldown
-    pixwatch --click "$TILE" --rect "$PLAYER_RECT" --secs 5 >"$WORK/pix.first.$r"
+    # The tile's movie lasts 8 s: the pause must land well inside it (here
+    # about 5 s after the click), or the next movie of the list plays on and
+    # the paused sample measures it.
+    pixwatch --click "$TILE" --rect "$PLAYER_RECT" --secs 3 >"$WORK/pix.first.$r"
     firstframe <"$WORK/pix.first.$r" >>"$WORK/movie.first"
-    sleep 3
+    sleep 2
     treepss "$CLIENTPID" >>"$WORK/pss.playing"
     shot "playing.$r"
     probe "$CLIENTPID" --click "$PAUSE,500" >/dev/null
