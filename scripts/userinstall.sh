@@ -7,7 +7,9 @@
 #   <data>/icons/hicolor/64x64/apps/sunnyleaf.png        its icon
 # where <data> is $XDG_DATA_HOME or ~/.local/share. The program folder keeps a
 # list of what was installed; uninstall removes exactly that (and the
-# program's thumbnail cache), never the downloads or the user's library.
+# program's thumbnail cache), never the downloads or the user's library, then
+# takes the program's start entry and SWF default out and clears the two
+# settings that say they are on ("autorun", "linkswf").
 #
 #   userinstall.sh install --program FILE --world DIR --ruffle DIR --icon FILE
 #   userinstall.sh uninstall
@@ -50,6 +52,21 @@ place() {
     mkdir -p "$(dirname "$to")"
     cp -f "$from" "$to.part"
     mv -f "$to.part" "$to"
+}
+
+# Rewrites FILE through COMMAND... (reading the file, writing its new text)
+# into a new file beside it renamed over the name: a link there is replaced,
+# never written through, and the user's permissions stay.
+rewrite() {
+    local file=$1 new
+    shift
+    new=$(mktemp "$file.XXXXXX")
+    if "$@" < "$file" > "$new" && chmod --reference="$file" "$new" 2>/dev/null; then
+        mv -f "$new" "$file"
+    else
+        rm -f "$new"
+        return 1
+    fi
 }
 
 install() {
@@ -130,9 +147,16 @@ uninstall() {
     fi
     local mimeapps="$CONFIG/mimeapps.list"
     if [ -f "$mimeapps" ] && grep -q '^application/x-shockwave-flash=sunnyleaf\.desktop;' "$mimeapps"; then
-        sed '/^application\/x-shockwave-flash=sunnyleaf\.desktop;$/d; s/^\(application\/x-shockwave-flash=\)sunnyleaf\.desktop;/\1/' \
-            "$mimeapps" > "$mimeapps.part"
-        mv -f "$mimeapps.part" "$mimeapps"
+        rewrite "$mimeapps" sed '/^application\/x-shockwave-flash=sunnyleaf\.desktop;$/d; s/^\(application\/x-shockwave-flash=\)sunnyleaf\.desktop;/\1/' \
+            || printf 'userinstall: %s could not be rewritten\n' "$mimeapps" >&2
+    fi
+    # The settings would still show both ticked. The start entry's setting
+    # stays while another program's entry is still there.
+    local settings="$CONFIG/oakmirror/soft.conf" keys=linkswf
+    [ -e "$autostart" ] || keys="autorun|linkswf"
+    if [ -f "$settings" ] && [ ! -L "$settings" ] && grep -qE "^($keys)=true\$" "$settings"; then
+        rewrite "$settings" sed -E "s/^($keys)=true\$/\\1=false/" \
+            || printf 'userinstall: %s could not be rewritten\n' "$settings" >&2
     fi
     rm -f "$MANIFEST"
     # Downloads, the user's library and anything the user put here stay.

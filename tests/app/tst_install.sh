@@ -74,6 +74,10 @@ printf 'thumb' > "$APP/cache/1.jpg"
 mkdir -p "$HOME/.config/autostart"
 printf '[Desktop Entry]\nType=Application\nExec="%s"\nHidden=false\n' "$APP/sunnyleaf" > "$HOME/.config/autostart/sunnyleaf.desktop"
 printf '[Default Applications]\ntext/plain=editor.desktop;\napplication/x-shockwave-flash=sunnyleaf.desktop;\n' > "$HOME/.config/mimeapps.list"
+mkdir -p "$HOME/.config/oakmirror"
+SETTINGS="$HOME/.config/oakmirror/soft.conf"
+printf '[General]\nautorun=true\ndownthread=5\nlinkswf=true\nquitmode=true\nupdatecheck=true\n' > "$SETTINGS"
+chmod 600 "$SETTINGS"
 
 # --- uninstall
 bash "$SCRIPT" uninstall > /dev/null
@@ -87,6 +91,14 @@ check "library kept" test -f "$APP/userinfo.db"
 check "autostart entry of the program removed" test ! -e "$HOME/.config/autostart/sunnyleaf.desktop"
 check "SWF default taken out, others kept" test "$(cat "$HOME/.config/mimeapps.list")" = "[Default Applications]
 text/plain=editor.desktop;"
+check "start and SWF settings cleared, the others kept" test "$(cat "$SETTINGS")" = "[General]
+autorun=false
+downthread=5
+linkswf=false
+quitmode=true
+updatecheck=true"
+check "settings keep their permissions" test "$(stat -c %a "$SETTINGS")" = 600
+check "no temporary files left" test -z "$(find "$HOME/.config" -name '*.*.??????')"
 check "nothing outside the home" test "$(find "$ROOT" -path "$HOME" -prune -o -print | sort | md5sum)" = "$OUTSIDE_BEFORE"
 
 # --- an empty program folder goes entirely; XDG_DATA_HOME is followed
@@ -94,7 +106,15 @@ export XDG_DATA_HOME="$ROOT/home of a user/data here"
 bash "$SCRIPT" install "${ARGS[@]}" > /dev/null
 check "installed under XDG_DATA_HOME" test -x "$XDG_DATA_HOME/sunnyleaf/sunnyleaf"
 check "entry under XDG_DATA_HOME" grep -qxF "Exec=\"$XDG_DATA_HOME/sunnyleaf/sunnyleaf\" %f" "$XDG_DATA_HOME/applications/sunnyleaf.desktop"
+# Another copy's start entry stays, and so does the setting that says so.
+printf '[Desktop Entry]\nType=Application\nExec="/opt/other/sunnyleaf"\nHidden=false\n' > "$HOME/.config/autostart/sunnyleaf.desktop"
+printf '[General]\nautorun=true\nlinkswf=true\n' > "$SETTINGS"
 bash "$SCRIPT" uninstall > /dev/null
+check "another program's start entry kept" grep -qxF 'Exec="/opt/other/sunnyleaf"' "$HOME/.config/autostart/sunnyleaf.desktop"
+check "its setting kept, the SWF one cleared" test "$(cat "$SETTINGS")" = "[General]
+autorun=true
+linkswf=false"
+rm -f "$HOME/.config/autostart/sunnyleaf.desktop"
 check "program folder gone" test ! -e "$XDG_DATA_HOME/sunnyleaf"
 
 # --- a relative XDG_DATA_HOME is not the user's folder
