@@ -6,6 +6,7 @@
 #include "ui_mp3griditem.h"
 #include "ui_mp3item.h"
 
+#include "catalogue/caption.h"
 #include "catalogue/griditemarea.h"
 #include "catalogue/mymenu.h"
 #include "catalogue/threadoneimgloader.h"
@@ -90,7 +91,6 @@ void griditem::buildform()
         collectmark = songform->collectimg;
         caption = songform->caption;
         picture = songform->frame;
-        caption->setText(caption->fontMetrics().elidedText(name, Qt::ElideRight, 140));
         break;
     case 3:
         gameform = new Ui::griditemf;
@@ -100,19 +100,16 @@ void griditem::buildform()
         collectmark = gameform->collectimg;
         caption = gameform->caption;
         picture = gameform->frame;
-        caption->setText(caption->fontMetrics().elidedText(name, Qt::ElideRight, 76));
         break;
     case 4:
         albumform = new Ui::griditema;
         albumform->setupUi(this);
         caption = albumform->label;
-        caption->setText(name);
         break;
     case 0:
         trackform = new Ui::mp3item;
         trackform->setupUi(this);
         caption = trackform->label;
-        caption->setText(name);
         collectbutton = trackform->collect;
         trackform->add->hide();
         connect(trackform->collect, &QPushButton::clicked, this, &griditem::on_collect_clicked);
@@ -122,7 +119,6 @@ void griditem::buildform()
         rowform = new Ui::mp3griditem;
         rowform->setupUi(this);
         caption = rowform->label;
-        caption->setText(name);
         connect(rowform->pushButton, &QPushButton::clicked, this, &griditem::on_pushButton_clicked);
         break;
     default:
@@ -135,6 +131,51 @@ void griditem::buildform()
         downmark->hide();
     if (collectmark)
         collectmark->hide();
+    if (caption) {
+        // A row's name takes the room its buttons leave, however long it is.
+        if (trackform || rowform)
+            caption->setSizePolicy(QSizePolicy::Ignored, caption->sizePolicy().verticalPolicy());
+        caption->installEventFilter(this);
+        showcaption();
+    }
+}
+
+void griditem::setcaption(const QString &term)
+{
+    captionterm = term;
+    showcaption();
+}
+
+void griditem::showcaption()
+{
+    if (!caption)
+        return;
+    bool cut = false;
+    const QString text =
+        captiontext(name, captionterm, caption->fontMetrics(), caption->contentsRect().width(), &cut);
+    // Names are the catalogue's: shown as written, never as markup.
+    caption->setTextFormat(captionterm.isEmpty() ? Qt::PlainText : Qt::RichText);
+    if (caption->text() != text)
+        caption->setText(text);
+    const QString tip = cut ? name : QString();
+    if (toolTip() != tip)
+        setToolTip(tip);
+}
+
+bool griditem::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == caption) {
+        switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+            showcaption();
+            break;
+        default:
+            break;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 ContentItem griditem::item() const
@@ -154,12 +195,7 @@ bool griditem::showitem(const ContentItem &item)
     pic = item.pic;
     delete menu;
     menu = nullptr;
-    if (songform)
-        caption->setText(caption->fontMetrics().elidedText(name, Qt::ElideRight, 140));
-    else if (gameform)
-        caption->setText(caption->fontMetrics().elidedText(name, Qt::ElideRight, 76));
-    else if (caption)
-        caption->setText(name);
+    showcaption();
     if (selectbox && selectbox->isChecked())
         setselected(false);
     setmarks(false, false);

@@ -60,6 +60,11 @@ public:
     // The other tiles of the same grid, this one included, in child order.
     QList<griditem *> neighbours() const;
 
+    // The caption shows the name cut to the caption's width with "…", and
+    // `term` in red when one is given; a cut name is the tile's tooltip.
+    // It follows the caption's width and font as they change.
+    void setcaption(const QString &term = QString());
+
     // The item's fields.
     qint32 dir = 0;
     qint32 cat = 0;
@@ -103,12 +108,14 @@ public slots:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Style sheets are set only when they change: setting one polishes the
     // widget and its children again.
     static void setpicturestyle(QWidget *target, const QString &style);
     void buildform();
+    void showcaption();
     void leftclick();
     void rightclick(const QPoint &globalpos);
     // Clears the playlist and fills it from the tiles of this grid; the row of
@@ -116,6 +123,7 @@ private:
     void queueneighbours(tilehost *host);
     void report();
 
+    QString captionterm;
     Ui::griditem *songform = nullptr;
     Ui::griditemf *gameform = nullptr;
     Ui::griditema *albumform = nullptr;

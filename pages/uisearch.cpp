@@ -42,25 +42,6 @@ constexpr int notch = 120;
 
 } // namespace
 
-QString highlightname(const QString &name, const QString &term)
-{
-    if (term.isEmpty())
-        return name.toHtmlEscaped();
-    const QString marked = QStringLiteral("<font color=red>") + term.toHtmlEscaped() + QStringLiteral("</font>");
-    QString out;
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype at = name.indexOf(term, from, Qt::CaseSensitive);
-        if (at < 0)
-            break;
-        out += name.mid(from, at - from).toHtmlEscaped();
-        out += marked;
-        from = at + term.size();
-    }
-    out += name.mid(from).toHtmlEscaped();
-    return out;
-}
-
 uisearch::uisearch(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::uisearch)
@@ -286,6 +267,14 @@ void uisearch::startfill(const searchhits &list, captions mode)
     captionmode = mode;
     // Setting the ranges must not place tiles before the first slice.
     updating = true;
+    if (base == 0 && mode == captions::highlighted) {
+        // A search opens on its first tab with hits (the songs' when none
+        // has any).
+        int first = 0;
+        while (first < 3 && rows[first].isEmpty())
+            ++first;
+        ui->tabWidget->setCurrentIndex(rows[first].isEmpty() ? 0 : first);
+    }
     static const char *const titles[] = {"儿歌", "故事", "游戏", "音频"};
     for (int tab = 0; tab < 4; ++tab) {
         ui->tabWidget->setTabText(tab, tr(titles[tab]) + QLatin1Char('(') + QString::number(rows[tab].size())
@@ -472,10 +461,8 @@ griditem *uisearch::make(int tab, qsizetype number)
     auto *tile = new griditem(item.dir, item.cat, item.name, item.point, item.time, item.url, item.pic, canvases[tab]);
     if (tilehost *host = tilehost::current())
         connect(tile, &griditem::playmessage, this, [host](int row) { host->adplay(row); });
-    if (captionmode == captions::highlighted && tile->caption) {
-        tile->caption->setTextFormat(Qt::RichText);
-        tile->caption->setText(highlightname(item.name, searchtext));
-    }
+    if (captionmode == captions::highlighted)
+        tile->setcaption(searchtext);
     if (item.cat >= 1 && item.cat <= 3) {
         tile->showfallback();
         tile->setStyleSheet(griditem::unselectedstyle);

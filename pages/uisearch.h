@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/caption.h"
 #include "catalogue/searchworker.h"
 #include "library/contentitem.h"
 
@@ -19,10 +20,6 @@ class griditem;
 namespace Ui {
 class uisearch;
 }
-
-// `name` as rich text with every case-sensitive occurrence of `term` in red;
-// the rest is escaped, so a name with '<' or '&' shows as written.
-QString highlightname(const QString &name, const QString &term);
 
 // Tiles sorted into four tabs by kind: the search results, and (a second
 // instance) the favourites. Tab 0 songs, 1 stories, 2 games, 3 audio tracks;
@@ -55,7 +52,8 @@ public:
     // Removes every tile and deletes it once control is back in the event
     // loop; tiles still to be made are dropped.
     void clear();
-    // Search results: captions with the term in red.
+    // Search results: captions with the term in red, shown on the first tab
+    // that has any.
     void fill(const searchhits &items);
     void fill(const QList<ContentItem> &items);
     // Favourites: plain captions, audio tracks with the collected look.

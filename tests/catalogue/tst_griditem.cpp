@@ -1,3 +1,4 @@
+#include "catalogue/caption.h"
 #include "catalogue/griditem.h"
 #include "catalogue/griditemarea.h"
 #include "catalogue/mymenu.h"
@@ -31,6 +32,8 @@ private slots:
     void cleanup();
     void captions_data();
     void captions();
+    void captiontext_data();
+    void captiontext();
     void leftclick_data();
     void leftclick();
     void gameclick();
@@ -113,30 +116,90 @@ QStringList tst_griditem::menutexts(griditem *tile)
 void tst_griditem::captions_data()
 {
     QTest::addColumn<int>("cat");
-    QTest::addColumn<int>("width");
-    QTest::newRow("song") << 1 << 140;
-    QTest::newRow("story") << 2 << 140;
-    QTest::newRow("game") << 3 << 76;
-    QTest::newRow("album") << 4 << -1;
-    QTest::newRow("track") << 0 << -1;
-    QTest::newRow("row") << 5 << -1;
+    QTest::newRow("song") << 1;
+    QTest::newRow("story") << 2;
+    QTest::newRow("game") << 3;
+    QTest::newRow("album") << 4;
+    QTest::newRow("track") << 0;
+    QTest::newRow("row") << 5;
 }
 
 void tst_griditem::captions()
 {
+    // Every form cuts a name it cannot hold at its caption's width, with
+    // "…", and the tile tells the whole name; a name that fits is left alone.
     QFETCH(int, cat);
-    QFETCH(int, width);
-    const QString name = QStringLiteral("一个非常非常非常长的名字，长到放不下");
-    griditem tile(5, cat, name, 1, "t", "/u", "/p");
-    QVERIFY(tile.caption);
-    if (width < 0)
-        QCOMPARE(tile.caption->text(), name);
-    else
-        QCOMPARE(tile.caption->text(), tile.caption->fontMetrics().elidedText(name, Qt::ElideRight, width));
+    const QString name = QStringLiteral("If You're Happy and You Know It, 一个非常非常非常长的名字");
+    auto *tile = new griditem(5, cat, name, 1, "t", "/u", "/p", parent);
+    auto *fits = new griditem(5, cat, QStringLiteral("小星星"), 2, "t", "/v", "/q", parent);
+    static_cast<QGridLayout *>(parent->layout())->addWidget(tile, 0, 0);
+    static_cast<QGridLayout *>(parent->layout())->addWidget(fits, 0, 1);
+    parent->show();
+    QVERIFY(QTest::qWaitForWindowExposed(parent));
+
+    QLabel *caption = tile->caption;
+    QVERIFY(caption);
+    QCOMPARE(caption->textFormat(), Qt::PlainText);
+    const auto shown = [caption] { return caption->text(); };
+    QVERIFY2(shown().endsWith(QChar(0x2026)), qPrintable(shown()));
+    QVERIFY(name.startsWith(shown().chopped(1)));
+    QVERIFY(caption->fontMetrics().horizontalAdvance(shown()) <= caption->contentsRect().width());
+    QCOMPARE(tile->toolTip(), name);
+    QCOMPARE(fits->caption->text(), QStringLiteral("小星星"));
+    QVERIFY(fits->toolTip().isEmpty());
+
+    // A caption whose font grows after the tile was made (a style sheet,
+    // a polish) is cut again: it never runs past its edge.
+    const QString before = shown();
+    QFont bigger = caption->font();
+    bigger.setPixelSize(caption->fontMetrics().height() * 2);
+    caption->setFont(bigger);
+    QTRY_VERIFY(shown().size() < before.size());
+    QVERIFY(caption->fontMetrics().horizontalAdvance(shown()) <= caption->contentsRect().width());
+    QVERIFY(shown().endsWith(QChar(0x2026)));
+
+    // A name with markup shows as written.
+    griditem marked(5, cat, QStringLiteral("<b>粗</b>"), 3, "t", "/w", "/r");
+    QCOMPARE(marked.caption->textFormat(), Qt::PlainText);
+    QCOMPARE(marked.caption->text(), QStringLiteral("<b>粗</b>"));
+
     if (cat >= 1 && cat <= 3) {
-        QVERIFY(tile.selectbox && tile.selectbox->isHidden());
-        QVERIFY(tile.downmark->isHidden() && tile.collectmark->isHidden());
+        QVERIFY(tile->selectbox && tile->selectbox->isHidden());
+        QVERIFY(tile->downmark->isHidden() && tile->collectmark->isHidden());
     }
+}
+
+void tst_griditem::captiontext_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("term");
+    // How much of the name the width leaves before "…"; -1: all of it.
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("fits, plain") << "小星星" << "" << -1 << "小星星";
+    QTest::newRow("fits, marked") << "小猪和小狗" << "小" << -1
+                                  << "<font color=red>小</font>猪和<font color=red>小</font>狗";
+    QTest::newRow("cut, plain") << "If You're Happy and You Know It" << "" << 9 << "If You're…";
+    QTest::newRow("cut after the term") << "小猪和小狗的故事" << "小狗" << 6 << "小猪和<font color=red>小狗</font>的…";
+    QTest::newRow("cut inside the term") << "小猪和小狗的故事" << "小狗" << 4 << "小猪和<font color=red>小</font>…";
+    QTest::newRow("cut before the term") << "小猪和小狗的故事" << "故事" << 3 << "小猪和…";
+    QTest::newRow("cut, markup escaped") << "a<b>c and more" << "b" << 3 << "a&lt;<font color=red>b</font>…";
+}
+
+void tst_griditem::captiontext()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, term);
+    QFETCH(int, kept);
+    QFETCH(QString, text);
+    const QFontMetrics metrics(QApplication::font());
+    // Just too narrow for one more character before the ellipsis.
+    const int width = kept < 0 ? metrics.horizontalAdvance(name)
+                               : metrics.horizontalAdvance(name.left(kept + 1) + QChar(0x2026)) - 1;
+    bool cut = false;
+    QCOMPARE(::captiontext(name, term, metrics, width, &cut), text);
+    QCOMPARE(cut, kept >= 0);
 }
 
 void tst_griditem::leftclick_data()

@@ -38,6 +38,7 @@ private slots:
     void favourites();
     void search_data();
     void search();
+    void longcaption();
     void emptytext();
     void missingcatalogue();
     void suggestions();
@@ -85,6 +86,7 @@ QList<ContentItem> fixture()
     items += item(41, 4, QStringLiteral("Moon album"), QStringLiteral("/album/41"));
     items += item(6, 2, QStringLiteral("it's a story"), QStringLiteral("/swf/6/2.swf"));
     items += item(6, 2, QStringLiteral("100% fun"), QStringLiteral("/swf/6/3.swf"));
+    items += item(5, 1, QStringLiteral("If You're Happy and You Know It"), QStringLiteral("/swf/5/11.swf"));
     return items;
 }
 
@@ -258,8 +260,18 @@ void tst_uisearch::favourites()
     QCOMPARE(names(shown, 3), QStringList{"Track"});
     QCOMPARE(shown.tiles.size(), 3);
     QCOMPARE(shown.tabs()->tabText(3), QString("音频(1)"));
+    // A refill of the favourites keeps the tab the user is on.
+    QCOMPARE(shown.tabs()->currentIndex(), 0);
+    shown.tabs()->setCurrentIndex(2);
+    shown.fillfavourites(records);
+    QCOMPARE(shown.tabs()->currentIndex(), 2);
+    QTRY_COMPARE(filled.count(), 3);
+    shown.clear();
+    shown.fillfavourites(records);
+    QTRY_COMPARE(filled.count(), 4);
     // Plain captions, and the track's button shows that it is a favourite.
-    QCOMPARE(shown.tiles.at(0)->caption->textFormat(), Qt::AutoText);
+    QCOMPARE(shown.tiles.at(0)->caption->textFormat(), Qt::PlainText);
+    QCOMPARE(shown.tiles.at(0)->caption->text(), QStringLiteral("Song <1>"));
     auto *button = qobject_cast<QPushButton *>(shown.tiles.at(1)->collectbutton);
     QVERIFY(button);
     const QSize size(16, 16);
@@ -269,7 +281,7 @@ void tst_uisearch::favourites()
     // A refill after clear replaces every tile.
     shown.clear();
     shown.fillfavourites({item(6, 2, "Story", "/st")});
-    QTRY_COMPARE(filled.count(), 3);
+    QTRY_COMPARE(filled.count(), 5);
     QCOMPARE(shown.tiles.size(), 1);
     QCOMPARE(shown.tabs()->tabText(0), QString("儿歌(0)"));
     QCOMPARE(shown.tabs()->tabText(1), QString("故事(1)"));
@@ -279,22 +291,28 @@ void tst_uisearch::search_data()
 {
     QTest::addColumn<QString>("term");
     QTest::addColumn<QList<QStringList>>("tabs");
+    // The tab the results open on: the first with hits.
+    QTest::addColumn<int>("opened");
 
     QTest::newRow("same url in two categories once")
-        << "Song 1" << QList<QStringList>{{"Song 1", "Song 10"}, {}, {}, {}};
+        << "Song 1" << QList<QStringList>{{"Song 1", "Song 10"}, {}, {}, {}} << 0;
     QTest::newRow("every kind but albums")
-        << "oon" << QList<QStringList>{{}, {"Story of the moon"}, {"Moon game"}, {"Moon track"}};
-    QTest::newRow("latin letters in any case") << "MOON game" << QList<QStringList>{{}, {}, {"Moon game"}, {}};
-    QTest::newRow("apostrophe") << "it's" << QList<QStringList>{{}, {"it's a story"}, {}, {}};
-    QTest::newRow("percent") << "100%" << QList<QStringList>{{}, {"100% fun"}, {}, {}};
-    QTest::newRow("nothing") << "zzz" << QList<QStringList>{{}, {}, {}, {}};
+        << "oon" << QList<QStringList>{{}, {"Story of the moon"}, {"Moon game"}, {"Moon track"}} << 1;
+    QTest::newRow("latin letters in any case") << "MOON game" << QList<QStringList>{{}, {}, {"Moon game"}, {}} << 2;
+    QTest::newRow("apostrophe") << "it's" << QList<QStringList>{{}, {"it's a story"}, {}, {}} << 1;
+    QTest::newRow("percent") << "100%" << QList<QStringList>{{}, {"100% fun"}, {}, {}} << 1;
+    QTest::newRow("only tracks") << "track" << QList<QStringList>{{}, {}, {}, {"Moon track"}} << 3;
+    QTest::newRow("nothing") << "zzz" << QList<QStringList>{{}, {}, {}, {}} << 0;
 }
 
 void tst_uisearch::search()
 {
     QFETCH(QString, term);
     QFETCH(QList<QStringList>, tabs);
+    QFETCH(int, opened);
 
+    // Where the last search left the page does not count.
+    page->tabs()->setCurrentIndex(opened == 3 ? 2 : 3);
     QSignalSpy shownpage(bar, &searchbar::showpage);
     edit->setText(term);
     bar->search();
@@ -308,6 +326,26 @@ void tst_uisearch::search()
         QCOMPARE(page->tabs()->tabText(tab), QStringList({"儿歌", "故事", "游戏", "音频"}).at(tab) + "("
                                                  + QString::number(tabs.at(tab).size()) + ")");
     }
+    QCOMPARE(page->tabs()->currentIndex(), opened);
+}
+
+void tst_uisearch::longcaption()
+{
+    // A result's name too long for its tile is cut with "…", the term still
+    // marked, and the whole name is the tile's tooltip.
+    QSignalSpy shownpage(bar, &searchbar::showpage);
+    edit->setText("Happy");
+    bar->search();
+    QVERIFY(shownpage.wait());
+    QTRY_VERIFY(!page->filling());
+    QCOMPARE(page->tiles.size(), 1);
+    const griditem *tile = page->tiles.first();
+    QCOMPARE(tile->caption->textFormat(), Qt::RichText);
+    QVERIFY2(tile->caption->text().startsWith("If You&#x27;re <font color=red>Happy</font>")
+                 || tile->caption->text().startsWith("If You're <font color=red>Happy</font>"),
+             qPrintable(tile->caption->text()));
+    QVERIFY(tile->caption->text().endsWith(QChar(0x2026)));
+    QCOMPARE(tile->toolTip(), QStringLiteral("If You're Happy and You Know It"));
 }
 
 void tst_uisearch::emptytext()
