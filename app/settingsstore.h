@@ -1,7 +1,8 @@
 #pragma once
 
 // The user's settings, kept in QSettings("oakmirror", "soft") in the native
-// format. Every read and write opens the store and closes it again, so
+// format and opened through opensettings, which sets an unreadable file
+// aside. Every read and write opens the store and closes it again, so
 // nothing is cached between dialogs.
 struct storedsettings {
     bool autorun = false;     // start with the desktop session

@@ -2,6 +2,7 @@
 
 #include "net/netfetch.h"
 #include "net/netpolicy.h"
+#include "platform/userfile.h"
 
 #include <QAtomicInt>
 #include <QLoggingCategory>
@@ -80,11 +81,13 @@ void threadoneimgloader::run()
                              + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-')
                              + QString::number(loadercount.fetchAndAddRelaxed(1)) + QStringLiteral(".tmp");
     {
-        QFile probe(tempname);
-        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // A new file, never through a link left at the name.
+        userfile probe(tempname);
+        if (!probe.open(true)) {
             // The line of slashes is what the log has always shown here; the
             // reason follows it.
-            qCWarning(thumblog).noquote() << QString(54, QLatin1Char('/')) << "cannot write" << tempname;
+            qCWarning(thumblog).noquote() << QString(54, QLatin1Char('/')) << "cannot write" << tempname << ":"
+                                          << probe.errortext();
             return;
         }
     }

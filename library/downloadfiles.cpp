@@ -61,9 +61,14 @@ QString safename(const QString &name, int reserve)
 
 QString uniquename(const QString &folder, const QString &base)
 {
+    // A link counts as taken even when it leads nowhere: nothing is
+    // written through one.
+    auto used = [](const QString &path) {
+        const QFileInfo file(path);
+        return file.exists() || file.isSymLink();
+    };
     auto taken = [&](const QString &candidate) {
-        return QFileInfo::exists(folder + candidate + QStringLiteral(".swf"))
-               || QFileInfo::exists(folder + candidate + QStringLiteral(".tmp"));
+        return used(folder + candidate + QStringLiteral(".swf")) || used(folder + candidate + QStringLiteral(".tmp"));
     };
     if (!taken(base))
         return base;

@@ -1,6 +1,8 @@
 #include "net/netfetch.h"
 
-#include <QFile>
+#include "platform/userfile.h"
+
+
 #include <QLoggingCategory>
 #include <QNetworkReply>
 
@@ -49,10 +51,8 @@ netfetch::~netfetch()
         state = outcome::aborted;
         if (networkreply)
             networkreply->abort();
-        if (file) {
-            file->close();
+        if (file)
             file->remove();
-        }
         if (manager)
             --manager->inflight;
     }
@@ -68,9 +68,11 @@ bool netfetch::writeto(const QString &path)
 {
     Q_ASSERT(!file && buffer.isEmpty());
     filename = path;
-    file = new QFile(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        const QString text = file->errorString();
+    // Never through a link, nor into a pipe or a device.
+    file = new userfile(path);
+    if (!file->open(false)) {
+        const QString text = file->errortext();
+        filefailure = file->fault();
         delete file;
         file = nullptr;
         fail(outcome::writeerror, QStringLiteral("cannot write %1: %2").arg(path, text));
@@ -112,9 +114,10 @@ bool netfetch::take(const QByteArray &chunk)
         return false;
     }
     if (file) {
-        if (file->write(chunk) != chunk.size()) {
+        if (!file->write(chunk)) {
+            filefailure = file->fault();
             fail(outcome::writeerror, QStringLiteral("cannot write %1: %2")
-                                          .arg(filename, file->errorString()));
+                                          .arg(filename, file->errortext()));
             return false;
         }
     } else {
@@ -163,11 +166,10 @@ void netfetch::replyfinished()
         return;
     }
     if (file) {
-        const bool flushed = file->flush();
-        file->close();
-        if (!flushed || file->error() != QFileDevice::NoError) {
+        if (!file->close()) {
+            filefailure = file->fault();
             fail(outcome::writeerror, QStringLiteral("cannot write %1: %2")
-                                          .arg(filename, file->errorString()));
+                                          .arg(filename, file->errortext()));
             return;
         }
     }
@@ -186,10 +188,8 @@ void netfetch::fail(outcome why, const QString &text)
         networkreply->disconnect(this);
         networkreply->abort();
     }
-    if (file) {
-        file->close();
+    if (file)
         file->remove();
-    }
     end();
 }
 

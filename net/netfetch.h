@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/netpolicy.h"
+#include "platform/userfile.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -9,7 +10,6 @@
 #include <QString>
 #include <QTimer>
 
-class QFile;
 class QNetworkReply;
 
 // One request under the policy's limits. The body is kept in memory, or, after
@@ -47,6 +47,8 @@ public:
     const QByteArray &body() const { return buffer; }
     // Why it failed, for the log and for messages.
     QString errortext() const { return why; }
+    // What the file met when a write failed (writeerror).
+    filefault writefault() const { return filefailure; }
     QNetworkReply *reply() const { return networkreply; }
 
     // Writes the body to `path` (created or truncated) instead of memory. Call
@@ -85,7 +87,8 @@ private:
     qint64 got = 0;
     QByteArray buffer;
     QString why;
-    QFile *file = nullptr;
+    userfile *file = nullptr;
+    filefault filefailure = filefault::none;
     QString filename;
     QTimer idle;
     QTimer deadline;

@@ -1,9 +1,11 @@
 #include "platform/desktopfiles.h"
 
+#include "platform/regularfile.h"
+#include "platform/userfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace {
@@ -24,31 +26,26 @@ QString basefolder(const char *variable, const QString &fallback)
     return QDir::cleanPath(home + QLatin1Char('/') + fallback);
 }
 
+// A link at `path` is replaced by the new file; its target stays as it was.
 bool writewhole(const QString &path, const QByteArray &bytes)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return file.commit();
+    return replacefile(path, bytes);
 }
 
-// The file's lines, or false when it cannot be read or is too big. A missing
-// file has no lines.
+// The file's lines, or false when it cannot be read, is too big or is no
+// regular file (a pipe would hold the dialog for ever). A missing file has
+// no lines.
 bool readlines(const QString &path, QStringList *lines)
 {
     lines->clear();
-    QFile file(path);
-    if (!file.exists())
+    if (!QFileInfo::exists(path))
         return true;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxmimeapps)
+    const regularfile file = readregularfile(path, maxmimeapps);
+    if (!file.ok)
         return false;
-    const QByteArray bytes = file.read(maxmimeapps + 1);
-    if (bytes.size() > maxmimeapps)
-        return false;
-    *lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    *lines = QString::fromUtf8(file.bytes).split(QLatin1Char('\n'));
     if (!lines->isEmpty() && lines->constLast().isEmpty())
         lines->removeLast();
     return true;
@@ -218,10 +215,9 @@ association associateswf(const userfolders &folders, const QString &program)
     const QString mimetype = QLatin1String(swfmimetype);
     const QString id = QLatin1String(desktopid);
 
-    QFile current(entrypath);
-    const bool entryright = current.open(QIODevice::ReadOnly) && current.size() == entry.size()
-                            && current.readAll() == entry;
-    current.close();
+    // A link there is not ours to keep: it is replaced by the entry.
+    const bool entryright = !QFileInfo(entrypath).isSymLink()
+                            && readregularfile(entrypath, entry.size()).bytes == entry;
     if (entryright && defaultapplication(folders, mimetype) == id)
         return association::unchanged;
 

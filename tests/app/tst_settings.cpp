@@ -13,7 +13,10 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -89,6 +92,9 @@ private slots:
     void associationoff();
     void failedwriteschangenothingelse();
     void onlytheusersfolders();
+    void linksarereplaced();
+    void unreadablesettingsfile_data();
+    void unreadablesettingsfile();
 };
 
 void tst_settings::init()
@@ -452,6 +458,118 @@ void tst_settings::onlytheusersfolders()
     qputenv("XDG_DATA_HOME", data);
     qputenv("HOME", userhome);
     QVERIFY(!QFileInfo::exists(QStringLiteral("relative")));
+}
+
+void tst_settings::linksarereplaced()
+{
+    // The autostart entry, the applications entry and mimeapps.list are
+    // links to files elsewhere: each link is replaced by a file of ours, and
+    // what it pointed at stays as it was.
+    const QString elsewhere = home->filePath(QStringLiteral("elsewhere"));
+    const QByteArray untouched = "[Default Applications]\ntext/plain=editor.desktop;\n";
+    const QStringList links{autostartpath(), applicationpath(), mimeappspath()};
+    for (int i = 0; i < links.size(); ++i) {
+        QVERIFY(writefile(elsewhere + QStringLiteral("/%1").arg(i), untouched));
+        QVERIFY(QDir().mkpath(QFileInfo(links.at(i)).absolutePath()));
+        QVERIFY(QFile::link(elsewhere + QStringLiteral("/%1").arg(i), links.at(i)));
+    }
+
+    setuppage page;
+    page.setprogram(program);
+    page.loadsetting();
+    child<QCheckBox>(page, "autorun")->setChecked(true);
+    child<QCheckBox>(page, "linkswf")->setChecked(true);
+    page.confirm();
+
+    for (int i = 0; i < links.size(); ++i) {
+        QCOMPARE(readall(elsewhere + QStringLiteral("/%1").arg(i)), untouched);
+        QVERIFY2(!QFileInfo(links.at(i)).isSymLink() && QFileInfo(links.at(i)).isFile(), qPrintable(links.at(i)));
+    }
+    QCOMPARE(entryvalue(autostartpath(), QStringLiteral("Hidden")), QStringLiteral("false"));
+    QCOMPARE(entryvalue(applicationpath(), QStringLiteral("Exec")), QStringLiteral("\"/opt/sunny leaf/程序/sunnyleaf\" %f"));
+    // The user's other defaults came along from the file the link led to.
+    QCOMPARE(readall(mimeappspath()),
+             QByteArray("[Default Applications]\napplication/x-shockwave-flash=sunnyleaf.desktop;\ntext/plain=editor.desktop;\n"));
+
+    // Turning both off goes through a link as well.
+    QVERIFY(QFile::remove(autostartpath()) && QFile::link(elsewhere + QStringLiteral("/0"), autostartpath()));
+    QVERIFY(QFile::copy(mimeappspath(), elsewhere + QStringLiteral("/ours")));
+    QVERIFY(QFile::remove(mimeappspath()) && QFile::link(elsewhere + QStringLiteral("/ours"), mimeappspath()));
+    page.loadsetting();
+    child<QCheckBox>(page, "autorun")->setChecked(false);
+    child<QCheckBox>(page, "linkswf")->setChecked(false);
+    page.confirm();
+    QCOMPARE(readall(elsewhere + QStringLiteral("/0")), untouched);
+    QVERIFY(readall(elsewhere + QStringLiteral("/ours")).contains("sunnyleaf.desktop"));
+    QVERIFY(!QFileInfo(mimeappspath()).isSymLink());
+    QCOMPARE(readall(mimeappspath()), untouched);
+    QCOMPARE(entryvalue(autostartpath(), QStringLiteral("Hidden")), QStringLiteral("true"));
+}
+
+void tst_settings::unreadablesettingsfile_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("named pipe") << "pipe";
+    QTest::newRow("over 1 MiB") << "big";
+    QTest::newRow("link to another file") << "link";
+}
+
+void tst_settings::unreadablesettingsfile()
+{
+    // soft.conf that no reader may open: it is set aside under a dated name
+    // and the settings start from their defaults, without waiting on it.
+    QFETCH(QString, what);
+    const QString folder = configdir() + QStringLiteral("/oakmirror");
+    const QString file = folder + QStringLiteral("/soft.conf");
+    const QString target = home->filePath(QStringLiteral("elsewhere/soft.conf"));
+    const QByteArray stored = "[General]\nquitmode=true\nautorun=true\ndownthread=9\n";
+    QVERIFY(QDir().mkpath(folder));
+    if (what == "pipe") {
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {file}), 0);
+    } else if (what == "big") {
+        // Sparse: the size counts, not the disk it takes.
+        QVERIFY(writefile(file, stored));
+        QFile grow(file);
+        QVERIFY(grow.resize(50 << 20));
+    } else {
+        QVERIFY(writefile(target, stored));
+        QVERIFY(QFile::link(target, file));
+    }
+
+    // Read on a thread of its own, so a read that blocks fails the test
+    // instead of hanging it.
+    storedsettings values;
+    values.quitmode = true;
+    std::unique_ptr<QThread> reader(QThread::create([&values] {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^the settings file .* moved to ")));
+        values = readsettings();
+    }));
+    reader->start();
+    if (!reader->wait(10000)) {
+        QFile unblock(file);
+        unblock.open(QIODevice::WriteOnly);
+        reader->wait();
+        QFAIL("reading the settings waited on the file");
+    }
+    QVERIFY(!values.quitmode && !values.autorun);
+    QCOMPARE(values.downthread, 0);
+
+    const QStringList aside = QDir(folder).entryList({QStringLiteral("soft.conf.damaged-*")}, QDir::AllEntries | QDir::System);
+    QCOMPARE(aside.size(), 1);
+    QVERIFY(!QFileInfo::exists(file) && !QFileInfo(file).isSymLink());
+    // What was there is kept as it was, and a link's target untouched.
+    if (what == "link") {
+        QVERIFY(QFileInfo(folder + QLatin1Char('/') + aside.first()).isSymLink());
+        QCOMPARE(readall(target), stored);
+    }
+
+    // The next write makes a proper file, which reads back.
+    writequitmode(true);
+    QVERIFY(QFileInfo(file).isFile() && !QFileInfo(file).isSymLink());
+    QVERIFY(QFileInfo(file).size() < 1024);
+    QVERIFY(readquitmode());
+    if (what == "link")
+        QCOMPARE(readall(target), stored);
 }
 
 int main(int argc, char **argv)

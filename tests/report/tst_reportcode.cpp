@@ -40,7 +40,8 @@ private:
 
 void tst_reportcode::initTestCase()
 {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsdir.path());
+    // The marker's store, and QSettings below, under the test's own folder.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsdir.path()));
 }
 
 void tst_reportcode::codedecodesbacktotheinstallcode()
