@@ -1,9 +1,15 @@
 #include "app/trayicon.h"
 
+#include "chrome/popupdialog.h"
+#include "platform/showinfolder.h"
+
 #include <QAction>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QWidget>
+
+Q_LOGGING_CATEGORY(traylog, "sunnyleaf.tray", QtWarningMsg)
 
 trayicon::trayicon(QWidget *window)
     : QObject(window)
@@ -11,7 +17,11 @@ trayicon::trayicon(QWidget *window)
 {
 }
 
-trayicon::~trayicon() = default;
+trayicon::~trayicon()
+{
+    // A window of its own: it goes with the icon.
+    delete portalbox.data();
+}
 
 QString trayicon::welcometitle()
 {
@@ -22,6 +32,14 @@ QString trayicon::welcomemessage()
 {
     return tr("阳光叶早教网（www.sunnyleaf.cn）创办于2009年，为家长精选儿歌、故事、动画和益智游戏，"
               "陪宝宝在玩中快乐学习。");
+}
+
+void trayicon::openportal(const QUrl &address)
+{
+    if (openexternal(address))
+        return;
+    qCWarning(traylog).noquote() << "nothing opens" << address.toString();
+    shownotice(portalbox, tr("没有能打开网页的程序，请在浏览器中打开："), address.toString(), window);
 }
 
 void trayicon::createActions()

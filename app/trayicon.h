@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QSystemTrayIcon>
+#include <QUrl>
 
 class QAction;
 class QMenu;
 class QWidget;
+#include "chrome/popupdialog.h"
 
 // The program's place in the desktop's notification area: the heart icon,
 // its menu (restore, settings, portal, quit) and the first-run welcome. It
@@ -30,6 +33,10 @@ public:
     void welcome();
     // Whether this start showed the balloon (the desktop gives no way to ask).
     bool welcomed() const { return haswelcomed; }
+    // Opens the portal's page in the desktop's browser; with nothing there to
+    // open it, the message dialog shows its address.
+    void openportal(const QUrl &address);
+    popupdialog *portalnotice() const { return portalbox.data(); }
 
     static QString welcometitle();
     static QString welcomemessage();
@@ -58,4 +65,5 @@ private:
     QMenu *trayIconMenu = nullptr;
     QSystemTrayIcon *trayIcon = nullptr;
     bool haswelcomed = false;
+    QPointer<popupdialog> portalbox;
 };

@@ -37,7 +37,6 @@
 #include <QApplication>
 #include <QBitmap>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QMediaPlayer>
 #include <QUrl>
@@ -1072,7 +1071,7 @@ void Widget::actionrestore()
 
 void Widget::actionofficial()
 {
-    QDesktopServices::openUrl(QUrl(endpoints::portalhost() + QLatin1Char('/')));
+    traymenu->openportal(QUrl(endpoints::portalhost() + QLatin1Char('/')));
 }
 
 void Widget::actionsetup()

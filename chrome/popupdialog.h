@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
+
+class QLineEdit;
 
 namespace Ui {
 class popupdialog;
@@ -17,8 +20,27 @@ public:
     explicit popupdialog(const QString &text, int style = 1, QWidget *parent = nullptr);
     ~popupdialog() override;
 
+    // Replaces the message. One that does not fit its line wraps, and the
+    // dialog grows to hold it.
+    void setmessage(const QString &text);
+    // A line under the message that the user can select and copy (a folder,
+    // an address); an empty text takes it away.
+    void setdetail(const QString &text);
+    QLineEdit *detail() const { return detailline; }
+
     Ui::popupdialog *ui;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    void arrange();
+
+    QLineEdit *detailline = nullptr;
 };
+
+// Tells the user something without waiting for an answer: a new message
+// dialog of style 1, or the one in `box` still open, with its message and
+// detail replaced, in front. Centred over `over` when given.
+popupdialog *shownotice(QPointer<popupdialog> &box, const QString &text, const QString &detail = QString(),
+                        QWidget *over = nullptr);

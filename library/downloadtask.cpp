@@ -1,11 +1,13 @@
 #include "library/downloadtask.h"
 
 #include "library/downloadboard.h"
+#include "library/downloadfailure.h"
 #include "library/downloadfiles.h"
 #include "library/userlibrary.h"
 #include "library/downloadtransfer.h"
 #include "platform/endpoints.h"
 #include "platform/processwide.h"
+#include "platform/userfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,22 +96,22 @@ void downloadtask::startdownload()
     begun = true;
     folder = downloadfiles::folderof(record.cat);
     if (folder.isEmpty()) {
-        drop(QStringLiteral("kind %1 has no download folder").arg(record.cat));
+        drop(downloadcause::cannotwrite, QStringLiteral("kind %1 has no download folder").arg(record.cat));
         return;
     }
-    if (!QDir().mkpath(folder)) {
-        drop(QStringLiteral("cannot create ") + folder);
-        return;
-    }
+    // A folder that cannot be made shows in the file below, with the
+    // system's words.
+    QDir().mkpath(folder);
     base = downloadfiles::uniquename(folder, downloadfiles::safename(record.name));
     {
-        // Made before the request, so a file that cannot be written costs no
-        // traffic.
-        QFile probe(tmppath());
-        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            const QString why = probe.errorString();
+        // Made new before the request, so a file that cannot be written costs
+        // no traffic; never through a link left at the name.
+        userfile probe(tmppath());
+        if (!probe.open(true)) {
+            const downloadcause cause = causeoffile(probe.fault());
+            const QString why = QStringLiteral("cannot write %1: %2").arg(tmppath(), probe.errortext());
             base.clear();
-            drop(QStringLiteral("cannot write %1: %2").arg(probe.fileName(), why));
+            drop(cause == downloadcause::none ? downloadcause::cannotwrite : cause, why);
             return;
         }
     }
@@ -134,7 +136,11 @@ void downloadtask::startdownload()
 void downloadtask::headers(int status, qint64 length)
 {
     if (status != 200) {
-        cancel();
+        // Not the file: its body is not fetched.
+        if (worker && !refused) {
+            refused = status;
+            QMetaObject::invokeMethod(worker, &downloadtransfer::abort, Qt::QueuedConnection);
+        }
         return;
     }
     emit sized(length);
@@ -148,25 +154,36 @@ void downloadtask::cancel()
     }
 }
 
-void downloadtask::ended(bool ok, int status, const QString &why)
+void downloadtask::ended(bool ok, int status, int cause, const QString &why)
 {
     // The transfer is over; its thread ends by itself.
     stopworker(false);
-    const bool whole = ok && status == 200 && !aborted;
-    if (!whole) {
-        drop(aborted ? QStringLiteral("dropped (status %1)").arg(status) : why);
+    if (aborted) {
+        drop(downloadcause::cancelled, QStringLiteral("cancelled"));
+        return;
+    }
+    if (refused || (ok && status != 200)) {
+        const int answer = refused ? refused : status;
+        drop(causeofstatus(answer), QStringLiteral("the host answered %1").arg(answer));
+        return;
+    }
+    if (!ok) {
+        const auto said = downloadcause(cause);
+        drop(said == downloadcause::none || said == downloadcause::cancelled ? downloadcause::interrupted : said, why);
         return;
     }
 
     // Never over another file: a name taken since the start gets a new one.
     const QString tmp = tmppath();
-    if (QFileInfo::exists(swfpath()))
+    const QFileInfo there(swfpath());
+    if (there.exists() || there.isSymLink())
         base = downloadfiles::uniquename(folder, base);
-    if (!QFile::rename(tmp, swfpath())) {
-        const QString why = QStringLiteral("cannot rename %1 to %2").arg(tmp, swfpath());
+    QFile moving(tmp);
+    if (!moving.rename(swfpath())) {
+        const QString reason = QStringLiteral("cannot rename %1 to %2: %3").arg(tmp, swfpath(), moving.errorString());
         QFile::remove(tmp);
         base.clear();
-        drop(why);
+        drop(downloadcause::cannotwrite, reason);
         return;
     }
     const QString path = QDir::currentPath() + QLatin1Char('/') + swfpath();
@@ -175,7 +192,7 @@ void downloadtask::ended(bool ok, int status, const QString &why)
         // Without its record the copy could never be found or deleted.
         QFile::remove(swfpath());
         base.clear();
-        drop(QStringLiteral("cannot record ") + path);
+        drop(downloadcause::cannotrecord, QStringLiteral("cannot record ") + path);
         return;
     }
     record.path = path;
@@ -184,9 +201,14 @@ void downloadtask::ended(bool ok, int status, const QString &why)
     emit finished(path);
 }
 
-void downloadtask::drop(const QString &why)
+void downloadtask::drop(downloadcause cause, const QString &why)
 {
-    qCWarning(downlog).noquote() << "download of" << record.url << "failed:" << why;
+    failurecause = cause;
+    const QString what = QStringLiteral("download of \"%1\" (%2)").arg(record.name, record.url);
+    if (cause == downloadcause::cancelled)
+        qCInfo(downlog).noquote() << what << "cancelled";
+    else
+        qCWarning(downlog).noquote() << what << "failed:" << why;
     if (!base.isEmpty())
         QFile::remove(tmppath());
     returnslot();

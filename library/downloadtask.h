@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/contentitem.h"
+#include "library/downloadfailure.h"
 
 #include <QObject>
 #include <QPointer>
@@ -39,6 +40,8 @@ public:
     bool running() const { return worker != nullptr; }
     // Recorded in the library by this task.
     bool done() const { return recorded; }
+    // Why the task was dropped; none before.
+    downloadcause failure() const { return failurecause; }
     // The file names this task uses once started (relative to the working
     // directory); empty before.
     QString tmppath() const;
@@ -63,15 +66,16 @@ signals:
     void progressed(qint64 received, qint64 total);
     // Renamed and recorded under `path` (absolute).
     void finished(const QString &path);
-    // Failed or cancelled: nothing was kept.
+    // Failed or cancelled (failure() says which): nothing was kept.
     void dropped();
 
 private:
     void headers(int status, qint64 length);
-    void ended(bool ok, int status, const QString &why);
+    void ended(bool ok, int status, int cause, const QString &why);
     // Stops the transfer's thread; with `wait` also waits for it to end.
     void stopworker(bool wait);
-    void drop(const QString &why);
+    // `why` goes to the log with the system's words.
+    void drop(downloadcause cause, const QString &why);
     void returnslot();
 
     ContentItem record;
@@ -81,6 +85,9 @@ private:
     bool begun = false;
     bool aborted = false;
     bool recorded = false;
+    // The status of an answer that was not the file.
+    int refused = 0;
+    downloadcause failurecause = downloadcause::none;
     QString folder;
     QString base;
     // The transfer and its thread while a request is in flight.

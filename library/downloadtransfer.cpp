@@ -1,5 +1,7 @@
 #include "library/downloadtransfer.h"
 
+#include "library/downloadfailure.h"
+
 #include "net/netfetch.h"
 #include "net/netpolicy.h"
 
@@ -48,7 +50,8 @@ void downloadtransfer::begin()
     connect(fetch, &netfetch::finished, this, [this] {
         if (fetch->ok())
             emit progress(fetch->received(), fetch->declaredlength());
-        emit ended(fetch->ok(), fetch->status(), fetch->errortext());
+        const downloadcause cause = causeoffetch(fetch->result(), fetch->status(), fetch->writefault());
+        emit ended(fetch->ok(), fetch->status(), int(cause), fetch->errortext());
     });
     fetch->writeto(path);
 }

@@ -30,8 +30,9 @@ signals:
     void headers(int status, qint64 length);
     // At most ten times a second, and once more at the end.
     void progress(qint64 received, qint64 total);
-    // `ok`: the whole body of a 2xx answer is in the file, closed.
-    void ended(bool ok, int status, const QString &why);
+    // `ok`: the whole body of a 2xx answer is in the file, closed. `cause`:
+    // a downloadcause, what the end comes to; `why` the words for the log.
+    void ended(bool ok, int status, int cause, const QString &why);
 
 private:
     QUrl url;

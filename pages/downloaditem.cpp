@@ -31,7 +31,7 @@ downloaditem::downloaditem(const ContentItem &item, bool complete, downloadboard
     connect(transfer, &downloadtask::sized, this, &downloaditem::headerreceived);
     connect(transfer, &downloadtask::progressed, this, &downloaditem::progress);
     connect(transfer, &downloadtask::finished, this, &downloaditem::finish);
-    connect(transfer, &downloadtask::dropped, this, &downloaditem::leave);
+    connect(transfer, &downloadtask::dropped, this, &downloaditem::dropped);
 }
 
 downloaditem::~downloaditem()
@@ -89,6 +89,14 @@ void downloaditem::finish(const QString &)
     emit recorded();
 }
 
+void downloaditem::dropped()
+{
+    const downloadcause cause = transfer->failure();
+    if (!causetext(cause).isEmpty())
+        emit failed({item().name, cause});
+    leave();
+}
+
 void downloaditem::leave()
 {
     transfer->withdraw();
@@ -138,7 +146,12 @@ void downloaditem::openfile()
         file = finished.path;
     const QString folder = file.isEmpty() ? QDir(downloadfiles::folderof(item().cat)).absolutePath()
                                           : QFileInfo(file).absolutePath();
-    showinfolder(file, folder);
+    // The row may be gone by the time the desktop has answered.
+    QPointer<downloaditem> row(this);
+    showinfolder(file, folder, [row](const QString &unopenedfolder) {
+        if (row)
+            emit row->unopened(unopenedfolder);
+    });
 }
 
 void downloaditem::on_play_clicked()

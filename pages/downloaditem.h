@@ -1,13 +1,15 @@
 #pragma once
 
 #include "library/contentitem.h"
+#include "library/downloadfailure.h"
+
+#include "chrome/popupdialog.h"
 
 #include <QFrame>
 #include <QPointer>
 
 class downloadboard;
 class downloadtask;
-#include "chrome/popupdialog.h"
 
 QT_BEGIN_NAMESPACE
 namespace Ui { class downloaditem; }
@@ -41,6 +43,10 @@ signals:
     void playrequested(const QString &name, const QString &url);
     // The transfer finished and is recorded.
     void recorded();
+    // The transfer failed for `notice.cause`; the row goes away.
+    void failed(const failednotice &notice);
+    // "打开文件夹" found nothing on the desktop to open `folder` with.
+    void unopened(const QString &folder);
 
 public slots:
     void startdownload();
@@ -56,6 +62,8 @@ public slots:
 private:
     // Out of the page at once (the page counts its children), deleted later.
     void leave();
+    // The task was dropped: a failure is told before the row goes.
+    void dropped();
 
     downloadtask *transfer = nullptr;
     QPointer<popupdialog> asking;

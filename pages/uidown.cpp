@@ -1,11 +1,14 @@
 #include "pages/uidown.h"
 
+#include "chrome/popupdialog.h"
+
 #include "library/downloadfiles.h"
 #include "library/downloadtask.h"
 #include "library/userlibrary.h"
 #include "pages/downloaditem.h"
 #include "ui_uidown.h"
 
+#include <QDir>
 #include <QVBoxLayout>
 
 uidown::uidown(QWidget *parent)
@@ -19,6 +22,9 @@ uidown::~uidown()
 {
     // The rows' tasks leave the board, which goes with this object.
     qDeleteAll(rows());
+    // The messages are windows of their own; they go with the page.
+    delete failurebox.data();
+    delete folderbox.data();
     delete ui;
 }
 
@@ -37,6 +43,22 @@ void uidown::append(downloaditem *row)
     // After the last row, before the trailing spacer.
     ui->verticalLayout->insertWidget(ui->verticalLayout->count() - 1, row);
     connect(row, &downloaditem::playrequested, this, &uidown::playrow);
+    connect(row, &downloaditem::failed, this, &uidown::tellfailure);
+    connect(row, &downloaditem::unopened, this, &uidown::tellfolder);
+}
+
+void uidown::tellfailure(const failednotice &notice)
+{
+    // A closed message has been read: the next one starts afresh.
+    if (!failurebox)
+        failures.clear();
+    failures.append(notice);
+    shownotice(failurebox, failuremessage(failures), QString(), this);
+}
+
+void uidown::tellfolder(const QString &folder)
+{
+    shownotice(folderbox, tr("没有能打开文件夹的程序，下载的文件在："), QDir::toNativeSeparators(folder), this);
 }
 
 void uidown::loaddownloads()

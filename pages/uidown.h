@@ -2,10 +2,15 @@
 
 #include "catalogue/tilehost.h"
 #include "library/downloadboard.h"
+#include "library/downloadfailure.h"
+
+#include <QList>
+#include <QPointer>
 
 #include <QFrame>
 
 class downloaditem;
+#include "chrome/popupdialog.h"
 
 QT_BEGIN_NAMESPACE
 namespace Ui { class uidown; }
@@ -30,6 +35,10 @@ public:
     // half-written files of an earlier run are removed.
     void loaddownloads();
     QList<downloaditem *> rows() const;
+    // The message of failed downloads while it is open, and the one that
+    // says where a folder is when nothing could open it.
+    popupdialog *failurenotice() const { return failurebox.data(); }
+    popupdialog *foldernotice() const { return folderbox.data(); }
 
     // downloadqueue
     bool hastask(const QString &url) const override;
@@ -43,6 +52,13 @@ signals:
 private:
     void append(downloaditem *row);
     void playrow(const QString &name, const QString &url);
+    // Told without waiting: failures that come while the message is open
+    // are gathered into it.
+    void tellfailure(const failednotice &notice);
+    void tellfolder(const QString &folder);
 
     downloadboard tasks;
+    QList<failednotice> failures;
+    QPointer<popupdialog> failurebox;
+    QPointer<popupdialog> folderbox;
 };

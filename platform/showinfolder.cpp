@@ -6,26 +6,24 @@
 #include <QDBusPendingReply>
 #include <QDesktopServices>
 #include <QLoggingCategory>
-#include <QUrl>
 
 Q_LOGGING_CATEGORY(folderlog, "sunnyleaf.platform.folder", QtWarningMsg)
 
 namespace {
 
-std::function<void(const QString &)> &fallbackfunction()
+std::function<bool(const QUrl &)> &openerfunction()
 {
-    static std::function<void(const QString &)> fallback;
-    return fallback;
+    static std::function<bool(const QUrl &)> opener;
+    return opener;
 }
 
-void openfolder(const QString &folder)
+void openfolder(const QString &folder, const std::function<void(const QString &)> &unopened)
 {
-    if (const auto &fallback = fallbackfunction()) {
-        fallback(folder);
+    if (openexternal(QUrl::fromLocalFile(folder)))
         return;
-    }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        qCWarning(folderlog).noquote() << "nothing opens" << folder;
+    qCWarning(folderlog).noquote() << "nothing opens" << folder;
+    if (unopened)
+        unopened(folder);
 }
 
 // A file manager that has not answered by then is not coming.
@@ -33,16 +31,23 @@ constexpr int answerms = 5000;
 
 } // namespace
 
-void setshowfolderfallback(std::function<void(const QString &folder)> fallback)
+bool openexternal(const QUrl &url)
 {
-    fallbackfunction() = std::move(fallback);
+    if (const auto &opener = openerfunction())
+        return opener(url);
+    return QDesktopServices::openUrl(url);
 }
 
-void showinfolder(const QString &file, const QString &folder)
+void setexternalopener(std::function<bool(const QUrl &url)> opener)
+{
+    openerfunction() = std::move(opener);
+}
+
+void showinfolder(const QString &file, const QString &folder, std::function<void(const QString &folder)> unopened)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (file.isEmpty() || !bus.isConnected()) {
-        openfolder(folder);
+        openfolder(folder, unopened);
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -50,11 +55,11 @@ void showinfolder(const QString &file, const QString &folder)
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, answerms));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder] {
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder, unopened] {
         watcher->deleteLater();
         if (watcher->isError()) {
             qCInfo(folderlog).noquote() << "no file manager:" << watcher->error().message();
-            openfolder(folder);
+            openfolder(folder, unopened);
         }
     });
 }

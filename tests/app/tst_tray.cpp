@@ -4,8 +4,10 @@
 #include "app/setuppage.h"
 #include "app/trayicon.h"
 #include "app/widget.h"
+#include "chrome/popupdialog.h"
 #include "library/userlibrary.h"
 #include "playback/playlistmodel.h"
+#include "platform/showinfolder.h"
 #include "playback/uivideo.h"
 #include "res/resources.h"
 #include "tests/catalogue/testcatalogue.h"
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
@@ -358,6 +361,20 @@ void tst_tray::portalopensinthebrowser()
     w.tray()->portal()->trigger();
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:9/"))});
+    QVERIFY(!w.tray()->portalnotice());
+
+    // Nothing on the desktop opens web pages: the message gives the address
+    // to copy, and a second try brings the same message to the front.
+    setexternalopener([](const QUrl &) { return false; });
+    QTest::ignoreMessage(QtWarningMsg, "nothing opens http://127.0.0.1:9/");
+    w.tray()->portal()->trigger();
+    popupdialog *notice = w.tray()->portalnotice();
+    QVERIFY(notice && notice->isVisible() && !notice->isModal());
+    QCOMPARE(notice->detail()->text(), QStringLiteral("http://127.0.0.1:9/"));
+    QTest::ignoreMessage(QtWarningMsg, "nothing opens http://127.0.0.1:9/");
+    w.tray()->portal()->trigger();
+    QCOMPARE(w.tray()->portalnotice(), notice);
+    setexternalopener({});
 }
 
 int main(int argc, char **argv)

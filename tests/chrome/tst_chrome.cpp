@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -18,6 +20,7 @@ private slots:
     void dialog_data();
     void dialog();
     void dialogshape();
+    void longmessage();
     void panelleave_data();
     void panelleave();
 };
@@ -66,6 +69,39 @@ void tst_chrome::dialogshape()
     QVERIFY(!dialog.mask().contains(QPoint(349, 159)));
     QVERIFY(dialog.mask().contains(QPoint(175, 80)));
     QVERIFY(dialog.mask().contains(QPoint(175, 0)));
+}
+
+void tst_chrome::longmessage()
+{
+    // A message longer than its line wraps and the dialog grows to show all
+    // of it; a detail line sits below, whole and selectable. Told again
+    // while open, the same dialog takes the new text.
+    QPointer<popupdialog> box;
+    const QString text = QStringLiteral("下载失败：一、二、三等10个（磁盘空间不足）\n下载失败：四（服务器上没有这个文件）");
+    popupdialog *shown = shownotice(box, text, QStringLiteral("/home/用户/.local/share/sunnyleaf/download/儿歌"));
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+    QVERIFY(!shown->isModal());
+    auto *content = shown->findChild<QLabel *>("content");
+    QCOMPARE(content->text(), text);
+    QVERIFY(content->height() >= content->heightForWidth(content->width()));
+    QVERIFY(content->height() > 16);
+    QVERIFY(shown->height() > 160);
+    QCOMPARE(shown->width(), 350);
+    QLineEdit *detail = shown->detail();
+    QVERIFY(detail && detail->isVisible() && detail->isReadOnly());
+    QCOMPARE(detail->text(), QStringLiteral("/home/用户/.local/share/sunnyleaf/download/儿歌"));
+    QVERIFY(detail->geometry().top() > content->geometry().bottom());
+    // Everything inside the white body, above the button bar.
+    const QWidget *body = shown->findChild<QWidget *>("widget_2");
+    QTRY_VERIFY(body->rect().contains(detail->geometry()) && body->rect().contains(content->geometry()));
+
+    QCOMPARE(shownotice(box, QStringLiteral("提示"), QString()), shown);
+    QCOMPARE(content->text(), QStringLiteral("提示"));
+    QVERIFY(!shown->detail());
+    QTRY_COMPARE(shown->size(), QSize(350, 160));
+    QCOMPARE(content->geometry(), QRect(130, 40, 191, 16));
+    shown->findChild<QPushButton *>("yes")->click();
+    QTRY_VERIFY(!box);
 }
 
 void tst_chrome::panelleave_data()

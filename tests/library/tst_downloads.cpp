@@ -1,5 +1,6 @@
 #include "devhost.h"
 #include "library/downloadboard.h"
+#include "library/downloadfailure.h"
 #include "library/downloadfiles.h"
 #include "library/downloadtask.h"
 #include "library/threadmanager.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -17,6 +19,8 @@
 #include <QtTest>
 
 #include <memory>
+
+Q_DECLARE_METATYPE(QList<failednotice>)
 
 // Download tasks and the scheduler against a real HTTP peer on loopback.
 class tst_downloads : public QObject
@@ -37,6 +41,10 @@ private slots:
     void faults_data();
     void faults();
     void folderthatcannotbemade();
+    void causes_data();
+    void causes();
+    void gathered_data();
+    void gathered();
     void samenametwice();
     void tenatonce();
     void nolostwake();
@@ -254,20 +262,31 @@ void tst_downloads::downloads()
 
 void tst_downloads::faults_data()
 {
+    // Each fault of the host: what the user is told (in "下载失败：故事（…）")
+    // and what the log says after "failed: ".
     QTest::addColumn<QString>("fault");
-    QTest::newRow("404") << "resource:/swf/a/5.swf=404";
-    QTest::newRow("500") << "resource:/swf/a/5.swf=500";
-    QTest::newRow("reset") << "resource:/swf/a/5.swf=reset";
-    QTest::newRow("truncated body") << "resource:/swf/a/5.swf=truncate:3000";
-    QTest::newRow("stall before the answer") << "resource:/swf/a/5.swf=delay:20000";
-    QTest::newRow("stall in the body") << "resource:/swf/a/5.swf=drip:20000";
-    QTest::newRow("over the size limit") << "resource:/swf/a/5.swf=huge";
-    QTest::newRow("missing file") << "";
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("404") << "resource:/swf/a/5.swf=404" << "服务器上没有这个文件" << "the host answered 404";
+    QTest::newRow("500") << "resource:/swf/a/5.swf=500" << "服务器出错" << "the host answered 500";
+    QTest::newRow("reset") << "resource:/swf/a/5.swf=reset" << "无法连接服务器" << "Connection closed";
+    QTest::newRow("truncated body") << "resource:/swf/a/5.swf=truncate:3000" << "网络连接中断" << "Connection closed";
+    QTest::newRow("stall before the answer")
+        << "resource:/swf/a/5.swf=delay:20000" << "无法连接服务器" << "nothing arrived for 1500 ms";
+    QTest::newRow("stall in the body")
+        << "resource:/swf/a/5.swf=drip:20000" << "网络连接中断" << "nothing arrived for 1500 ms";
+    QTest::newRow("over the size limit")
+        << "resource:/swf/a/5.swf=huge" << "文件太大" << "2147483648 bytes announced, 268435456 allowed";
+    QTest::newRow("missing file") << "" << "服务器上没有这个文件" << "the host answered 404";
 }
 
 void tst_downloads::faults()
 {
     QFETCH(QString, fault);
+    QFETCH(QString, told);
+    QFETCH(QString, logged);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^download of \"故事\" \\(/swf/a/[^)]+\\) failed: ")
+                                                          + QRegularExpression::escape(logged) + QLatin1Char('$')));
     if (!fault.isEmpty())
         QVERIFY(host.addfault(fault));
     const QString url = fault.isEmpty() ? QStringLiteral("/swf/a/nothere.swf") : QStringLiteral("/swf/a/5.swf");
@@ -281,6 +300,7 @@ void tst_downloads::faults()
     QVERIFY(dropped.wait(15000));
     QCOMPARE(finished.size(), 0);
     QVERIFY(!task->running());
+    QCOMPARE(failuremessage({{task->item().name, task->failure()}}), QStringLiteral("下载失败：故事（%1）").arg(told));
     // No .tmp, no record, the slot back.
     QCOMPARE(files(), QStringList());
     QVERIFY(!userlibrary::isdownloaded(url));
@@ -301,13 +321,76 @@ void tst_downloads::folderthatcannotbemade()
     downloadtask task(item(1, QStringLiteral("歌"), QStringLiteral("/swf/a/1.swf")), false, nullptr);
     QVERIFY(task.takeover());
     QSignalSpy dropped(&task, &downloadtask::dropped);
+    // The system's words reach the log.
+    QTest::ignoreMessage(QtWarningMsg,
+                         "download of \"歌\" (/swf/a/1.swf) failed: cannot write download/儿歌/歌.tmp: Not a directory");
     task.startdownload();
     QCOMPARE(dropped.size(), 1);
+    QCOMPARE(task.failure(), downloadcause::cannotwrite);
+    QCOMPARE(causetext(task.failure()), QStringLiteral("无法写入下载文件夹"));
     QVERIFY(!task.running());
     QCOMPARE(downloadslots.available(), 10);
     QVERIFY(QFileInfo("download").isFile());
     QVERIFY(!requested("/swf/a/1.swf"));
     QFile::remove("download");
+}
+
+void tst_downloads::causes_data()
+{
+    // How a transfer's end reads to the user, for ends a loopback host
+    // cannot make: a full disk, a file system's file size limit, a folder
+    // the user may not write.
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("told");
+    using o = netfetch::outcome;
+    QTest::newRow("disk full") << int(o::writeerror) << 200 << int(filefault::diskfull) << "磁盘空间不足";
+    QTest::newRow("file system's size limit") << int(o::writeerror) << 200 << int(filefault::toolarge) << "文件太大";
+    QTest::newRow("no permission") << int(o::writeerror) << 200 << int(filefault::denied) << "无法写入下载文件夹";
+    QTest::newRow("other write error") << int(o::writeerror) << 200 << int(filefault::other) << "无法写入下载文件夹";
+    QTest::newRow("body over the limit") << int(o::toolarge) << 200 << int(filefault::none) << "文件太大";
+    QTest::newRow("no connection") << int(o::neterror) << 0 << int(filefault::none) << "无法连接服务器";
+    QTest::newRow("no answer in time") << int(o::timedout) << 0 << int(filefault::none) << "无法连接服务器";
+    QTest::newRow("cut in the body") << int(o::neterror) << 200 << int(filefault::none) << "网络连接中断";
+    QTest::newRow("gone") << int(o::done) << 410 << int(filefault::none) << "服务器上没有这个文件";
+    QTest::newRow("busy") << int(o::done) << 503 << int(filefault::none) << "服务器出错";
+    QTest::newRow("cancelled: nothing told") << int(o::aborted) << 200 << int(filefault::none) << "";
+    QTest::newRow("whole: nothing told") << int(o::done) << 200 << int(filefault::none) << "";
+}
+
+void tst_downloads::causes()
+{
+    QFETCH(int, result);
+    QFETCH(int, status);
+    QFETCH(int, fault);
+    QTEST(causetext(causeoffetch(netfetch::outcome(result), status, filefault(fault))), "told");
+}
+
+void tst_downloads::gathered_data()
+{
+    QTest::addColumn<QList<failednotice>>("failures");
+    QTest::addColumn<QString>("message");
+    using c = downloadcause;
+    QTest::newRow("one") << QList<failednotice>{{"小星星", c::diskfull}} << "下载失败：小星星（磁盘空间不足）";
+    QTest::newRow("one cause")
+        << QList<failednotice>{{"一", c::unreachable}, {"二", c::unreachable}} << "下载失败：一、二（无法连接服务器）";
+    QTest::newRow("ten of one cause")
+        << QList<failednotice>{{"1", c::diskfull}, {"2", c::diskfull}, {"3", c::diskfull}, {"4", c::diskfull},
+                               {"5", c::diskfull}, {"6", c::diskfull}, {"7", c::diskfull}, {"8", c::diskfull},
+                               {"9", c::diskfull}, {"10", c::diskfull}}
+        << "下载失败：1、2、3等10个（磁盘空间不足）";
+    QTest::newRow("two causes, in the order they came")
+        << QList<failednotice>{{"一", c::notfound}, {"二", c::diskfull}, {"三", c::notfound}}
+        << "下载失败：一、三（服务器上没有这个文件）\n下载失败：二（磁盘空间不足）";
+    QTest::newRow("a cancel is not told")
+        << QList<failednotice>{{"一", c::cancelled}, {"二", c::toolarge}} << "下载失败：二（文件太大）";
+}
+
+void tst_downloads::gathered()
+{
+    QFETCH(QList<failednotice>, failures);
+    QTEST(failuremessage(failures), "message");
 }
 
 void tst_downloads::samenametwice()

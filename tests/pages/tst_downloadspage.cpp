@@ -22,8 +22,10 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -67,6 +69,7 @@ private slots:
     void dropbeforestart();
     void playrow();
     void openfile();
+    void failuresgathered();
 
 private:
     static ContentItem item(int cat, const QString &name, const QString &url);
@@ -74,6 +77,7 @@ private:
     static QString finisheddownload(const ContentItem &item, const QByteArray &bytes);
     QList<griditem *> grid(int count);
     static popupdialog *openquestion();
+    static int openpopups();
     bool requested(const QString &path) const;
 
     QTemporaryDir work;
@@ -85,6 +89,8 @@ private:
     threadmanager *scheduler = nullptr;
     QWidget *tileparent = nullptr;
     QStringList opened;
+    // Whether the stand-in desktop opens what it is given.
+    bool canopen = true;
 };
 
 ContentItem tst_downloadspage::item(int cat, const QString &name, const QString &url)
@@ -136,6 +142,14 @@ popupdialog *tst_downloadspage::openquestion()
     return nullptr;
 }
 
+int tst_downloadspage::openpopups()
+{
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    return int(std::count_if(tops.cbegin(), tops.cend(), [](QWidget *top) {
+        return qobject_cast<popupdialog *>(top) && top->isVisible();
+    }));
+}
+
 bool tst_downloadspage::requested(const QString &path) const
 {
     return loggedget(log, path);
@@ -159,7 +173,10 @@ void tst_downloadspage::initTestCase()
     QVERIFY(QDir::setCurrent(work.path()));
     QVERIFY(QDir().mkdir("cache"));
     userlibrary::createuserdb();
-    setshowfolderfallback([this](const QString &folder) { opened.append(folder); });
+    setexternalopener([this](const QUrl &url) {
+        opened.append(url.toLocalFile());
+        return canopen;
+    });
 }
 
 void tst_downloadspage::init()
@@ -169,6 +186,7 @@ void tst_downloadspage::init()
     host.clearfaults();
     log.clear();
     opened.clear();
+    canopen = true;
     tiles = std::make_unique<pagehost>();
     page = new uidown;
     tiles->page = page;
@@ -324,6 +342,9 @@ void tst_downloadspage::transfers()
     QVERIFY(one.wait(10000));
     QTRY_COMPARE(two.size(), 1);
     QTRY_VERIFY(!missing);
+    // The row that failed is gone, and the user is told which and why.
+    QVERIFY(page->failurenotice() && page->failurenotice()->isVisible());
+    QCOMPARE(page->failurenotice()->findChild<QLabel *>("content")->text(), QStringLiteral("下载失败：不在（服务器上没有这个文件）"));
     QCOMPARE(page->rows().size(), 2);
     QCOMPARE(rows.at(0)->ui->volume->text(), QStringLiteral("1.234M"));
     QCOMPARE(rows.at(0)->ui->progressbar->value(), rows.at(0)->ui->progressbar->maximum());
@@ -409,6 +430,8 @@ void tst_downloadspage::droptasks()
     page->droptasks("/swf/9/4.swf");
     QTRY_VERIFY(!row);
     QCOMPARE(downloadslots.available(), 10);
+    // What the user stopped is not a failure to be told of.
+    QVERIFY(!page->failurenotice());
     QVERIFY(!QFileInfo::exists("download/儿歌/慢.tmp"));
     QVERIFY(!userlibrary::isdownloaded("/swf/9/4.swf"));
 }
@@ -460,6 +483,53 @@ void tst_downloadspage::openfile()
     QTRY_COMPARE(opened.size(), 2);
     QCOMPARE(opened.at(0), QDir::currentPath() + "/download/故事");
     QCOMPARE(opened.at(1), QDir::currentPath() + "/download/儿歌");
+    QVERIFY(!page->foldernotice());
+
+    // Nothing on the desktop opens folders: the message says where the
+    // folder is, in a line the user can copy; a second click reuses it.
+    canopen = false;
+    QTest::ignoreMessage(QtWarningMsg, qPrintable("nothing opens " + QDir::currentPath() + "/download/故事"));
+    page->rows().at(0)->ui->openfile->click();
+    QTRY_VERIFY(page->foldernotice() && page->foldernotice()->isVisible());
+    popupdialog *notice = page->foldernotice();
+    QVERIFY(!notice->isModal());
+    QVERIFY(notice->detail());
+    QCOMPARE(notice->detail()->text(), QDir::currentPath() + "/download/故事");
+    QVERIFY(notice->detail()->isReadOnly());
+    QTest::ignoreMessage(QtWarningMsg, qPrintable("nothing opens " + QDir::currentPath() + "/download/儿歌"));
+    page->rows().at(1)->ui->openfile->click();
+    QTRY_COMPARE(notice->detail()->text(), QDir::currentPath() + "/download/儿歌");
+    QCOMPARE(page->foldernotice(), notice);
+}
+
+void tst_downloadspage::failuresgathered()
+{
+    // Four downloads fail at once: one message, not modal, that gathers
+    // them; once it is closed, the next failure opens a message of its own.
+    for (int i = 1; i <= 5; ++i)
+        QVERIFY(host.addfault(QStringLiteral("resource:/swf/9/%1.swf=404").arg(i)));
+    scheduler = new threadmanager(page->board());
+    scheduler->start();
+    for (int i = 1; i <= 4; ++i)
+        page->queuetask(item(1, QStringLiteral("缺%1").arg(i), QStringLiteral("/swf/9/%1.swf").arg(i)));
+    downloadwakeevent.set();
+    QTRY_VERIFY(page->rows().isEmpty());
+    popupdialog *notice = page->failurenotice();
+    QVERIFY(notice && notice->isVisible());
+    QVERIFY(!notice->isModal());
+    QCOMPARE(openpopups(), 1);
+    QVERIFY2(QRegularExpression("^下载失败：(缺\\d、){2}缺\\d等4个（服务器上没有这个文件）$")
+                 .match(notice->findChild<QLabel *>("content")->text())
+                 .hasMatch(),
+             qPrintable(notice->findChild<QLabel *>("content")->text()));
+
+    notice->findChild<QPushButton *>("yes")->click();
+    QTRY_VERIFY(!page->failurenotice());
+    page->queuetask(item(2, "又缺", "/swf/9/5.swf"));
+    downloadwakeevent.set();
+    QTRY_VERIFY(page->failurenotice() && page->failurenotice()->isVisible());
+    QCOMPARE(page->failurenotice()->findChild<QLabel *>("content")->text(), QStringLiteral("下载失败：又缺（服务器上没有这个文件）"));
+    QCOMPARE(openpopups(), 1);
 }
 
 int main(int argc, char **argv)

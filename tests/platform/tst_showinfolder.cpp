@@ -37,10 +37,13 @@ private slots:
     void filemanagershows();
     void nofilemanager();
     void nofile();
+    void nothingopens();
 
 private:
     QProcess bus;
     QStringList opened;
+    // What the stand-in desktop answers.
+    bool canopen = true;
     fakefilemanager manager;
 };
 
@@ -54,7 +57,10 @@ void tst_showinfolder::initTestCase()
     QVERIFY(!address.isEmpty());
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
     QVERIFY(QDBusConnection::sessionBus().isConnected());
-    setshowfolderfallback([this](const QString &folder) { opened.append(folder); });
+    setexternalopener([this](const QUrl &url) {
+        opened.append(url.toLocalFile());
+        return canopen;
+    });
 }
 
 void tst_showinfolder::cleanupTestCase()
@@ -95,6 +101,20 @@ void tst_showinfolder::nofile()
     opened.clear();
     showinfolder(QString(), "/tmp/a");
     QCOMPARE(opened, QStringList{"/tmp/a"});
+}
+
+void tst_showinfolder::nothingopens()
+{
+    // Neither a file manager nor anything else: the caller hears of the
+    // folder, to tell the user where it is.
+    opened.clear();
+    canopen = false;
+    QStringList told;
+    QTest::ignoreMessage(QtWarningMsg, "nothing opens /tmp/a");
+    showinfolder("/tmp/a/b.swf", "/tmp/a", [&told](const QString &folder) { told.append(folder); });
+    QTRY_COMPARE(told, QStringList{"/tmp/a"});
+    QCOMPARE(opened, QStringList{"/tmp/a"});
+    canopen = true;
 }
 
 QTEST_GUILESS_MAIN(tst_showinfolder)
