@@ -97,8 +97,11 @@ void popupdialog::paintEvent(QPaintEvent *)
 popupdialog *shownotice(QPointer<popupdialog> &box, const QString &text, const QString &detail, QWidget *over)
 {
     if (!box) {
-        // A window of its own and not modal: nothing waits for the answer.
-        box = new popupdialog(text, 1);
+        // A dialog window of the window it speaks for: kept above it and
+        // gone with it. Not modal: nothing waits for the answer, and the
+        // window stays usable.
+        box = new popupdialog(text, 1, over ? over->window() : nullptr);
+        box->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
         box->setAttribute(Qt::WA_DeleteOnClose);
     } else {
         box->setmessage(text);

@@ -41,6 +41,7 @@ private:
 
 // Tells the user something without waiting for an answer: a new message
 // dialog of style 1, or the one in `box` still open, with its message and
-// detail replaced, in front. Centred over `over` when given.
+// detail replaced, in front. It belongs to the window of `over`, when given,
+// and is centred over it.
 popupdialog *shownotice(QPointer<popupdialog> &box, const QString &text, const QString &detail = QString(),
                         QWidget *over = nullptr);
