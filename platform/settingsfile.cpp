@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(settingslog, "sunnyleaf.settings", QtWarningMsg)
 
@@ -44,6 +45,12 @@ QString settingspath(const QString &organization, const QString &application)
 std::unique_ptr<QSettings> opensettings(const QString &organization, const QString &application)
 {
     const QString path = settingspath(organization, application);
+    // A write takes <file>.lock and reads one that is there: anything but a
+    // regular file would hold it as a pipe holds a read. It keeps nothing.
+    const QByteArray lockfile = QFile::encodeName(path + QStringLiteral(".lock"));
+    struct stat st {};
+    if (::lstat(lockfile.constData(), &st) == 0 && !S_ISREG(st.st_mode) && ::unlink(lockfile.constData()) == 0)
+        qCWarning(settingslog).noquote() << "removed" << QFile::decodeName(lockfile) << "(not a regular file)";
     const QString why = unreadable(path);
     if (why.isEmpty())
         return std::make_unique<QSettings>(path, QSettings::NativeFormat);

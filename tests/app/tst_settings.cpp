@@ -95,6 +95,7 @@ private slots:
     void linksarereplaced();
     void unreadablesettingsfile_data();
     void unreadablesettingsfile();
+    void lockthatisapipe();
 };
 
 void tst_settings::init()
@@ -570,6 +571,27 @@ void tst_settings::unreadablesettingsfile()
     QVERIFY(readquitmode());
     if (what == "link")
         QCOMPARE(readall(target), stored);
+}
+
+void tst_settings::lockthatisapipe()
+{
+    // A write takes soft.conf.lock and reads one that is there: a pipe in
+    // its place is removed, not waited on, and the settings stay.
+    const QString file = configdir() + QStringLiteral("/oakmirror/soft.conf");
+    QVERIFY(writefile(file, "[General]\ndownthread=9\n"));
+    QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {file + QStringLiteral(".lock")}), 0);
+    std::unique_ptr<QThread> writer(QThread::create([] {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^removed .*soft\\.conf\\.lock \\(not a regular file\\)$")));
+        writequitmode(true);
+    }));
+    writer->start();
+    if (!writer->wait(10000)) {
+        // It waits for ever: left behind, as the program would be.
+        writer.release();
+        QFAIL("writing the settings waited on the lock");
+    }
+    QVERIFY(readquitmode());
+    QCOMPARE(readsettings().downthread, 9);
 }
 
 int main(int argc, char **argv)
