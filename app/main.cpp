@@ -81,9 +81,9 @@ int main(int argc, char **argv)
     // A logout, a closed terminal or Ctrl-C quits like the window does, so the
     // playlist below is saved and a waiting catalogue put in place, however
     // early it comes. Every event loop running ends: the main loop, or before
-    // it a start-up dialog's own (the main loop's quit leaves those running);
-    // a loop started later returns at once. Start-up then runs to its end
-    // without showing the window.
+    // it a start-up message's own (quitting the main loop does nothing while
+    // it has not started); a loop started later returns at once. Start-up
+    // then runs to its end without showing the window.
     quitsignals terminations;
     bool quitasked = false;
     QObject::connect(&terminations, &quitsignals::received, &app, [&quitasked](int number) {
