@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QSettings>
 #include <QSqlDatabase>
@@ -86,6 +87,7 @@ private slots:
     void twolaunchesatoncekeepone();
     void strangerssocketisignored_data();
     void strangerssocketisignored();
+    void heldclaimdoesnotkeepthewindowaway();
 
 private:
     QProcessEnvironment environment() const;
@@ -419,6 +421,24 @@ void tst_startup::strangerssocketisignored()
             p->waitForFinished();
         }
     }
+}
+
+void tst_startup::heldclaimdoesnotkeepthewindowaway()
+{
+    // Something that is no instance of the program holds the claim beside
+    // the socket: a launch that counts no other instance still starts.
+    first->kill();
+    first->waitForFinished();
+    QLockFile claim(socketpath() + QStringLiteral(".lock"));
+    QVERIFY(claim.tryLock(0));
+    seen.clear();
+    first = launch({});
+    QVERIFY(first->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(firstoutput().contains(listening), 60000);
+    QVERIFY(firstoutput().contains(QStringLiteral("the instance lock is held, yet no other instance runs")));
+    // And later launches reach it.
+    QCOMPARE(runtoend({}), 0);
+    QTRY_VERIFY(firstoutput().contains(QStringLiteral("a later launch brings the window back")));
 }
 
 QTEST_GUILESS_MAIN(tst_startup)
