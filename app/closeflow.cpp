@@ -95,7 +95,12 @@ closeplan closeflow::systemclose()
     return plan;
 }
 
-void closeflow::runquit()
+void closeflow::ended()
+{
+    swapwaiting();
+}
+
+void closeflow::swapwaiting()
 {
     // Only a catalogue that opens and holds its tables replaces the one in use.
     switch (swapcatalogue(folder)) {
@@ -114,6 +119,11 @@ void closeflow::runquit()
         qCWarning(lcquit, "the waiting catalogue could not be renamed; Data.db stays");
         break;
     }
+}
+
+void closeflow::runquit()
+{
+    swapwaiting();
     if (on.stopmedia)
         on.stopmedia();
     if (on.saveplaylist)

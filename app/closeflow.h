@@ -40,11 +40,16 @@ public:
     closeplan quit();
     // A close request from outside; the caller lets the window close.
     closeplan systemclose();
+    // The event loop has ended without the quit road (after a close from
+    // outside, or a quit signal): the catalogue that waits goes in as on
+    // that road. The caller saves the playlist and leaves.
+    void ended();
 
 private:
     markerstate claimmarker();
     closeanswer askif(closeroad road, markerstate marker);
     void runquit();
+    void swapwaiting();
 
     QString folder;
     hooks on;

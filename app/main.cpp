@@ -1,3 +1,4 @@
+#include "app/closeflow.h"
 #include "app/cursorblink.h"
 #include "app/widget.h"
 #include "catalogue/threadoneimgloader.h"
@@ -5,6 +6,7 @@
 #include "platform/executable.h"
 #include "platform/instances.h"
 #include "platform/quitsignals.h"
+#include "platform/runtimefolder.h"
 #include "report/installmarker.h"
 #include "report/trailer.h"
 #include "res/resources.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 
 #include <cstring>
@@ -30,6 +33,10 @@ int main(int argc, char **argv)
     // Nothing in this process starts other programs: the hosted views refuse
     // to open windows, external schemes and movie links on their own.
 
+    // Sockets, locks and the web engine's processes want a folder of the
+    // user's own; without one they would guess in the shared /tmp.
+    ensureruntimefolder();
+
     // The player's movie scheme must be known before the application exists.
     registerflashscheme();
     // One renderer for our own pages, and the cheapest way to draw them.
@@ -42,15 +49,20 @@ int main(int argc, char **argv)
     if (argc >= 2 && argv[1][0] != '\0')
         given = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[1]));
 
-    // A later launch hands its argument to the running instance and leaves.
-    // One that reaches no first instance, not even after its retries, takes
-    // that part itself rather than leaving nobody running.
+    // A later launch hands its argument to the running instance and leaves;
+    // without an argument it only brings that window back. One that reaches
+    // no first instance, not even after its retries, takes that part itself
+    // rather than leaving nobody running.
     instanceserver server;
     const QByteArray ownname = QFile::encodeName(QFileInfo(ownexecutable()).fileName());
-    if (countinstances(ownname) > 1 || !server.claim()) {
+    if (countinstances(ownname) > 1) {
         if (!takeoverifunreachable(server, given.toLocal8Bit()))
             return 0;
         qInfo("no first instance answered: this launch is the first");
+    } else if (!server.claim()) {
+        // No other process runs under our name, so whoever holds the claim
+        // is no instance: it must not keep this launch from its window.
+        qWarning("the instance lock is held, yet no other instance runs: starting anyway");
     }
 
     // Every data file and folder is relative to the program's own folder.
@@ -67,14 +79,17 @@ int main(int argc, char **argv)
         setagentversion(trailertext(version));
 
     // A logout, a closed terminal or Ctrl-C quits like the window does, so the
-    // playlist below is saved. One that comes while the window is being built
-    // waits for the event loop, or is noted when a dialog's loop took it.
+    // playlist below is saved and a waiting catalogue put in place, however
+    // early it comes. Every event loop running ends: the main loop, or before
+    // it a start-up message's own (quitting the main loop does nothing while
+    // it has not started); a loop started later returns at once. Start-up
+    // then runs to its end without showing the window.
     quitsignals terminations;
     bool quitasked = false;
     QObject::connect(&terminations, &quitsignals::received, &app, [&quitasked](int number) {
         qInfo("signal %d: quitting", number);
         quitasked = true;
-        QCoreApplication::quit();
+        QThread::currentThread()->exit(0);
     });
     if (!terminations.install())
         qWarning("termination signals are not handled; a logout loses the playlist");
@@ -83,21 +98,27 @@ int main(int argc, char **argv)
     cursorblink blink;
 
     Widget w;
-    w.startprogressthread();
-    w.startscheduler();
-    w.show();
+    int result = 0;
+    if (!quitasked) {
+        w.startprogressthread();
+        w.startscheduler();
+        w.show();
 
-    QObject::connect(&server, &instanceserver::received, &w, &Widget::receivehandoff);
-    if (server.publish())
-        qInfo("listening for later launches");
+        QObject::connect(&server, &instanceserver::received, &w, &Widget::receivehandoff);
+        if (server.publish())
+            qInfo("listening for later launches");
 
-    if (!given.isEmpty())
-        w.playgivenfile(given);
+        if (!given.isEmpty())
+            w.playgivenfile(given);
 
-    QTimer::singleShot(2000, &w, &Widget::startupupdate);
-    const int result = quitasked ? 0 : app.exec();
+        QTimer::singleShot(2000, &w, &Widget::startupupdate);
+        result = app.exec();
+    }
     // Thumbnail requests still running are dropped, not waited out.
     threadoneimgloader::stopall(1000);
     w.saveplaylist();
+    // A close from outside or a quit signal: the catalogue that waits goes
+    // in as on the quit road.
+    w.closing()->ended();
     return result;
 }

@@ -344,13 +344,18 @@ void Widget::buildcategorypages()
     connect(loader, &catalogueloader::summariesdone, this, [this] {
         categoriesdone = true;
         // The album page starts out with the newest album of the first album
-        // category, as if the user had opened it.
+        // category, as if the user had opened it. The catalogue comes after
+        // the first paint, so the press only fills that page: what is shown
+        // stays (the featured page, a movie given at start, or wherever the
+        // user has gone meanwhile).
         const int albums = pagemap.value(QStringLiteral("daquanhead"), -1);
         if (albums >= 0 && albums < pagelist.size() && !pagelist.at(albums)->tiles.isEmpty()) {
             griditem *last = pagelist.at(albums)->tiles.constLast();
             QMouseEvent press(QEvent::MouseButtonPress, QPointF(0, 0), last->mapToGlobal(QPointF(0, 0)),
                               Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            fillingalbum = true;
             QCoreApplication::sendEvent(last, &press);
+            fillingalbum = false;
         }
         emit categoriesloaded();
     });
@@ -640,7 +645,8 @@ void Widget::on_toolxiazai_clicked()
 void Widget::gotoaudiolayer(const QString &items, const QString &image)
 {
     audio->showalbum(items, image);
-    mainstack->setCurrentIndex(audiopage);
+    if (!fillingalbum)
+        mainstack->setCurrentIndex(audiopage);
 }
 
 void Widget::wireplayer()
@@ -763,12 +769,23 @@ void Widget::playlocalfile(const QString &path)
 
 void Widget::receivehandoff(const QByteArray &argument)
 {
-    // Out of the tray or the task bar and in front of everything, once.
-    showMaximized();
-    showNormal();
+    // Out of the tray or the task bar and in front of everything, once; a
+    // launch without argument (the menu entry clicked again) asks no more.
+    qCInfo(lcapp, "a later launch brings the window back");
+    bringback();
+    if (!argument.isEmpty())
+        playgivenfile(QString::fromLocal8Bit(argument));
+}
+
+void Widget::bringback()
+{
+    // As the tray's restore does; full screen stays full screen.
+    if (isfullscreenmode())
+        showMaximized();
+    else
+        showNormal();
     raise();
     activateWindow();
-    playgivenfile(QString::fromLocal8Bit(argument));
 }
 
 void Widget::playgivenfile(const QString &path)

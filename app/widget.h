@@ -93,8 +93,12 @@ public:
     // Plays a local SWF file as the only playlist entry (a file given on the
     // command line or handed over by a later launch).
     void playlocalfile(const QString &path);
-    // A later launch handed over its argument: come to the front and play it.
+    // A later launch handed over its argument: come to the front and play
+    // it; an empty one only brings the window back.
     void receivehandoff(const QByteArray &argument);
+    // Out of the tray or the task bar (or from behind other windows) into
+    // view and to the front.
+    void bringback();
     // playlocalfile for a path from outside (the command line, a later
     // launch): anything but a readable regular file is refused with the
     // message dialog, and the player is left as it was.
@@ -226,6 +230,9 @@ private:
     void buildcategorypages();
     QList<directoryentry> pendingentries;
     bool summariesstarted = false;
+    // The start-up's press on an album tile fills the album page without
+    // showing it.
+    bool fillingalbum = false;
     bool playerpreloading = false;
     void startsummaries();
     // The saved playlist, read off this thread at start-up.

@@ -1,7 +1,9 @@
 #include "platform/instances.h"
 
 #include "platform/executable.h"
+#include "platform/runtimefolder.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,7 +16,9 @@
 
 #include <memory>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -25,6 +29,23 @@ constexpr int retryms = 100;
 // Rounds of hand-off and claim before a launch gives up on a first instance
 // that holds the claim but never listens.
 constexpr int takeoverrounds = 3;
+
+// The user the process at the other end of a local socket runs as, as the
+// kernel recorded it when the connection was made (or listening began).
+uid_t peeruid(qintptr descriptor)
+{
+    struct ucred credentials {};
+    socklen_t size = sizeof credentials;
+    if (descriptor < 0 || ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0
+        || size != sizeof credentials)
+        return uid_t(-1);
+    return credentials.uid;
+}
+
+bool ourpeer(qintptr descriptor)
+{
+    return peeruid(descriptor) == ::geteuid();
+}
 
 QByteArray executablename(const QString &procdir, bool longname)
 {
@@ -77,8 +98,17 @@ bool isreadableregularfile(const QString &path)
 
 QString instanceservername()
 {
-    // Launches find each other by program name, as they are counted.
-    return QStringLiteral("sunnyleaf-instance-%1-%2").arg(::getuid()).arg(QFileInfo(ownexecutable()).fileName());
+    const QString folder = userruntimefolder();
+    if (folder.isEmpty())
+        return {};
+    // Launches find each other by program name, as they are counted. A name
+    // too long for a socket address is replaced by its digest.
+    const QByteArray program = QFile::encodeName(QFileInfo(ownexecutable()).fileName());
+    QString path = folder + QStringLiteral("/sunnyleaf-") + QFile::decodeName(program);
+    if (QFile::encodeName(path).size() >= qsizetype(sizeof(sockaddr_un::sun_path)))
+        path = folder + QStringLiteral("/sunnyleaf-")
+               + QString::fromLatin1(QCryptographicHash::hash(program, QCryptographicHash::Sha256).toHex().left(16));
+    return path;
 }
 
 instanceserver::instanceserver(QObject *parent)
@@ -94,9 +124,11 @@ bool instanceserver::claim()
 {
     if (lock)
         return true;
-    // Beside the socket, which lives in the temporary folder as well.
-    auto file = std::make_unique<QLockFile>(QDir::tempPath() + QLatin1Char('/') + instanceservername()
-                                            + QStringLiteral(".lock"));
+    // Beside the socket, in the user's private folder.
+    const QString name = instanceservername();
+    if (name.isEmpty())
+        return false;
+    auto file = std::make_unique<QLockFile>(name + QStringLiteral(".lock"));
     // Held for the program's whole life: stale only once its process is gone.
     file->setStaleLockTime(0);
     if (!file->tryLock(0))
@@ -107,11 +139,15 @@ bool instanceserver::claim()
 
 bool instanceserver::publish()
 {
-    if (server->listen(instanceservername()))
+    const QString name = instanceservername();
+    if (name.isEmpty())
+        return false;
+    if (server->listen(name))
         return true;
-    // We are the first instance, so a name still in use was left by one that died.
-    QLocalServer::removeServer(instanceservername());
-    return server->listen(instanceservername());
+    // We are the first instance, so a name still in use was left by one
+    // that died, or put there by somebody else: ours now.
+    QLocalServer::removeServer(name);
+    return server->listen(name);
 }
 
 void instanceserver::setdeadline(int ms)
@@ -122,6 +158,14 @@ void instanceserver::setdeadline(int ms)
 void instanceserver::acceptconnection()
 {
     while (QLocalSocket *socket = server->nextPendingConnection()) {
+        // Only the user's own launches hand over; nothing of anybody else's
+        // is read.
+        if (!ourpeer(socket->socketDescriptor())) {
+            qWarning("ignored a connection to the instance socket from uid %u", peeruid(socket->socketDescriptor()));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         // Qt buffers no more than one byte past the limit for us.
         socket->setReadBufferSize(maxbytes + 1);
         auto *timer = new QTimer(socket);
@@ -158,24 +202,30 @@ void instanceserver::acceptconnection()
 
 handoffresult handtoinstance(const QByteArray &argument, int timeoutms)
 {
+    const QString name = instanceservername();
+    if (name.isEmpty())
+        return handoffresult::unreachable;
     QElapsedTimer clock;
     clock.start();
     const auto left = [&] { return int(qMax<qint64>(1, timeoutms - clock.elapsed())); };
     // The first instance may still be starting up: keep trying for a while.
     QLocalSocket socket;
     for (;;) {
-        socket.connectToServer(instanceservername());
+        socket.connectToServer(name);
         if (socket.waitForConnected(left()))
             break;
         if (clock.elapsed() + retryms >= timeoutms)
             return handoffresult::unreachable;
         QThread::msleep(retryms);
     }
-    if (argument.isEmpty()) {
+    // A socket of another user's process is told nothing.
+    if (!ourpeer(socket.socketDescriptor())) {
+        qWarning("ignored the instance socket %s of uid %u", qPrintable(name), peeruid(socket.socketDescriptor()));
         socket.abort();
-        return handoffresult::handled;
+        return handoffresult::stranger;
     }
-    // A first instance busy starting up gets the full time to answer.
+    // A first instance busy starting up gets the full time to answer. An
+    // empty argument is a lone zero byte: come to the front, play nothing.
     clock.restart();
     socket.write(argument + '\0');
     while (socket.bytesToWrite() > 0) {
@@ -195,7 +245,8 @@ handoffresult handtoinstance(const QByteArray &argument, int timeoutms)
 bool takeoverifunreachable(instanceserver &server, const QByteArray &argument, int timeoutms)
 {
     for (int round = 0; round < takeoverrounds; ++round) {
-        if (handtoinstance(argument, timeoutms) != handoffresult::unreachable)
+        const handoffresult result = handtoinstance(argument, timeoutms);
+        if (result == handoffresult::handled || result == handoffresult::unanswered)
             return false;
         // Nobody listens. The claim decides between launches that got here
         // together; a loser finds the winner listening on its next round.

@@ -79,16 +79,9 @@ fi
 export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu}"
 export QT_LOGGING_RULES="${QT_LOGGING_RULES:-qt.webenginecontext.info=false}"
 say "starting the client: $PROGRAM/sunnyleaf"
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    say "no display found: running the client on a virtual display (xvfb-run)"
-    xvfb-run -a -s "-screen 0 1280x800x24" "$PROGRAM/sunnyleaf" "$@"
-else
-    status=0
-    "$PROGRAM/sunnyleaf" "$@" || status=$?
-fi
 
 # A self-update ends the client and starts the new program on its own: the
-# hosts stay up while it runs.
+# hosts (and the virtual display) stay up while that one runs.
 running_program() {
     local exe
     for exe in /proc/[0-9]*/exe; do
@@ -96,11 +89,27 @@ running_program() {
     done
     return 1
 }
-if [ "${status:-0}" = 137 ]; then
-    # Killed by the swap, which starts the new program about a second later.
-    for _ in $(seq 100); do running_program && break; sleep 0.1; done
-    running_program && say "the updated program runs; the hosts stay up until it quits"
+run_client() {
+    local status=0
+    # The swap ends the client with SIGKILL by design; the shell's own
+    # "Killed" line for it goes nowhere, the client's output stays.
+    { "$PROGRAM/sunnyleaf" "$@" 2>&3 3>&-; } 3>&2 2>/dev/null || status=$?
+    if [ "$status" = 137 ]; then
+        # Killed by the swap, which starts the new program about a second later.
+        for _ in $(seq 100); do running_program && break; sleep 0.1; done
+        running_program && say "the updated program runs; the hosts stay up until it quits"
+    fi
+    while running_program; do
+        sleep 1
+    done
+}
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    say "no display found: running the client on a virtual display (xvfb-run)"
+    # The display lives as long as the client and whatever updated program
+    # follows it.
+    xvfb-run -a -s "-screen 0 1280x800x24" \
+        bash -c "$(declare -f say running_program run_client); PROGRAM=\"\$1\"; shift; run_client \"\$@\"" \
+        run_client "$PROGRAM" "$@"
+else
+    run_client "$@"
 fi
-while running_program; do
-    sleep 1
-done

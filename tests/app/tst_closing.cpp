@@ -311,28 +311,35 @@ void tst_closing::systemclose()
     QTEST(record.steps, "steps");
     QTEST(plan.warn, "warns");
     QCOMPARE(plan.action, closeaction::closewindow);
-    // No swap on this road.
+    // No swap here: it comes when the event loop has ended.
     QCOMPARE(readall(path() + QStringLiteral("/Data.db")), inuse);
     QVERIFY(QFileInfo::exists(path() + QStringLiteral("/Data.tmp")));
 }
 
 void tst_closing::quitswap_data()
 {
+    QTest::addColumn<bool>("quitroad");
     QTest::addColumn<QString>("waiting");
     QTest::addColumn<bool>("inuse");
     QTest::addColumn<QString>("after");
 
-    // after: which bytes Data.db holds then ("waiting", "old", "none"); Data.tmp
-    // is gone unless Data.db was missing.
-    QTest::newRow("valid waiting catalogue") << "catalogue" << true << "waiting";
-    QTest::newRow("HTML page of 20 kB") << "html" << true << "old";
-    QTest::newRow("SQLite without the tables") << "tables" << true << "old";
-    QTest::newRow("no Data.db: Data.tmp stays") << "catalogue" << false << "none";
-    QTest::newRow("nothing waiting") << "" << true << "old";
+    // The quit road, and the end of the event loop after a close from
+    // outside or a quit signal: every orderly end swaps the same way.
+    // after: which bytes Data.db holds then ("waiting", "old", "none");
+    // Data.tmp is gone unless Data.db was missing.
+    for (const bool quitroad : {true, false}) {
+        const QString road = quitroad ? QStringLiteral("quit: ") : QStringLiteral("loop ended: ");
+        QTest::newRow(qPrintable(road + "valid waiting catalogue")) << quitroad << "catalogue" << true << "waiting";
+        QTest::newRow(qPrintable(road + "HTML page of 20 kB")) << quitroad << "html" << true << "old";
+        QTest::newRow(qPrintable(road + "SQLite without the tables")) << quitroad << "tables" << true << "old";
+        QTest::newRow(qPrintable(road + "no Data.db: Data.tmp stays")) << quitroad << "catalogue" << false << "none";
+        QTest::newRow(qPrintable(road + "nothing waiting")) << quitroad << "" << true << "old";
+    }
 }
 
 void tst_closing::quitswap()
 {
+    QFETCH(bool, quitroad);
     QFETCH(QString, waiting);
     QFETCH(bool, inuse);
     QFETCH(QString, after);
@@ -360,8 +367,14 @@ void tst_closing::quitswap()
 
     recorder record;
     closeflow flow(path(), record.hooks());
-    flow.quit();
-    QCOMPARE(record.steps, quitsteps);
+    if (quitroad) {
+        flow.quit();
+        QCOMPARE(record.steps, quitsteps);
+    } else {
+        // The caller saves and leaves.
+        flow.ended();
+        QCOMPARE(record.steps, QStringList());
+    }
 
     if (after == QLatin1String("waiting")) {
         QCOMPARE(readall(db), waitingbytes);

@@ -7,6 +7,7 @@
 #include "platform/processwide.h"
 #include "playback/threadslider.h"
 #include "playback/playlistmodel.h"
+#include "playback/uiaudio.h"
 #include "playback/uivideo.h"
 #include "res/resources.h"
 #include "tests/catalogue/testcatalogue.h"
@@ -24,6 +25,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -110,6 +112,8 @@ private slots:
     void movieendstartsonenext();
     void trackendstartsmovie();
     void nextbeforeplayerisup();
+    void localmovieatstartstaysinfront_data();
+    void localmovieatstartstaysinfront();
 
 private:
     bool put(const QString &path, const QByteArray &bytes);
@@ -169,11 +173,14 @@ void tst_playbackflow::initTestCase()
 
     startdir = QDir::currentPath();
     QVERIFY(QDir::setCurrent(home.path()));
-    QVERIFY(writecatalogue({{9, 1, QStringLiteral("tongyaohead")}},
-                           {catalogueitem(1, QStringLiteral("短片"), shortmovie),
-                            catalogueitem(1, QStringLiteral("长片"), longmovie),
-                            catalogueitem(1, QStringLiteral("末片"), lastmovie),
-                            catalogueitem(0, QStringLiteral("小铃铛"), track)}));
+    // With an album category, whose page the start fills once the
+    // catalogue has been read.
+    QVERIFY(writecatalogue({{9, 1, QStringLiteral("tongyaohead")}, {232, 4, QStringLiteral("daquanhead")}},
+                           QList<ContentItem>{catalogueitem(1, QStringLiteral("短片"), shortmovie),
+                                              catalogueitem(1, QStringLiteral("长片"), longmovie),
+                                              catalogueitem(1, QStringLiteral("末片"), lastmovie),
+                                              catalogueitem(0, QStringLiteral("小铃铛"), track)}
+                               + makeitems(232, 4, 2)));
     QVERIFY(QDir().mkdir(QStringLiteral("cache")));
     // What the audio player shows in the Flash control, as installed.
     QFile placeholder(uivideo::placeholdermovie());
@@ -385,6 +392,50 @@ void tst_playbackflow::nextbeforeplayerisup()
     QVERIFY2(failed.isEmpty(), qPrintable(flashstate(video->flash)));
     QVERIFY2(webtest::waitfor([&] { return followingmovie; }, loadtimeout), qPrintable(flashstate(video->flash)));
     QVERIFY(video->flash->isplaying());
+}
+
+void tst_playbackflow::localmovieatstartstaysinfront_data()
+{
+    // A movie file opened from the desktop starts the program, or reaches it
+    // from a later launch while it is still starting.
+    QTest::addColumn<bool>("handedover");
+    QTest::newRow("first launch") << false;
+    QTest::newRow("later launch") << true;
+}
+
+void tst_playbackflow::localmovieatstartstaysinfront()
+{
+    QFETCH(bool, handedover);
+    const QString path = home.filePath(QStringLiteral("桌面/打开的.swf"));
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    const QByteArray movie = moviefixtures::plain(longframes);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(movie) == movie.size());
+    file.close();
+
+    std::unique_ptr<Widget> w = makewindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(!w->categoriesready());
+    if (handedover)
+        w->receivehandoff(path.toLocal8Bit());
+    else
+        w->playgivenfile(path);
+    QCOMPARE(w->mainpages()->currentIndex(), int(Widget::videopage));
+
+    // The catalogue arrives and fills the album page behind the player.
+    WAIT_VERIFY(w->categoriesready(), loadtimeout);
+    QCOMPARE(w->mainpages()->currentIndex(), int(Widget::videopage));
+    QCOMPARE(w->audioplayer()->itemstext, makeitems(232, 4, 2).constLast().url);
+
+    // And the movie plays there: its frames go on.
+    flashcontrol *flash = w->playerpage()->flash;
+    WAIT_VERIFY(flash->currentframe() > 0, loadtimeout);
+    const int seen = flash->currentframe();
+    QVERIFY2(webtest::waitfor([&] { return flash->currentframe() >= seen + 10; }, loadtimeout), qPrintable(flashstate(flash)));
+    QCOMPARE(flash->movie(), path);
+    QCOMPARE(w->mainpages()->currentIndex(), int(Widget::videopage));
+    QCOMPARE(w->playerpage()->count(), 1);
 }
 
 int main(int argc, char **argv)

@@ -3,12 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "tests/catalogue/testcatalogue.h"
+#include "tests/platform/stranger.h"
 
 namespace {
 
@@ -22,6 +26,25 @@ QString makefile(const QString &path)
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(path));
     return path;
+}
+
+QByteArray readall(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A catalogue of `count` songs, written as `path`.
+bool makecatalogue(const QString &path, int count)
+{
+    QTemporaryDir dir;
+    const QString here = QDir::currentPath();
+    if (!dir.isValid() || !QDir::setCurrent(dir.path()))
+        return false;
+    const bool written = writecatalogue({{9, 1, QStringLiteral("tongyaohead")}}, makeitems(9, 1, count));
+    QDir::setCurrent(here);
+    QFile::remove(path);
+    return written && QFile::copy(dir.filePath(QStringLiteral("Data.db")), path);
 }
 
 // The playlist userinfo.db holds, as "name|url" rows.
@@ -53,17 +76,22 @@ private slots:
     void cleanup();
     void laterlaunchhandsoveritsargument_data();
     void laterlaunchhandsoveritsargument();
-    void laterlaunchwithoutargumentchangesnothing();
+    void laterlaunchwithoutargumentbringsthewindowback();
     void setupregistersandopensnowindow();
     void threeprocessesstillhandover();
     void laterlaunchrefusesanythingbutafile_data();
     void laterlaunchrefusesanythingbutafile();
     void terminationsavestheplaylist_data();
     void terminationsavestheplaylist();
+    void terminationduringastartupmessage();
     void twolaunchesatoncekeepone();
+    void strangerssocketisignored_data();
+    void strangerssocketisignored();
+    void heldclaimdoesnotkeepthewindowaway();
 
 private:
     QProcessEnvironment environment() const;
+    QString socketpath() const;
     QProcess *launch(const QStringList &args, const QString &program = QString(), const QString &folder = QString());
     int runtoend(const QStringList &args, const QString &folder = QString());
     QString firstoutput();
@@ -85,9 +113,15 @@ QProcessEnvironment tst_startup::environment() const
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     // The hand-over is read from the player's info lines.
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("sunnyleaf.player.info=true"));
-    // The instance name and its claim live here, away from other runs.
+    // The instance socket and its claim live here, away from other runs.
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
     env.insert(QStringLiteral("TMPDIR"), home.filePath(QStringLiteral("tmp")));
     return env;
+}
+
+QString tst_startup::socketpath() const
+{
+    return home.filePath(QStringLiteral("runtime/sunnyleaf-") + QFileInfo(program).fileName());
 }
 
 QProcess *tst_startup::launch(const QStringList &args, const QString &program, const QString &folder)
@@ -124,6 +158,9 @@ void tst_startup::initTestCase()
     program = bindir.filePath(QStringLiteral("slstartuptest"));
     QVERIFY(QFile::copy(QStringLiteral(SUNNYLEAF_EXE), program));
     QVERIFY(QDir(home.path()).mkdir(QStringLiteral("tmp")));
+    QVERIFY(QDir(home.path()).mkdir(QStringLiteral("runtime")));
+    QVERIFY(QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
 
 void tst_startup::init()
@@ -168,13 +205,19 @@ void tst_startup::laterlaunchhandsoveritsargument()
     QTRY_VERIFY(firstoutput().contains(QStringLiteral("playing local file ") + folder + QStringLiteral("/setup\n")));
 }
 
-void tst_startup::laterlaunchwithoutargumentchangesnothing()
+void tst_startup::laterlaunchwithoutargumentbringsthewindowback()
 {
+    // The menu entry clicked again: the running window comes back, nothing
+    // plays, and the launch leaves without a window of its own.
     QCOMPARE(runtoend({}), 0);
+    QTRY_COMPARE(firstoutput().count(QStringLiteral("a later launch brings the window back")), 1);
     QCOMPARE(runtoend({QString()}), 0);
-    // A hand-off would have arrived before the sender exited.
+    QTRY_COMPARE(firstoutput().count(QStringLiteral("a later launch brings the window back")), 2);
     QVERIFY(!firstoutput().contains(QStringLiteral("playing local file")));
+    QVERIFY(!firstoutput().contains(QStringLiteral("refused local file")));
     QCOMPARE(first->state(), QProcess::Running);
+    // Where later launches find it: the user's own runtime folder.
+    QVERIFY(QFileInfo(socketpath()).exists());
 }
 
 void tst_startup::setupregistersandopensnowindow()
@@ -238,6 +281,12 @@ void tst_startup::terminationsavestheplaylist()
     const QString movie = makefile(home.filePath(QStringLiteral("保存/") + signal + QStringLiteral(".swf")));
     QCOMPARE(runtoend({movie}), 0);
     QTRY_VERIFY(firstoutput().contains(QStringLiteral("playing local file ") + movie + u'\n'));
+    // A catalogue downloaded meanwhile waits for the quit.
+    const QString db = home.filePath(QStringLiteral("Data.db"));
+    const QString tmp = home.filePath(QStringLiteral("Data.tmp"));
+    QVERIFY(makecatalogue(db, 2));
+    QVERIFY(makecatalogue(tmp, 5));
+    const QByteArray waiting = readall(tmp);
 
     QCOMPARE(QProcess::execute(QStringLiteral("kill"), {'-' + signal, QString::number(first->processId())}), 0);
     QVERIFY(first->waitForFinished(60000));
@@ -247,6 +296,42 @@ void tst_startup::terminationsavestheplaylist()
     // The row is named by the file and keyed by its path.
     QCOMPARE(savedplaylist(home.filePath(QStringLiteral("userinfo.db"))),
              QStringList{QFileInfo(movie).fileName() + '|' + movie});
+    QCOMPARE(readall(db), waiting);
+    QVERIFY(!QFileInfo::exists(tmp));
+}
+
+void tst_startup::terminationduringastartupmessage()
+{
+    // Without the player files the start tells so in a message of its own
+    // while the window is still being built. A logout then must still end
+    // the program, and a waiting catalogue still goes in.
+    first->kill();
+    first->waitForFinished();
+    const QString db = home.filePath(QStringLiteral("Data.db"));
+    const QString tmp = home.filePath(QStringLiteral("Data.tmp"));
+    QVERIFY(makecatalogue(db, 2));
+    QVERIFY(makecatalogue(tmp, 6));
+    const QByteArray waiting = readall(tmp);
+
+    QTemporaryDir noplayer;
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("SUNNYLEAF_RUFFLE_DIR"), noplayer.path());
+    QProcess starting;
+    starting.setProcessEnvironment(env);
+    starting.setProcessChannelMode(QProcess::MergedChannels);
+    starting.start(program, {});
+    QByteArray said;
+    // Told just before the message opens.
+    QTRY_VERIFY_WITH_TIMEOUT((said += starting.readAll()).contains("Flash player files not found"), 60000);
+    QCOMPARE(QProcess::execute(QStringLiteral("kill"), {QStringLiteral("-TERM"), QString::number(starting.processId())}), 0);
+    QVERIFY(starting.waitForFinished(30000));
+    said += starting.readAll();
+    QCOMPARE(starting.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(starting.exitCode(), 0);
+    QVERIFY(said.contains("signal 15: quitting"));
+    // It never went on to show its window and listen.
+    QVERIFY(!said.contains(listening.toUtf8()));
+    QCOMPARE(readall(db), waiting);
 }
 
 void tst_startup::twolaunchesatoncekeepone()
@@ -282,6 +367,78 @@ void tst_startup::twolaunchesatoncekeepone()
         p->kill();
         p->waitForFinished();
     }
+}
+
+void tst_startup::strangerssocketisignored_data()
+{
+    // Another user's process listens where the instance socket belongs (it
+    // got into the folder somehow). A launch, alone or counting another
+    // process of the program's name, tells it nothing and opens its window.
+    QTest::addColumn<bool>("another");
+    QTest::newRow("alone") << false;
+    QTest::newRow("another process of the name") << true;
+}
+
+void tst_startup::strangerssocketisignored()
+{
+    QFETCH(bool, another);
+    // The first instance listened in the runtime folder; it is gone now.
+    QVERIFY(QFileInfo(socketpath()).exists());
+    first->kill();
+    first->waitForFinished();
+    QString why;
+    QProcess *stranger = startstranger(QStringLiteral(STRANGERPEER_EXE), {QStringLiteral("listen"), socketpath()}, this, &why);
+    if (!stranger)
+        QSKIP(qPrintable(why));
+    QByteArray strangersaw;
+    const auto strangeroutput = [&] { return strangersaw += stranger->readAll(); };
+    QTRY_VERIFY(strangeroutput().contains("ready\n"));
+
+    QTemporaryDir dir;
+    QProcess *sleeper = nullptr;
+    if (another) {
+        const QString other = dir.filePath(QFileInfo(program).fileName());
+        QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), other));
+        sleeper = launch({QStringLiteral("60")}, other);
+        QVERIFY(sleeper->waitForStarted());
+    }
+    const QString movie = makefile(home.filePath(QStringLiteral("私人/电影.swf")));
+    seen.clear();
+    first = launch({movie});
+    QVERIFY(first->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(firstoutput().contains(listening), 60000);
+    QTRY_VERIFY(firstoutput().contains(QStringLiteral("playing local file ") + movie + u'\n'));
+    if (another) {
+        // It connected, found a stranger and said nothing.
+        QTRY_VERIFY(strangeroutput().contains("closed:"));
+        QVERIFY(firstoutput().contains(QStringLiteral("of uid 65534")));
+    }
+    QVERIFY(!strangeroutput().contains("私人"));
+
+    for (QProcess *p : {sleeper, stranger}) {
+        if (p) {
+            p->kill();
+            p->waitForFinished();
+        }
+    }
+}
+
+void tst_startup::heldclaimdoesnotkeepthewindowaway()
+{
+    // Something that is no instance of the program holds the claim beside
+    // the socket: a launch that counts no other instance still starts.
+    first->kill();
+    first->waitForFinished();
+    QLockFile claim(socketpath() + QStringLiteral(".lock"));
+    QVERIFY(claim.tryLock(0));
+    seen.clear();
+    first = launch({});
+    QVERIFY(first->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(firstoutput().contains(listening), 60000);
+    QVERIFY(firstoutput().contains(QStringLiteral("the instance lock is held, yet no other instance runs")));
+    // And later launches reach it.
+    QCOMPARE(runtoend({}), 0);
+    QTRY_VERIFY(firstoutput().contains(QStringLiteral("a later launch brings the window back")));
 }
 
 QTEST_GUILESS_MAIN(tst_startup)

@@ -43,6 +43,8 @@ private slots:
     void formobjects_data();
     void formobjects();
     void firstpage();
+    void catalogueleavesthepageshown_data();
+    void catalogueleavesthepageshown();
     void navigation_data();
     void navigation();
     void subcategorykeepsgroups();
@@ -57,6 +59,8 @@ private slots:
     void playlocalfile();
     void givenfileisrefusedunlessreadable_data();
     void givenfileisrefusedunlessreadable();
+    void laterlaunchbringsthewindowback_data();
+    void laterlaunchbringsthewindowback();
     void teardownreachesnothingofthewindow();
     void playerfocus_data();
     void playerfocus();
@@ -288,12 +292,47 @@ void tst_widget::firstpage()
     QCOMPARE(w.pageindexof("ershihead"), 16);
     // The pages' first pages come from a thread after the window is built.
     QTRY_VERIFY(w.categoriesready());
-    // The album page was opened with the last tile of the first album
-    // category before the featured page came to the front.
+    // The album page was filled with the last tile of the first album
+    // category; the featured page stays in front.
     griditemarea *albums = w.categorypages().at(w.pageindexof("daquanhead"));
     QCOMPARE(w.audioplayer()->itemstext, albums->tiles.constLast()->url);
     QCOMPARE(w.audioplayer()->imagekey, albums->tiles.constLast()->pic);
+    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::softpage));
+    QCOMPARE(selectedtool(w), QString("toolpage"));
+    QCOMPARE(markedkey(w), QString("jinpin"));
     QCOMPARE(w.findChild<QWidget *>("adwid")->parentWidget(), w.findChild<QWidget *>("scrollArea")->parentWidget());
+}
+
+void tst_widget::catalogueleavesthepageshown_data()
+{
+    // Where the user went before the catalogue's pages arrived.
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("a story category") << "on_tonghuabutton_clicked" << int(Widget::categorystackpage) << "tonghua";
+    QTest::newRow("the player") << "on_toolplay_clicked" << int(Widget::videopage) << "jinpin";
+    QTest::newRow("no favourites yet") << "on_shoucangbutton_clicked" << int(Widget::nocollectpage) << "shoucang";
+    QTest::newRow("another album category") << "on_eryuebutton_clicked" << int(Widget::categorystackpage) << "eryue";
+}
+
+void tst_widget::catalogueleavesthepageshown()
+{
+    QFETCH(QString, slot);
+    QFETCH(int, page);
+    QFETCH(QString, key);
+    Widget w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(!w.categoriesready());
+    QVERIFY(QMetaObject::invokeMethod(&w, qPrintable(slot)));
+    const int category = w.categorypagestack()->currentIndex();
+    QTRY_VERIFY(w.categoriesready());
+    QCOMPARE(w.mainpages()->currentIndex(), page);
+    QCOMPARE(w.categorypagestack()->currentIndex(), category);
+    QCOMPARE(markedkey(w), key);
+    // The album page is filled all the same.
+    griditemarea *albums = w.categorypages().at(w.pageindexof("daquanhead"));
+    QCOMPARE(w.audioplayer()->itemstext, albums->tiles.constLast()->url);
 }
 
 void tst_widget::navigation_data()
@@ -497,6 +536,38 @@ void tst_widget::givenfileisrefusedunlessreadable()
         return std::count_if(tops.cbegin(), tops.cend(), [](QWidget *top) { return qobject_cast<popupdialog *>(top); });
     };
     QTRY_COMPARE(dialogs(), 0);
+}
+
+void tst_widget::laterlaunchbringsthewindowback_data()
+{
+    QTest::addColumn<bool>("intray");
+    QTest::newRow("minimised") << false;
+    QTest::newRow("hidden in the tray") << true;
+}
+
+void tst_widget::laterlaunchbringsthewindowback()
+{
+    // A launch without argument: the window comes back as the tray's
+    // restore brings it, showing what it showed, playing nothing new.
+    QFETCH(bool, intray);
+    Widget w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.on_tonghuabutton_clicked();
+    w.playerpage()->listmodel()->append(QStringLiteral("一行"), QStringLiteral("/swf/6/1.swf"));
+    if (intray)
+        w.hide();
+    else
+        w.showMinimized();
+    QTRY_VERIFY(intray ? !w.isVisible() : w.isMinimized());
+
+    w.receivehandoff(QByteArray());
+    QTRY_VERIFY(w.isVisible());
+    QVERIFY(!w.isMinimized());
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::categorystackpage));
+    QCOMPARE(w.playerpage()->count(), 1);
+    QCOMPARE(shownmessages(), QStringList());
 }
 
 void tst_widget::teardownreachesnothingofthewindow()

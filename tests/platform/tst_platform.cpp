@@ -1,13 +1,17 @@
 #include "platform/autoresetevent.h"
 #include "platform/instances.h"
 #include "platform/quitsignals.h"
+#include "platform/runtimefolder.h"
 #include "platform/teardown.h"
+#include "tests/platform/stranger.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -81,7 +85,11 @@ private slots:
     void handoffdeliversbytesintact_data();
     void handoffdeliversbytesintact();
     void handoffwithoutaninstancefails();
-    void emptyhandofflooksonly();
+    void emptyhandoffasksforthewindow();
+    void strangersocketistoldnothing();
+    void strangerisnotheard();
+    void runtimefolder_data();
+    void runtimefolder();
     void handofflimits_data();
     void handofflimits();
     void idleandtricklingconnectionsaredropped();
@@ -96,16 +104,19 @@ private slots:
     void disconnectchildrencutsonlywhatreachestheowner();
 
 private:
+    // The instance socket and its claim live in the runtime folder: one of
+    // our own keeps other runs of this test out.
     QTemporaryDir sockets;
+    QTemporaryDir temporary;
 };
 
 void tst_platform::initTestCase()
 {
-    // The instance name and its claim live in the temporary folder: one of
-    // our own keeps other runs of this test out.
     QVERIFY(sockets.isValid());
-    qputenv("TMPDIR", QFile::encodeName(sockets.path()));
-    QCOMPARE(QDir::tempPath(), sockets.path());
+    QVERIFY(temporary.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(sockets.path()));
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    QCOMPARE(QFileInfo(instanceservername()).absolutePath(), sockets.path());
 }
 
 void tst_platform::eventstayssignalleduntilwaited()
@@ -195,8 +206,10 @@ void tst_platform::handoffwithoutaninstancefails()
     QVERIFY(clock.elapsed() >= 800);
 }
 
-void tst_platform::emptyhandofflooksonly()
+void tst_platform::emptyhandoffasksforthewindow()
 {
+    // A launch without argument still tells the first instance, which
+    // brings its window back.
     instanceserver server;
     QVERIFY(server.publish());
     QSignalSpy spy(&server, &instanceserver::received);
@@ -204,9 +217,149 @@ void tst_platform::emptyhandofflooksonly()
     std::unique_ptr<QThread> sender = startthread([&] { result = int(handtoinstance(QByteArray())); });
     QTRY_COMPARE(result.load(), int(handoffresult::handled));
     sender->wait();
-    // The look leaves nothing behind on either side.
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toByteArray(), QByteArray());
     QTRY_VERIFY(server.findChildren<QLocalSocket *>().isEmpty());
+}
+
+void tst_platform::strangersocketistoldnothing()
+{
+    // Another user listens under our instance name: a launch tells it
+    // nothing, and takes the name as the first instance.
+    QString why;
+    QProcess *stranger = startstranger(QStringLiteral(STRANGERPEER_EXE), {QStringLiteral("listen"), instanceservername()},
+                                       this, &why);
+    if (!stranger)
+        QSKIP(qPrintable(why));
+    QByteArray said;
+    const auto output = [&] { return said += stranger->readAll(); };
+    QTRY_VERIFY(output().contains("ready\n"));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ignored the instance socket .* of uid 65534$")));
+    QCOMPARE(handtoinstance("/home/kid/secret.swf", 2000), handoffresult::stranger);
+    // It saw a connection come and go, with nothing in it.
+    QTRY_VERIFY(output().contains("closed:"));
+    QVERIFY(!said.contains("secret"));
+    QVERIFY(said.contains("closed:\n"));
+
+    instanceserver later;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ignored the instance socket")));
+    QVERIFY(takeoverifunreachable(later, "/home/kid/secret.swf", 2000));
+    QVERIFY(later.publish());
+    QSignalSpy spy(&later, &instanceserver::received);
+    std::atomic<int> result{-1};
+    std::unique_ptr<QThread> sender = startthread([&] { result = int(handtoinstance("/home/kid/next.swf")); });
+    QTRY_COMPARE(result.load(), int(handoffresult::handled));
+    sender->wait();
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(!output().contains("next"));
+    stranger->kill();
+    stranger->waitForFinished();
+}
+
+void tst_platform::strangerisnotheard()
+{
+    // Another user who reaches our socket is dropped unread and unanswered.
+    instanceserver server;
+    QVERIFY(server.publish());
+    QSignalSpy spy(&server, &instanceserver::received);
+    QString why;
+    QProcess *stranger = startstranger(QStringLiteral(STRANGERPEER_EXE),
+                                       {QStringLiteral("send"), instanceservername(), QStringLiteral("/tmp/theirs.swf")},
+                                       this, &why);
+    if (!stranger)
+        QSKIP(qPrintable(why));
+    // Its connection is taken in this thread's event loop, below.
+    QTest::ignoreMessage(QtWarningMsg, "ignored a connection to the instance socket from uid 65534");
+    QByteArray said;
+    QTRY_VERIFY((said += stranger->readAll()).contains("answer:"));
+    QCOMPARE(said, QByteArray("answer:\n"));
+    QTRY_COMPARE(stranger->state(), QProcess::NotRunning);
     QCOMPARE(spy.count(), 0);
+    QTRY_VERIFY(server.findChildren<QLocalSocket *>().isEmpty());
+}
+
+void tst_platform::runtimefolder_data()
+{
+    // given: what XDG_RUNTIME_DIR names ("private", "open", or none);
+    // fallback: what is at <tmp>/sunnyleaf-runtime-<uid> before ("", "ours open",
+    // "link", "other user's"); used: "given", "fallback" or "unique".
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("fallback");
+    QTest::addColumn<QString>("used");
+    QTest::newRow("private runtime folder") << "private" << "" << "given";
+    QTest::newRow("none: made") << "" << "" << "fallback";
+    QTest::newRow("open to others: not used") << "open" << "" << "fallback";
+    QTest::newRow("ours but open: closed") << "" << "ours open" << "fallback";
+    QTest::newRow("a link in its place") << "" << "link" << "unique";
+    QTest::newRow("another user's") << "" << "other user's" << "unique";
+}
+
+void tst_platform::runtimefolder()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, fallback);
+    QFETCH(QString, used);
+    const QByteArray savedruntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedtmp = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_RUNTIME_DIR", savedruntime);
+        qputenv("TMPDIR", savedtmp);
+    });
+
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    const uint me = QFileInfo(tmp.path()).ownerId();
+    const QString fixed = tmp.filePath(QStringLiteral("sunnyleaf-runtime-%1").arg(me));
+    const QFile::Permissions owneronly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+                                         | QFile::WriteUser | QFile::ExeUser;
+
+    const QString runtime = tmp.filePath(QStringLiteral("runtime"));
+    if (given.isEmpty()) {
+        qunsetenv("XDG_RUNTIME_DIR");
+    } else {
+        QVERIFY(QDir().mkdir(runtime));
+        QVERIFY(QFile::setPermissions(runtime, given == QLatin1String("private") ? owneronly
+                                                                                  : owneronly | QFile::ReadOther | QFile::ExeOther));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    }
+    if (fallback == QLatin1String("ours open")) {
+        QVERIFY(QDir().mkdir(fixed));
+        QVERIFY(QFile::setPermissions(fixed, owneronly | QFile::WriteOther | QFile::ReadOther | QFile::ExeOther));
+    } else if (fallback == QLatin1String("link")) {
+        QVERIFY(QDir().mkdir(tmp.filePath(QStringLiteral("elsewhere"))));
+        QVERIFY(QFile::link(tmp.filePath(QStringLiteral("elsewhere")), fixed));
+    } else if (fallback == QLatin1String("other user's")) {
+        if (me != 0)
+            QSKIP("only root can give a folder to another user");
+        QVERIFY(QDir().mkdir(fixed));
+        QCOMPARE(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("65534"), fixed}), 0);
+    }
+
+    if (used == QLatin1String("unique"))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("is not ours: using")));
+    const QString folder = userruntimefolder();
+    if (used == QLatin1String("given")) {
+        QCOMPARE(folder, runtime);
+    } else if (used == QLatin1String("fallback")) {
+        QCOMPARE(folder, fixed);
+    } else {
+        QVERIFY2(folder.startsWith(fixed + QLatin1Char('-')), qPrintable(folder));
+        // The same one on every call, not a new one each time.
+        QCOMPARE(userruntimefolder(), folder);
+    }
+    const QFileInfo made(folder);
+    QVERIFY(made.isDir() && !made.isSymLink());
+    QCOMPARE(made.ownerId(), me);
+    QCOMPARE(made.permissions() & ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), 
+             QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QCOMPARE(QFileInfo(instanceservername()).absolutePath(), folder);
+
+    // A process without a runtime folder is given this one; one with a folder
+    // keeps it, even one not private enough.
+    ensureruntimefolder();
+    QCOMPARE(qgetenv("XDG_RUNTIME_DIR"), given.isEmpty() ? QFile::encodeName(folder) : QFile::encodeName(runtime));
 }
 
 void tst_platform::handofflimits_data()
