@@ -472,6 +472,14 @@ void Widget::showpage(int index)
     switchpage(index, 0);
 }
 
+void Widget::tellunavailable(const QString &)
+{
+    // The name is the catalogue's text: the short message does without it.
+    auto *message = new popupdialog(QStringLiteral("此内容暂不可用！"), 1, this);
+    message->setAttribute(Qt::WA_DeleteOnClose);
+    message->open();
+}
+
 void Widget::closeplaylistpanel()
 {
     if (video->playlistframe()->width() > 0)

@@ -4,6 +4,7 @@
 #include "library/downloadfiles.h"
 #include "library/userlibrary.h"
 #include "library/downloadtransfer.h"
+#include "net/rowurl.h"
 #include "platform/endpoints.h"
 #include "platform/processwide.h"
 
@@ -92,6 +93,14 @@ void downloadtask::startdownload()
     if (begun)
         return;
     begun = true;
+    // The row's url is a path on the resource host and nothing else; a row
+    // that names another host or a file costs no request and no file.
+    QString refused;
+    const QUrl address = rowurl(endpoints::resourcehost(), record.url, {}, &refused);
+    if (address.isEmpty()) {
+        drop(QStringLiteral("refused: its url ") + refused);
+        return;
+    }
     folder = downloadfiles::folderof(record.cat);
     if (folder.isEmpty()) {
         drop(QStringLiteral("kind %1 has no download folder").arg(record.cat));
@@ -114,7 +123,7 @@ void downloadtask::startdownload()
         }
     }
 
-    auto *transfer = new downloadtransfer(QUrl(endpoints::resourcehost() + record.url), tmppath());
+    auto *transfer = new downloadtransfer(address, tmppath());
     thread = new QThread;
     thread->setObjectName(QStringLiteral("download"));
     transfer->moveToThread(thread);
@@ -186,7 +195,8 @@ void downloadtask::ended(bool ok, int status, const QString &why)
 
 void downloadtask::drop(const QString &why)
 {
-    qCWarning(downlog).noquote() << "download of" << record.url << "failed:" << why;
+    // The url quoted and cut short: it is the catalogue's text.
+    qCWarning(downlog).noquote() << "download of" << QDebug::toString(record.url.left(200)) << "failed:" << why;
     if (!base.isEmpty())
         QFile::remove(tmppath());
     returnslot();

@@ -255,22 +255,38 @@ void tst_downloads::downloads()
 void tst_downloads::faults_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::newRow("404") << "resource:/swf/a/5.swf=404";
-    QTest::newRow("500") << "resource:/swf/a/5.swf=500";
-    QTest::newRow("reset") << "resource:/swf/a/5.swf=reset";
-    QTest::newRow("truncated body") << "resource:/swf/a/5.swf=truncate:3000";
-    QTest::newRow("stall before the answer") << "resource:/swf/a/5.swf=delay:20000";
-    QTest::newRow("stall in the body") << "resource:/swf/a/5.swf=drip:20000";
-    QTest::newRow("over the size limit") << "resource:/swf/a/5.swf=huge";
-    QTest::newRow("missing file") << "";
+    QTest::addColumn<QString>("url");
+    const QString movie = QStringLiteral("/swf/a/5.swf");
+    QTest::newRow("404") << "resource:/swf/a/5.swf=404" << movie;
+    QTest::newRow("500") << "resource:/swf/a/5.swf=500" << movie;
+    QTest::newRow("reset") << "resource:/swf/a/5.swf=reset" << movie;
+    QTest::newRow("truncated body") << "resource:/swf/a/5.swf=truncate:3000" << movie;
+    QTest::newRow("stall before the answer") << "resource:/swf/a/5.swf=delay:20000" << movie;
+    QTest::newRow("stall in the body") << "resource:/swf/a/5.swf=drip:20000" << movie;
+    QTest::newRow("over the size limit") << "resource:/swf/a/5.swf=huge" << movie;
+    QTest::newRow("missing file") << "" << "/swf/a/nothere.swf";
+    // The image host serves the same file: a redirect there is not followed.
+    QTest::newRow("redirect to another port")
+        << "resource:/swf/a/5.swf=redirect:" + host.baseurl(devhost::image) + "/swf/a/5.swf" << movie;
+    QTest::newRow("redirect to another scheme")
+        << "resource:/swf/a/5.swf=redirect:https" + host.baseurl(devhost::resource).mid(4) + "/swf/a/6.swf" << movie;
+    // Rows that name another host or a file are never asked for.
+    const QString other = host.baseurl(devhost::image).mid(7);
+    QTest::newRow("row naming another port") << "" << "@" + other + "/swf/a/5.swf";
+    QTest::newRow("row naming another host") << "" << "//" + other + "/swf/a/5.swf";
+    QTest::newRow("row naming a file") << "" << "file:///etc/passwd";
+    QTest::newRow("row climbing out") << "" << "/swf/%2e%2e/%2e%2e/etc/passwd";
 }
 
 void tst_downloads::faults()
 {
     QFETCH(QString, fault);
+    QFETCH(QString, url);
     if (!fault.isEmpty())
         QVERIFY(host.addfault(fault));
-    const QString url = fault.isEmpty() ? QStringLiteral("/swf/a/nothere.swf") : QStringLiteral("/swf/a/5.swf");
+    QVERIFY(QDir(hosts.path()).mkpath("image/swf/a"));
+    QVERIFY(QFile::copy(hosts.filePath("resource/swf/a/5.swf"), hosts.filePath("image/swf/a/5.swf"))
+            || QFile::exists(hosts.filePath("image/swf/a/5.swf")));
     downloadslots.acquire();
     downloadboard board;
     auto *task = new downloadtask(item(2, QStringLiteral("故事"), url), false, &board);
@@ -278,7 +294,8 @@ void tst_downloads::faults()
     QSignalSpy dropped(task, &downloadtask::dropped);
     QSignalSpy finished(task, &downloadtask::finished);
     task->startdownload();
-    QVERIFY(dropped.wait(15000));
+    // A refused row drops at once.
+    QVERIFY(!dropped.isEmpty() || dropped.wait(15000));
     QCOMPARE(finished.size(), 0);
     QVERIFY(!task->running());
     // No .tmp, no record, the slot back.
@@ -289,6 +306,11 @@ void tst_downloads::faults()
     delete task;
     QCOMPARE(downloadslots.available(), 10);
     QCOMPARE(board.tasks().size(), 0);
+    // Nothing went anywhere but the resource host, and a refused row not even there.
+    for (const QString &line : std::as_const(log))
+        QVERIFY2(line.contains(QLatin1String(" resource ")), qPrintable(line));
+    if (fault.isEmpty() && !url.startsWith(QLatin1String("/swf/a/")))
+        QCOMPARE(log.size(), 0);
 }
 
 void tst_downloads::folderthatcannotbemade()
