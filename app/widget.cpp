@@ -435,15 +435,17 @@ void Widget::startrestore()
         // start would have done.
         QString fault;
         const bool damaged = userlibrary::userdbdamaged(&fault);
-        playlisttable saved = damaged ? playlisttable() : userlibrary::loadplaylisttable();
+        userlibrary::savedplaylist saved =
+            damaged ? userlibrary::savedplaylist() : userlibrary::loadsavedplaylist(&catalogue::knownurls);
         QMetaObject::invokeMethod(this, [this, damaged, fault, saved = std::move(saved)] {
             if (damaged)
                 userlibrary::replacedamaged(fault);
             restoring = false;
             if (!playlisttouched) {
-                video->listmodel()->append(saved);
-                // What is shown is what the file holds.
-                playlistsaved = true;
+                video->listmodel()->append(saved.rows, saved.userfiles);
+                // What is shown is what the file holds, unless an earlier
+                // version wrote it.
+                playlistsaved = !saved.changed;
             }
         }, Qt::QueuedConnection);
     });
@@ -474,6 +476,14 @@ int Widget::pageindexof(const QString &key) const
 void Widget::showpage(int index)
 {
     switchpage(index, 0);
+}
+
+void Widget::tellunavailable(const QString &)
+{
+    // The name is the catalogue's text: the short message does without it.
+    auto *message = new popupdialog(QStringLiteral("此内容暂不可用！"), 1, this);
+    message->setAttribute(Qt::WA_DeleteOnClose);
+    message->open();
 }
 
 void Widget::closeplaylistpanel()
@@ -676,6 +686,7 @@ void Widget::wireplayer()
         missing->setAttribute(Qt::WA_DeleteOnClose);
         missing->open();
     });
+    connect(player, &playercontroller::unavailable, this, [this](const QString &name) { tellunavailable(name); });
     connect(player, &playercontroller::countdownstarted, this, [this](const QString &label) {
         video->pagestack()->setCurrentIndex(1);
         video->loadingview->navigate(endpoints::portalhost() + adcountdown::loadingpath);
@@ -751,19 +762,17 @@ void Widget::saveplaylist()
     // written: a long one would hold up the quit for the length of the list.
     if (playlistsaved)
         return;
-    playlistsaved = userlibrary::saveplaylisttable(video->listmodel()->rows());
+    playlistsaved = userlibrary::saveplaylisttable(video->listmodel()->savedrows());
 }
 
 void Widget::playlocalfile(const QString &path)
 {
     qCInfo(playerlog).noquote() << "playing local file" << path;
     switchpage(0, videopage);
-    // The only row, named by the file and keyed by its full path so that it
-    // plays the same way after a restart.
-    const QString key = QFileInfo(path).absoluteFilePath();
-    playlisttable row;
-    row.append(QFileInfo(key).fileName(), key);
-    video->setrows(row, 0);
+    // The only row, named by the file and marked as the user's own, so that
+    // it plays from this machine, also after a restart.
+    video->listmodel()->replacewithfile(QFileInfo(path).absoluteFilePath());
+    video->setcurrent(0);
     player->playselected();
 }
 

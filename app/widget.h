@@ -133,6 +133,7 @@ public:
     int pageindexof(const QString &key) const override;
     void showpage(int index) override;
     void closeplaylistpanel() override;
+    void tellunavailable(const QString &name) override;
     downloadqueue *downloads() override;
 
 protected:

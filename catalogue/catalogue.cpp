@@ -207,6 +207,29 @@ ContentItem finditem(const QString &url)
     return item;
 }
 
+QSet<QString> knownurls(const QStringList &urls)
+{
+    QSet<QString> known;
+    if (urls.isEmpty())
+        return known;
+    withcatalogue(ownconnection(QStringLiteral("known")), true, [&](QSqlQuery &query) {
+        // Some hundred values a statement, far below SQLite's bound.
+        constexpr qsizetype perstatement = 400;
+        for (qsizetype from = 0; from < urls.size(); from += perstatement) {
+            const QStringList part = urls.mid(from, perstatement);
+            QString statement = QStringLiteral("select url from data where url in (?");
+            for (qsizetype i = 1; i < part.size(); ++i)
+                statement += QStringLiteral(",?");
+            statement += QLatin1Char(')');
+            if (!run(query, statement, QVariantList(part.cbegin(), part.cend())))
+                return;
+            while (query.next())
+                known.insert(query.value(0).toString());
+        }
+    });
+    return known;
+}
+
 int findcat(const QString &url)
 {
     int cat = -1;

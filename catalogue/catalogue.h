@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -95,6 +96,10 @@ ContentItem finditem(const QString &url);
 // The kind of the item stored under `url` (a NULL kind reads as 0); -1 when
 // there is none or the catalogue cannot be opened.
 int findcat(const QString &url);
+
+// Of `urls`, those some row is stored under; empty when the catalogue cannot
+// be opened. On a connection of its own, so any thread may ask.
+QSet<QString> knownurls(const QStringList &urls);
 
 // The suggestion and search statements; their one bound value is the text
 // wrapped in "%" (the search worker runs them on its own connection).

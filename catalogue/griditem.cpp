@@ -12,8 +12,10 @@
 #include "catalogue/threadoneimgloader.h"
 #include "catalogue/tilehost.h"
 #include "library/userlibrary.h"
-#include "platform/processwide.h"
 #include "net/netpolicy.h"
+#include "net/rowurl.h"
+#include "platform/endpoints.h"
+#include "platform/processwide.h"
 #include "report/installmarker.h"
 
 #include <QCheckBox>
@@ -21,6 +23,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -33,6 +36,8 @@ const QString griditem::unselectedstyle = QStringLiteral(
 const QString griditem::selectedstyle = QStringLiteral(
     "griditem {border-radius:6px; border-width:1px;\nborder-style:solid;\nborder-color:#a4ccfc;\n"
     "background-color:#e4f4fc;}");
+
+Q_LOGGING_CATEGORY(tilelog, "sunnyleaf.tiles", QtWarningMsg)
 
 namespace {
 
@@ -62,6 +67,7 @@ griditem::griditem(int dir, int cat, const QString &name, int point, const QStri
     , pic(pic)
 {
     buildform();
+    judgerow();
 }
 
 griditem::griditem(const ContentItem &item, QWidget *parent)
@@ -199,7 +205,10 @@ bool griditem::showitem(const ContentItem &item)
     if (selectbox && selectbox->isChecked())
         setselected(false);
     setmarks(false, false);
-    if (cat >= 1 && cat <= 4) {
+    judgerow();
+    if (cat >= 1 && cat <= 4 && !isavailable()) {
+        showfallback();
+    } else if (cat >= 1 && cat <= 4) {
         // The previous item's picture must not stay: the cached one now, or
         // none until the loader has fetched it.
         if (QFile::exists(QStringLiteral("cache/") + cachefilename(pic)))
@@ -210,6 +219,73 @@ bool griditem::showitem(const ContentItem &item)
             setpicturestyle(picture, QString());
     }
     return true;
+}
+
+void griditem::judgerow()
+{
+    refused.clear();
+    // List rows (kind 5) neither play nor show a picture.
+    if (cat >= 0 && cat <= 4) {
+        const char *field = "url";
+        const QString *text = &url;
+        refused = rowpathrefusal(url);
+        if (refused.isEmpty() && !pic.isEmpty()) {
+            field = "picture";
+            text = &pic;
+            refused = rowpathrefusal(pic);
+        }
+        // Quoted by the log: the row's text may hold anything.
+        if (!refused.isEmpty())
+            qCWarning(tilelog) << "refused catalogue row" << point << name.left(100) << "- its" << field
+                               << text->left(200) << refused;
+    }
+    // The audio track's buttons would keep a refused row as a favourite or
+    // put it in the playlist.
+    if (trackform) {
+        trackform->collect->setEnabled(isavailable());
+        trackform->add->setEnabled(isavailable());
+    }
+    if (isavailable()) {
+        if (unavailablemark)
+            unavailablemark->hide();
+        return;
+    }
+    if (!unavailablemark) {
+        unavailablemark = new QLabel(QStringLiteral("暂不可用"), this);
+        unavailablemark->setObjectName(QStringLiteral("unavailable"));
+        unavailablemark->setAlignment(Qt::AlignCenter);
+        unavailablemark->setStyleSheet(
+            QStringLiteral("#unavailable{background-color: rgba(255, 255, 255, 200);\ncolor: rgb(110, 110, 110);}"));
+    }
+    placemark();
+    unavailablemark->show();
+    unavailablemark->raise();
+}
+
+void griditem::placemark()
+{
+    if (!unavailablemark)
+        return;
+    if (picture)
+        unavailablemark->setGeometry(picture->geometry());
+    else if (trackform || rowform)
+        // Over the row's buttons; the name stays readable.
+        unavailablemark->setGeometry(QRect(width() - 90, 0, 90, height()));
+    else
+        unavailablemark->setGeometry(rect());
+}
+
+void griditem::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    placemark();
+}
+
+QUrl griditem::pictureurl() const
+{
+    if (cat < 1 || cat > 4 || !isavailable() || pic.isEmpty())
+        return {};
+    return rowurl(endpoints::imagehost(), pic);
 }
 
 bool griditem::isselected() const
@@ -262,6 +338,10 @@ void griditem::setimg()
 {
     if (cat < 1 || cat > 4)
         return;
+    if (!isavailable() || pic.isEmpty()) {
+        showfallback();
+        return;
+    }
     const QString file = cachefilename(pic);
     if (!QFile::exists(QStringLiteral("cache/") + file)) {
         showfallback();
@@ -292,6 +372,13 @@ QList<griditem *> griditem::neighbours() const
 
 void griditem::mousePressEvent(QMouseEvent *event)
 {
+    if (!isavailable()) {
+        if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
+            if (tilehost *host = tilehost::current())
+                host->tellunavailable(name);
+        }
+        return;
+    }
     if (event->button() == Qt::LeftButton)
         leftclick();
     else if (event->button() == Qt::RightButton)

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QList>
 #include <QString>
+#include <QUrl>
 
 class QCheckBox;
 class QLabel;
@@ -40,6 +41,16 @@ public:
     static const QString selectedstyle;
 
     ContentItem item() const;
+
+    // A row whose url or picture is no plain path on our hosts (it names
+    // another host, a scheme, a local file, climbs out of the root, ...) is
+    // refused: the tile says "暂不可用", asks for nothing, and a click only
+    // tells the user. Judged, with one log line, when the tile is built or
+    // shows another item.
+    bool isavailable() const { return refused.isEmpty(); }
+    // The thumbnail's address on the image host; empty for a refused row, a
+    // row without a picture and kinds without one.
+    QUrl pictureurl() const;
 
     // Shows `item` instead, as a tile built for it would before its
     // thumbnail and marks arrive: unselected, without marks, with its cached
@@ -109,8 +120,11 @@ public slots:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void judgerow();
+    void placemark();
     // Style sheets are set only when they change: setting one polishes the
     // widget and its children again.
     static void setpicturestyle(QWidget *target, const QString &style);
@@ -129,4 +143,8 @@ private:
     Ui::griditema *albumform = nullptr;
     Ui::mp3item *trackform = nullptr;
     Ui::mp3griditem *rowform = nullptr;
+
+    // Why the row was refused; empty when it was not.
+    QString refused;
+    QLabel *unavailablemark = nullptr;
 };

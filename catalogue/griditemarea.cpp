@@ -7,7 +7,6 @@
 #include "catalogue/threadoneimgloader.h"
 #include "catalogue/tilehost.h"
 #include "library/userlibrary.h"
-#include "platform/endpoints.h"
 
 #include <QFile>
 #include <QGridLayout>
@@ -251,12 +250,13 @@ void griditemarea::arrived(quint64 id, bool read, const QList<ContentItem> &item
 
 void griditemarea::refreshtiles(bool marks)
 {
-    const QString host = endpoints::imagehost();
     for (griditem *tile : std::as_const(tiles)) {
         // A loader leaves a cached picture as it is and only says so, from a
-        // thread of its own: say it here, as late as the loader would.
-        const QString address = host + tile->pic;
-        if (QFile::exists(QStringLiteral("cache/") + cachefilename(address)))
+        // thread of its own: say it here, as late as the loader would. A
+        // tile without an address of its own (a refused row, no picture)
+        // shows its fallback the same way, and nothing is asked.
+        const QUrl address = tile->pictureurl();
+        if (address.isEmpty() || QFile::exists(QStringLiteral("cache/") + cachefilename(tile->pic)))
             QMetaObject::invokeMethod(tile, &griditem::setimg, Qt::QueuedConnection);
         else
             loads.append({address, tile});

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QString>
+#include <QUrl>
 
 class QGridLayout;
 class QHBoxLayout;
@@ -94,7 +95,7 @@ private:
     int shown = 1;
     bool refreshdue = false;
     // Thumbnail loads not started yet: address and tile.
-    QList<QPair<QString, QPointer<griditem>>> loads;
+    QList<QPair<QUrl, QPointer<griditem>>> loads;
     bool loadsdue = false;
     quint64 awaited = 0;
     QPointer<pagereader> reader;

@@ -33,7 +33,7 @@ QString cachefilename(const QString &picture)
     return path.replace(QLatin1Char('/'), QLatin1Char('#'));
 }
 
-threadoneimgloader::threadoneimgloader(const QString &url, QObject *parent)
+threadoneimgloader::threadoneimgloader(const QUrl &url, QObject *parent)
     : QThread(parent)
     , url(url)
 {

@@ -27,7 +27,8 @@ class threadoneimgloader : public QThread
     Q_OBJECT
 
 public:
-    explicit threadoneimgloader(const QString &url, QObject *parent = nullptr);
+    // `url`: the picture's whole address, made by rowurl() from a row's pic.
+    explicit threadoneimgloader(const QUrl &url, QObject *parent = nullptr);
     ~threadoneimgloader() override;
 
     // Ends every running loader (their requests are dropped, no over()) and
@@ -37,7 +38,7 @@ public:
     // Starts a self-deleting loader for `url` whose over() reaches
     // `receiver`'s `slot` on the receiver's thread.
     template <typename Receiver, typename Slot>
-    static threadoneimgloader *startloader(const QString &url, Receiver *receiver, Slot slot)
+    static threadoneimgloader *startloader(const QUrl &url, Receiver *receiver, Slot slot)
     {
         auto *loader = new threadoneimgloader(url);
         connect(loader, &threadoneimgloader::over, receiver, slot, Qt::QueuedConnection);

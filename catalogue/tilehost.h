@@ -79,6 +79,9 @@ public:
     virtual void gotoaudiolayer(const QString &items, const QString &image) = 0;
     // A game fills the player: an open playlist panel is closed for it.
     virtual void closeplaylistpanel() = 0;
+    // A click on a tile whose row was refused (its url or picture named
+    // another host, a local file, ...): the user is told it cannot be had.
+    virtual void tellunavailable(const QString &name) = 0;
 
     // Null while there are no download tasks to queue into.
     virtual downloadqueue *downloads() = 0;

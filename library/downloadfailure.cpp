@@ -79,6 +79,8 @@ QString causetext(downloadcause cause)
         return tr("无法写入下载文件夹");
     case downloadcause::cannotrecord:
         return tr("无法记录下载");
+    case downloadcause::unavailable:
+        return tr("此内容暂不可用");
     }
     return QString();
 }

@@ -17,6 +17,7 @@ enum class downloadcause {
     interrupted,  // the body was cut short or stalled on the way
     cannotwrite,  // the folder or the file could not be made or written
     cannotrecord, // the user library would not take the record
+    unavailable,  // the catalogue row names no file on the resource host
 };
 
 // What a transfer's end comes to. `status` is the HTTP status of the answer

@@ -5,6 +5,7 @@
 #include "library/downloadfiles.h"
 #include "library/userlibrary.h"
 #include "library/downloadtransfer.h"
+#include "net/rowurl.h"
 #include "platform/endpoints.h"
 #include "platform/processwide.h"
 #include "platform/userfile.h"
@@ -94,6 +95,14 @@ void downloadtask::startdownload()
     if (begun)
         return;
     begun = true;
+    // The row's url is a path on the resource host and nothing else; a row
+    // that names another host or a file costs no request and no file.
+    QString refused;
+    const QUrl address = rowurl(endpoints::resourcehost(), record.url, {}, &refused);
+    if (address.isEmpty()) {
+        drop(downloadcause::unavailable, QStringLiteral("refused: its url ") + refused);
+        return;
+    }
     folder = downloadfiles::folderof(record.cat);
     if (folder.isEmpty()) {
         drop(downloadcause::cannotwrite, QStringLiteral("kind %1 has no download folder").arg(record.cat));
@@ -116,7 +125,7 @@ void downloadtask::startdownload()
         }
     }
 
-    auto *transfer = new downloadtransfer(QUrl(endpoints::resourcehost() + record.url), tmppath());
+    auto *transfer = new downloadtransfer(address, tmppath());
     thread = new QThread;
     thread->setObjectName(QStringLiteral("download"));
     transfer->moveToThread(thread);
@@ -204,7 +213,8 @@ void downloadtask::ended(bool ok, int status, int cause, const QString &why)
 void downloadtask::drop(downloadcause cause, const QString &why)
 {
     failurecause = cause;
-    const QString what = QStringLiteral("download of \"%1\" (%2)").arg(record.name, record.url);
+    // The url quoted and cut short: it is the catalogue's text.
+    const QString what = QStringLiteral("download of \"%1\" (%2)").arg(record.name, QDebug::toString(record.url.left(200)));
     if (cause == downloadcause::cancelled)
         qCInfo(downlog).noquote() << what << "cancelled";
     else

@@ -1,5 +1,7 @@
 #include "library/playlisttable.h"
 
+#include <QUrl>
+
 #include <algorithm>
 
 playlisttable playlisttable::fromentries(const QList<playlistentry> &entries)
@@ -89,4 +91,16 @@ qsizetype playlisttable::lastindexof(QStringView key) const
             return row;
     }
     return -1;
+}
+
+QString playlisttable::filekey(const QString &absolutepath)
+{
+    return QUrl::fromLocalFile(absolutepath).toString(QUrl::FullyEncoded);
+}
+
+QString playlisttable::filepath(const QString &key)
+{
+    if (!isfilekey(key.toUtf8()))
+        return {};
+    return QUrl(key).toLocalFile();
 }

@@ -43,6 +43,12 @@ public:
     // The last row keyed `key`; -1 when there is none.
     qsizetype lastindexof(QStringView key) const;
 
+    // A file the user gave is keyed by its file: URL, which no path on a
+    // host looks like; filepath() undoes it (empty for any other key).
+    static QString filekey(const QString &absolutepath);
+    static QString filepath(const QString &key);
+    static bool isfilekey(QByteArrayView keyutf8) { return keyutf8.startsWith("file:"); }
+
     friend bool operator==(const playlisttable &a, const playlisttable &b)
     {
         return a.ends == b.ends && a.text == b.text;

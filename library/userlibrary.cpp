@@ -37,6 +37,10 @@ const QString createplaylist = QStringLiteral("CREATE TABLE playlist(name VARCHA
 const QString recreateplaylist = QStringLiteral("CREATE TABLE playlist ( name VARCHAR,url VARCHAR );");
 const QString createmp3playlist = QStringLiteral(
     "CREATE TABLE mp3playlist(dir INT,cat INT,name VARCHAR,point INT DEFAULT ( 0 ),time VARCHAR,url VARCHAR,pic VARCHAR)");
+// Saved with every playlist: its files of the user's are keyed by file: URLs.
+// Earlier versions wrote none and keyed them by absolute paths.
+const QString createplaylistkeys = QStringLiteral("CREATE TABLE IF NOT EXISTS playlistkeys(localfiles VARCHAR)");
+const QString fileurlform = QStringLiteral("fileurl");
 
 QString defaultconnection()
 {
@@ -299,6 +303,12 @@ bool replaceplaylist(QSqlDatabase &db, const playlisttable &rows, QString *reaso
         return fail();
     if (!query.exec(QStringLiteral("delete from playlist")))
         return fail();
+    if (!query.exec(createplaylistkeys) || !query.exec(QStringLiteral("delete from playlistkeys"))
+        || !query.prepare(QStringLiteral("insert into playlistkeys(localfiles)values(?)")))
+        return fail();
+    query.addBindValue(fileurlform);
+    if (!query.exec())
+        return fail();
     if (sqlite3 *handle = samelibraryhandle(db))
         return insertnative(handle, rows, reason);
     // Many rows a statement: a statement per row makes a long list take
@@ -496,15 +506,23 @@ QList<playlistentry> loadplaylist()
     return loadplaylisttable().entries();
 }
 
-playlisttable loadplaylisttable()
+playlisttable loadplaylisttable(bool *fileurlkeys)
 {
     // Off the GUI thread (a restore at start-up) under a name of its own, so a
     // load on the GUI thread at the same time keeps its connection.
     static std::atomic<int> others{0};
     const bool gui = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
     const QString connection = gui ? playlistconnection : playlistconnection + QString::number(++others);
-    return withuserdb(connection, true, playlisttable(), [](QSqlDatabase &db) {
+    if (fileurlkeys)
+        *fileurlkeys = false;
+    return withuserdb(connection, true, playlisttable(), [fileurlkeys](QSqlDatabase &db) {
         playlisttable rows;
+        if (fileurlkeys) {
+            QSqlQuery form(db);
+            *fileurlkeys = db.tables().contains(QStringLiteral("playlistkeys"))
+                           && form.exec(QStringLiteral("select localfiles from playlistkeys")) && form.next()
+                           && form.value(0).toString() == fileurlform;
+        }
         if (sqlite3 *handle = samelibraryhandle(db)) {
             readpairs(handle, "select * from playlist", {}, &rows);
             return rows;
@@ -519,6 +537,68 @@ playlisttable loadplaylisttable()
         }
         return rows;
     });
+}
+
+savedplaylist userfilesof(playlisttable rows, bool fileurlkeys, const std::function<bool(const QString &)> &isfile,
+                          const std::function<QSet<QString>(const QStringList &)> &catalogued)
+{
+    savedplaylist saved;
+    if (fileurlkeys) {
+        for (qsizetype row = 0; row < rows.size(); ++row) {
+            if (playlisttable::isfilekey(rows.keyutf8(row)))
+                saved.userfiles.append(int(row));
+        }
+        saved.rows = std::move(rows);
+        return saved;
+    }
+    // Those versions played an absolute path the catalogue did not know as a
+    // file of this machine; a file: key came from a catalogue row there. Only
+    // the paths that name a file here are asked of the catalogue.
+    QList<int> candidates;
+    QStringList paths;
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        const QString key = rows.key(row);
+        if (key.startsWith(QLatin1Char('/')) && isfile(key)) {
+            candidates.append(int(row));
+            paths.append(key);
+        }
+    }
+    saved.changed = !rows.isEmpty();
+    if (candidates.isEmpty()) {
+        saved.rows = std::move(rows);
+        return saved;
+    }
+    const QSet<QString> known = catalogued(paths);
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        if (!known.contains(paths.at(i)))
+            saved.userfiles.append(candidates.at(i));
+    }
+    if (saved.userfiles.isEmpty()) {
+        saved.rows = std::move(rows);
+        return saved;
+    }
+    playlisttable rekeyed;
+    rekeyed.reserve(rows.size(), rows.bytes() + saved.userfiles.size() * 16);
+    qsizetype next = 0;
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        const bool mine = next < saved.userfiles.size() && saved.userfiles.at(next) == row;
+        if (mine) {
+            ++next;
+            rekeyed.append(rows.name(row), playlisttable::filekey(rows.key(row)));
+        } else {
+            rekeyed.appendutf8(rows.nameutf8(row), rows.keyutf8(row));
+        }
+    }
+    saved.rows = std::move(rekeyed);
+    return saved;
+}
+
+savedplaylist loadsavedplaylist(const std::function<QSet<QString>(const QStringList &)> &catalogued)
+{
+    bool fileurlkeys = false;
+    playlisttable rows = loadplaylisttable(&fileurlkeys);
+    return userfilesof(std::move(rows), fileurlkeys, [](const QString &path) { return QFileInfo(path).isFile(); },
+                       catalogued);
 }
 
 } // namespace userlibrary

@@ -5,6 +5,8 @@
 
 #include <QList>
 #include <QSet>
+
+#include <functional>
 #include <QString>
 #include <QStringList>
 
@@ -68,16 +70,40 @@ marks marksof(const QStringList &urls);
 
 // The saved Flash playlist travels as the same (name, key) entries as the
 // category play lists: `first` is the row's display text, `second` its key,
-// the item's url or a local file path for a file opened from the shell.
+// the item's url or, for a file the user gave, its file: URL.
 //
 // Replaces the saved playlist with `rows`, first to last. Either the whole new
-// list is stored or the previous one stays as it was.
+// list is stored or the previous one stays as it was. The list is marked as
+// one whose files of the user's are keyed by file: URLs (table playlistkeys).
 // Whether the rows were stored.
 bool saveplaylisttable(const playlisttable &rows);
 void saveplaylists(const QList<playlistentry> &rows);
 // The saved playlist in row order; empty when there is none. Also safe on
 // another thread (the window restores a long list off its own).
-playlisttable loadplaylisttable();
+// `fileurlkeys`: whether the list carries the mark above.
+playlisttable loadplaylisttable(bool *fileurlkeys = nullptr);
 QList<playlistentry> loadplaylist();
+
+// A saved playlist as it comes back, and which of its rows are files the user
+// gave (ascending); every other row is a catalogue row, which never plays a
+// file of this machine.
+struct savedplaylist
+{
+    playlisttable rows;
+    QList<int> userfiles;
+    // The rows differ from the file's form (a list of an earlier version):
+    // worth saving again.
+    bool changed = false;
+};
+// The user's files of `rows`. A marked list keys them by file: URLs. A list of
+// an earlier version keyed them by absolute paths, as the catalogue keys its
+// rows: there a path counts as the user's when it names a file here
+// (`isfile`) that `catalogued` (of the given paths, those the catalogue
+// lists) does not know, as those versions decided when it played; such a row
+// comes back keyed by its file: URL.
+savedplaylist userfilesof(playlisttable rows, bool fileurlkeys, const std::function<bool(const QString &)> &isfile,
+                          const std::function<QSet<QString>(const QStringList &)> &catalogued);
+// The saved playlist read and judged as above; also safe on another thread.
+savedplaylist loadsavedplaylist(const std::function<QSet<QString>(const QStringList &)> &catalogued);
 
 } // namespace userlibrary

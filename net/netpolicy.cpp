@@ -5,6 +5,7 @@
 #include "buildconfig.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QNetworkReply>
 #include <QPointer>
@@ -13,24 +14,28 @@
 
 #include <array>
 
+Q_DECLARE_LOGGING_CATEGORY(netlog)
+
 namespace {
 
 // Sized for what each kind really carries (a thumbnail is tens of kilobytes,
 // a children's movie a few megabytes, a catalogue or a program some tens),
-// with room to spare; nothing is meant to come near them.
+// with room to spare; nothing is meant to come near them. A redirect that is
+// followed at all stays on the scheme, host and port it was asked of: a
+// catalogue row or a host must not send the client anywhere else.
 std::array<netlimits, netkindcount> table = {{
     // thumbnail: a redirect is stored as it came, never followed.
     {15000, 60000, 4ll << 20, QNetworkRequest::ManualRedirectPolicy, 0},
     // movie
-    {30000, 5 * 60000, 64ll << 20, QNetworkRequest::NoLessSafeRedirectPolicy, 5},
+    {30000, 5 * 60000, 64ll << 20, QNetworkRequest::SameOriginRedirectPolicy, 5},
     // report: the answer is never read.
     {30000, 60000, 64ll << 10, QNetworkRequest::ManualRedirectPolicy, 0},
     // portal pages: the advertisement check reads text.
-    {15000, 30000, 1ll << 20, QNetworkRequest::NoLessSafeRedirectPolicy, 5},
+    {15000, 30000, 1ll << 20, QNetworkRequest::SameOriginRedirectPolicy, 5},
     // update files: the catalogue and the program, written to disk.
-    {30000, 30 * 60000, 512ll << 20, QNetworkRequest::NoLessSafeRedirectPolicy, 5},
+    {30000, 30 * 60000, 512ll << 20, QNetworkRequest::SameOriginRedirectPolicy, 5},
     // downloads: a movie written to disk.
-    {30000, 60 * 60000, 256ll << 20, QNetworkRequest::NoLessSafeRedirectPolicy, 5},
+    {30000, 60 * 60000, 256ll << 20, QNetworkRequest::SameOriginRedirectPolicy, 5},
 }};
 QMutex tablelock;
 
@@ -103,6 +108,21 @@ QNetworkRequest netpolicy::request(netkind kind, const QUrl &url)
     // The fetch keeps its own inactivity timer, which also covers uploads.
     request.setTransferTimeout(0);
     return request;
+}
+
+QNetworkReply *netpolicy::createRequest(Operation op, const QNetworkRequest &request, QIODevice *outgoing)
+{
+    // Only the hosts' own protocols: the manager would read file: and qrc:
+    // addresses as readily.
+    const QString scheme = request.url().scheme();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return QNetworkAccessManager::createRequest(op, request, outgoing);
+    qCWarning(netlog).noquote() << "refused a request for" << request.url().toString().left(200)
+                                << "(only http and https)";
+    // No address at all: the manager answers with an error reply at once.
+    QNetworkRequest refused(request);
+    refused.setUrl(QUrl());
+    return QNetworkAccessManager::createRequest(op, refused, outgoing);
 }
 
 // The caller's headers on the kind's request; the agent stays the policy's.

@@ -15,7 +15,8 @@ struct netlimits {
     int idlems = 0;        // nothing arrived or left for this long: the request fails
     int deadlinems = 0;    // the whole request, headers to last byte
     qint64 maxbody = 0;    // bytes of body at most; a larger Content-Length fails at once
-    QNetworkRequest::RedirectPolicy redirects = QNetworkRequest::NoLessSafeRedirectPolicy;
+    // Followed only to the same scheme, host and port, or not at all.
+    QNetworkRequest::RedirectPolicy redirects = QNetworkRequest::SameOriginRedirectPolicy;
     int maxredirects = 0;
 };
 
@@ -59,6 +60,11 @@ public:
 
     // Requests made through this manager and not yet over.
     int running() const { return inflight; }
+
+protected:
+    // Every request, however made: anything but http and https fails at once.
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request,
+                                 QIODevice *outgoing = nullptr) override;
 
 private:
     friend class netfetch;

@@ -4,7 +4,6 @@
 #include "catalogue/griditem.h"
 #include "catalogue/threadoneimgloader.h"
 #include "catalogue/tilehost.h"
-#include "platform/endpoints.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -507,8 +506,14 @@ void uisearch::listtiles()
 
 void uisearch::loadthumbnail(griditem *tile)
 {
+    const QUrl address = tile->pictureurl();
+    if (address.isEmpty()) {
+        // A refused row or no picture: the fallback, and nothing is asked.
+        QMetaObject::invokeMethod(tile, &griditem::setimg, Qt::QueuedConnection);
+        return;
+    }
     ++started;
-    threadoneimgloader::startloader(endpoints::imagehost() + tile->pic, tile, &griditem::setimg);
+    threadoneimgloader::startloader(address, tile, &griditem::setimg);
 }
 
 void uisearch::keyPressEvent(QKeyEvent *event)

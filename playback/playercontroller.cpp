@@ -2,19 +2,22 @@
 
 #include "catalogue/catalogue.h"
 #include "library/userlibrary.h"
+#include "net/rowurl.h"
 #include "playback/adcountdown.h"
 #include "playback/playorder.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QUrl>
+
+Q_LOGGING_CATEGORY(controllerlog, "sunnyleaf.player", QtWarningMsg)
 
 itemfacts itemfacts::library()
 {
     itemfacts facts;
     facts.kind = [](const QString &key) { return catalogue::findcat(key); };
-    facts.known = [](const QString &key) { return !catalogue::finditem(key).url.isEmpty(); };
     facts.collected = [](const QString &key) { return userlibrary::iscollected(key); };
     facts.downloaded = [](const QString &key) {
         const ContentItem row = userlibrary::finddownload(key);
@@ -111,15 +114,6 @@ void playercontroller::startrow(int row, startkind kind)
     startcurrent(kind);
 }
 
-bool playercontroller::islocal(const QString &key) const
-{
-    // Catalogue keys are host paths that also start with "/": only a key the
-    // catalogue does not know counts as a file of this machine.
-    if (key.startsWith(QLatin1String("file:")))
-        return true;
-    return QFileInfo(key).isAbsolute() && !facts.known(key);
-}
-
 void playercontroller::startcurrent(startkind kind)
 {
     if (starting)
@@ -136,11 +130,13 @@ void playercontroller::startcurrent(startkind kind)
     if (kind == startkind::play)
         emit showpanel();
 
-    if (islocal(key)) {
-        const QString path = key.startsWith(QLatin1String("file:")) ? QUrl(key).toLocalFile() : key;
-        if (!facts.fileexists(path)) {
+    // Only a file the user gave plays from this machine; a catalogue row is a
+    // path on the resource host, whatever its text looks like.
+    if (rows->isuserfile(row)) {
+        const QString path = playlisttable::filepath(key);
+        if (path.isEmpty() || !facts.fileexists(path)) {
             stop();
-            emit missingfile(path);
+            emit missingfile(path.isEmpty() ? key : path);
             return;
         }
         emit controlsenabled(true);
@@ -150,20 +146,46 @@ void playercontroller::startcurrent(startkind kind)
 
     const int kindofitem = facts.kind(key);
     if (kindofitem == 0) {
-        startaudio(key, rows->name(row), kind);
+        startaudio(row, kind);
         return;
     }
+    // A copy this client downloaded and recorded plays before the host's.
+    QString source = facts.downloaded(key);
+    if (source.isEmpty()) {
+        QString why;
+        const QUrl address = rowurl(resourcehost, key, {}, &why);
+        if (address.isEmpty()) {
+            refuse(row, why);
+            return;
+        }
+        source = address.toString(QUrl::FullyEncoded);
+    }
     emit controlsenabled(kindofitem != 3);
-    const QString downloaded = facts.downloaded(key);
-    startmovie(downloaded.isEmpty() ? resourcehost + key : downloaded, kind);
+    startmovie(source, kind);
 }
 
-void playercontroller::startaudio(const QString &key, const QString &name, startkind kind)
+void playercontroller::refuse(int row, const QString &why)
+{
+    // Quoted: the row's text may hold anything.
+    qCWarning(controllerlog) << "refused playlist row" << rows->name(row).left(100) << "its key"
+                             << rows->key(row).left(200) << why;
+    stop();
+    emit unavailable(rows->name(row));
+}
+
+void playercontroller::startaudio(int row, startkind kind)
 {
     // Play and next ask for the address without a separator, previous and
     // selected with one; the host answers both.
     const bool plain = kind == startkind::play || kind == startkind::next;
-    const QString address = resourcehost + (plain ? QStringLiteral("/mp3file") : QStringLiteral("/mp3file/")) + key;
+    QString why;
+    const QUrl url = rowurl(resourcehost, rows->key(row), plain ? u"/mp3file" : u"/mp3file/", &why);
+    if (url.isEmpty()) {
+        refuse(row, why);
+        return;
+    }
+    const QString address = url.toString(QUrl::FullyEncoded);
+    const QString name = rows->name(row);
     audioitem = true;
     // A game before the track left the transport off; the track needs it.
     emit controlsenabled(true);

@@ -44,6 +44,9 @@ public:
     virtual bool hasselection() const = 0;
     virtual QString key(int row) const = 0;
     virtual QString name(int row) const = 0;
+    // Whether the row is a file the user gave (keyed by its file: URL);
+    // every other row is a catalogue row.
+    virtual bool isuserfile(int row) const = 0;
     virtual int mode() const = 0;
 };
 
@@ -52,8 +55,6 @@ struct itemfacts
 {
     // Catalogue kind; 0 audio, 3 games, anything else a movie.
     std::function<int(const QString &key)> kind;
-    // Whether the catalogue has a record of the key.
-    std::function<bool(const QString &key)> known;
     std::function<bool(const QString &key)> collected;
     // The downloaded copy's path, empty when there is none.
     std::function<QString(const QString &key)> downloaded;
@@ -131,6 +132,9 @@ signals:
     void followmovie(int serial);
     // A local file of the playlist is gone.
     void missingfile(const QString &path);
+    // A catalogue row whose address was refused (it named another host or a
+    // local file, ...): nothing was requested and nothing plays.
+    void unavailable(const QString &name);
     // Countdown: shown with its first label, each further label, hidden.
     void countdownstarted(const QString &label);
     void countdownlabel(const QString &label);
@@ -139,10 +143,10 @@ signals:
 private:
     void startrow(int row, startkind kind);
     void startcurrent(startkind kind);
-    void startaudio(const QString &key, const QString &name, startkind kind);
+    void startaudio(int row, startkind kind);
     void startmovie(const QString &source, startkind kind);
+    void refuse(int row, const QString &why);
     void stop();
-    bool islocal(const QString &key) const;
 
     moviebackend *movie;
     audiobackend *audio;

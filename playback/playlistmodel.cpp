@@ -1,5 +1,7 @@
 #include "playback/playlistmodel.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <climits>
 
@@ -48,10 +50,19 @@ void playlistmodel::replace(playlisttable rows)
     beginResetModel();
     // The old rows go with `rows` on the way out: two blocks, whatever the length.
     std::swap(table, rows);
+    userrows.clear();
     endResetModel();
 }
 
-void playlistmodel::append(const playlisttable &rows)
+void playlistmodel::replacewithfile(const QString &path)
+{
+    playlisttable row;
+    row.append(QFileInfo(path).fileName(), playlisttable::filekey(path));
+    replace(std::move(row));
+    userrows = {0};
+}
+
+void playlistmodel::append(const playlisttable &rows, const QList<int> &userfiles)
 {
     const qsizetype room = maxrows - table.size();
     if (rows.isEmpty() || room <= 0)
@@ -61,9 +72,37 @@ void playlistmodel::append(const playlisttable &rows)
         added.remove(room, added.size() - room);
     if (table.bytes() + added.bytes() > playlisttable::maxbytes)
         return;
-    beginInsertRows(QModelIndex(), count(), count() + int(added.size()) - 1);
+    const int first = count();
+    beginInsertRows(QModelIndex(), first, first + int(added.size()) - 1);
     table.append(added);
+    for (const int row : userfiles) {
+        if (row >= 0 && row < added.size())
+            userrows.append(first + row);
+    }
     endInsertRows();
+}
+
+bool playlistmodel::isuserfile(int row) const
+{
+    return std::binary_search(userrows.cbegin(), userrows.cend(), row);
+}
+
+playlisttable playlistmodel::savedrows() const
+{
+    qsizetype foreign = 0;
+    for (qsizetype row = 0; row < table.size(); ++row) {
+        if (playlisttable::isfilekey(table.keyutf8(row)) && !isuserfile(int(row)))
+            ++foreign;
+    }
+    if (foreign == 0)
+        return table;
+    playlisttable kept;
+    kept.reserve(table.size() - foreign, table.bytes());
+    for (qsizetype row = 0; row < table.size(); ++row) {
+        if (!playlisttable::isfilekey(table.keyutf8(row)) || isuserfile(int(row)))
+            kept.appendutf8(table.nameutf8(row), table.keyutf8(row));
+    }
+    return kept;
 }
 
 void playlistmodel::append(const QString &name, const QString &key)
@@ -92,5 +131,14 @@ void playlistmodel::removerows(int first, int count)
         return;
     beginRemoveRows(QModelIndex(), first, first + count - 1);
     table.remove(first, count);
+    // The user's rows after the cut move up with it; those inside it go.
+    QList<int> kept;
+    for (const int row : std::as_const(userrows)) {
+        if (row < first)
+            kept.append(row);
+        else if (row >= first + count)
+            kept.append(row - count);
+    }
+    userrows = std::move(kept);
     endRemoveRows();
 }

@@ -322,6 +322,11 @@ QString uivideo::name(int row) const
     return row >= 0 && row < rowsmodel->count() ? rowsmodel->name(row) : QString();
 }
 
+bool uivideo::isuserfile(int row) const
+{
+    return rowsmodel->isuserfile(row);
+}
+
 int uivideo::mode() const
 {
     return playmode;

@@ -87,6 +87,7 @@ public:
     bool hasselection() const override;
     QString key(int row) const override;
     QString name(int row) const override;
+    bool isuserfile(int row) const override;
     int mode() const override;
 
     // The placeholder movie shown while audio plays.

@@ -59,6 +59,7 @@ public:
     void play(int) override {}
     void gotoaudiolayer(const QString &, const QString &) override {}
     void closeplaylistpanel() override {}
+    void tellunavailable(const QString &) override {}
     downloadqueue *downloads() override { return nullptr; }
 };
 

@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -113,6 +115,7 @@ private slots:
     void startwithnothingselected();
     void localfileafteraudio();
     void missinglocalfile();
+    void localfilesonlyfromtheuser();
     void pauseandresume();
     void countdown();
     void countdownrestart();
@@ -326,9 +329,10 @@ void tst_player::localfileafteraudio()
     QVERIFY(button(w, "pause")->isEnabled());
     QCOMPARE(w.playerpage()->flash->movie(), path);
     QCOMPARE(list->count(), 1);
-    // The row shows the file's name and keeps its path.
+    // The row shows the file's name and is the user's own.
     QCOMPARE(list->name(0), QStringLiteral("本地.swf"));
-    QCOMPARE(list->key(0), path);
+    QCOMPARE(list->key(0), playlisttable::filekey(path));
+    QVERIFY(list->isuserfile(0));
     QVERIFY(button(w, "play")->styleSheet().contains("background-position: right"));
 }
 
@@ -348,6 +352,70 @@ void tst_player::missinglocalfile()
     QCOMPARE(flashslider(w)->value(), 0);
     told->accept();
     QTRY_VERIFY(!w.findChild<popupdialog *>());
+}
+
+void tst_player::localfilesonlyfromtheuser()
+{
+    const QString path = QDir::current().filePath(QStringLiteral("自己的.swf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("FWS") == 3);
+    file.close();
+    const auto told = [](Widget &w) {
+        popupdialog *message = nullptr;
+        if (!QTest::qWaitFor([&] { return (message = w.findChild<popupdialog *>()) && message->isVisible(); }))
+            return QString();
+        const QString text = message->findChild<QLabel *>(QStringLiteral("content"))->text();
+        delete message;
+        return text;
+    };
+
+    {
+        // Catalogue rows keyed like the file: neither reads it.
+        Widget w;
+        w.show();
+        uivideo *list = w.playerpage();
+        fill(list, {playlisttable::filekey(path), path});
+        list->setcurrent(0);
+        w.playselected();
+        QCOMPARE(w.playerpage()->flash->movie(), uivideo::placeholdermovie());
+        QCOMPARE(told(w), QStringLiteral("此内容暂不可用！"));
+        w.playnext();
+        QCOMPARE(QUrl(w.playerpage()->flash->movie()), QUrl(host + path));
+
+        // The same file handed over by the user plays, and still does after
+        // a restart.
+        w.playlocalfile(path);
+        QCOMPARE(w.playerpage()->flash->movie(), path);
+        w.saveplaylist();
+    }
+    {
+        Widget w;
+        QTRY_VERIFY(w.playlistrestored());
+        QVERIFY(w.playerpage()->isuserfile(0));
+        w.playerpage()->setcurrent(0);
+        w.playselected();
+        QCOMPARE(w.playerpage()->flash->movie(), path);
+    }
+
+    // A list an earlier version saved keyed the user's file by its path.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("earlier"));
+        db.setDatabaseName(QStringLiteral("userinfo.db"));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("drop table playlistkeys")));
+        QVERIFY(q.exec(QStringLiteral("delete from playlist")));
+        QVERIFY(q.prepare(QStringLiteral("insert into playlist values ('自己的.swf', ?)")));
+        q.addBindValue(path);
+        QVERIFY(q.exec());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("earlier"));
+    Widget w;
+    QTRY_VERIFY(w.playlistrestored());
+    QVERIFY(w.playerpage()->isuserfile(0));
+    w.playerpage()->setcurrent(0);
+    w.playselected();
+    QCOMPARE(w.playerpage()->flash->movie(), path);
 }
 
 void tst_player::pauseandresume()

@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QTest>
 
 #include "tests/catalogue/testcatalogue.h"
@@ -293,9 +294,9 @@ void tst_startup::terminationsavestheplaylist()
     QCOMPARE(first->exitStatus(), QProcess::NormalExit);
     QCOMPARE(first->exitCode(), 0);
     QVERIFY(firstoutput().contains(QStringLiteral(": quitting")));
-    // The row is named by the file and keyed by its path.
+    // The row is named by the file and keyed by its file: URL, the user's own.
     QCOMPARE(savedplaylist(home.filePath(QStringLiteral("userinfo.db"))),
-             QStringList{QFileInfo(movie).fileName() + '|' + movie});
+             QStringList{QFileInfo(movie).fileName() + '|' + QUrl::fromLocalFile(movie).toString(QUrl::FullyEncoded)});
     QCOMPARE(readall(db), waiting);
     QVERIFY(!QFileInfo::exists(tmp));
 }

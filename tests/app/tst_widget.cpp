@@ -476,9 +476,10 @@ void tst_widget::playlocalfile()
     w.playlocalfile(path);
     QCOMPARE(w.mainpages()->currentIndex(), 5);
     QCOMPARE(list->count(), 1);
-    // Named by the file, keyed by its path.
+    // Named by the file, keyed by its file: URL, the user's own.
     QCOMPARE(list->name(0), QStringLiteral("小星星.swf"));
-    QCOMPARE(list->key(0), path);
+    QCOMPARE(list->key(0), playlisttable::filekey(path));
+    QVERIFY(list->isuserfile(0));
     QCOMPARE(list->current(), 0);
 }
 
@@ -516,7 +517,7 @@ void tst_widget::givenfileisrefusedunlessreadable()
     w.receivehandoff(path.toLocal8Bit());
     if (played) {
         QCOMPARE(list->count(), 1);
-        QCOMPARE(list->key(0), path);
+        QCOMPARE(list->key(0), playlisttable::filekey(path));
         QCOMPARE(w.playerpage()->flash->movie(), path);
         QCOMPARE(shownmessages(), QStringList());
         return;

@@ -40,6 +40,7 @@ public:
     int showpages = 0;
     int panelcloses = 0;
     QList<int> queued;
+    QStringList unavailable;
 
     // The playlist as a plain list widget, so tests read rows, keys and the
     // current row directly.
@@ -87,5 +88,6 @@ public:
     void play(int row) override { plays.append(row); }
     void gotoaudiolayer(const QString &items, const QString &image) override { albums << items << image; }
     void closeplaylistpanel() override { ++panelcloses; }
+    void tellunavailable(const QString &name) override { unavailable.append(name); }
     downloadqueue *downloads() override { return withqueue ? &queue : nullptr; }
 };

@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 char *toString(const ContentItem &item)
 {
@@ -167,6 +168,7 @@ private slots:
     void finditemlooksup();
     void findcatlooksup_data();
     void findcatlooksup();
+    void knownurlsonathread();
     void suggestnamesmatch_data();
     void suggestnamesmatch();
     void suggestnameslimited();
@@ -462,6 +464,24 @@ void tst_catalogue::findalbumbypic()
     QCOMPARE(missing.name, QString());
 }
 
+void tst_catalogue::knownurlsonathread()
+{
+    // Many more than one statement's worth, on a thread of their own, with
+    // the GUI thread's connection in use meanwhile.
+    QStringList asked{wolf.url, songs[1].url, QStringLiteral("x' or '1'='1")};
+    for (int i = 0; i < 900; ++i)
+        asked.append(QStringLiteral("/home/u/%1.swf").arg(i));
+    asked.append(tracks[0].url);
+    QSet<QString> known;
+    QThread *reader = QThread::create([&] { known = catalogue::knownurls(asked); });
+    reader->start();
+    QCOMPARE(catalogue::findcat(songs[0].url), 1);
+    QVERIFY(reader->wait(30000));
+    delete reader;
+    QCOMPARE(known, (QSet<QString>{wolf.url, songs[1].url, tracks[0].url}));
+    QVERIFY(catalogue::knownurls({}).isEmpty());
+}
+
 void tst_catalogue::missingcatalogue()
 {
     QVERIFY(QDir::setCurrent(empty.path()));
@@ -475,6 +495,7 @@ void tst_catalogue::missingcatalogue()
     QVERIFY(catalogue::querypage(5, 1, 20).isEmpty());
     QCOMPARE(catalogue::finditem(songs[0].url), ContentItem::errorrecord());
     QCOMPARE(catalogue::findcat(songs[0].url), -1);
+    QVERIFY(catalogue::knownurls({songs[0].url}).isEmpty());
     QVERIFY(catalogue::suggestnames(QStringLiteral("Song")).isEmpty());
     QVERIFY(!catalogue::searchitems(QStringLiteral("Song")).has_value());
     QVERIFY(!catalogue::albumitems(QStringLiteral("101,103")).has_value());

@@ -18,6 +18,9 @@
 #include <QImage>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -48,6 +51,7 @@ private slots:
     void wiring();
     void marks();
     void pictures();
+    void hostilerows();
     void clickoutside_data();
     void clickoutside();
 
@@ -520,6 +524,109 @@ void tst_categorypage::pictures()
     QCOMPARE(page->tiles.size(), 20);
     for (griditem *tile : std::as_const(page->tiles))
         QTRY_VERIFY(tile->picture->styleSheet().contains(QStringLiteral("cache/") + cachefilename(tile->pic)));
+    qunsetenv("SUNNYLEAF_IMAGE_HOST");
+}
+
+namespace {
+
+QStringList refusals;
+
+void countrefusals(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtWarningMsg && text.contains(QLatin1String("refused catalogue row")))
+        refusals.append(text);
+}
+
+} // namespace
+
+void tst_categorypage::hostilerows()
+{
+    // Every picture a row could name is there, on the image host and on
+    // another port, so a request that is made shows in the log.
+    QTemporaryDir hosts;
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    for (const char *where : {"image", "portal"}) {
+        QVERIFY(QDir(hosts.path()).mkpath(QStringLiteral("%1/pic/78").arg(where)));
+        for (int i = 1; i <= 10; ++i)
+            QVERIFY(picture.save(hosts.filePath(QStringLiteral("%1/pic/78/%2.png").arg(where).arg(i))));
+    }
+    devhost images;
+    QStringList log;
+    connect(&images, &devhost::logged, this, [&log](const QString &line) { log.append(line); });
+    images.setlogfile(hosts.filePath("devhost.log"));
+    QVERIFY2(images.start(hosts.path()), qPrintable(images.errorstring()));
+    qputenv("SUNNYLEAF_IMAGE_HOST", images.baseurl(devhost::image).toUtf8());
+    const QString other = QStringLiteral("127.0.0.1:%1").arg(images.port(devhost::portal));
+
+    // Rows 2 and up to 10 are refused, by their url or by their picture.
+    QList<ContentItem> items = makeitems(78, 1, 10);
+    items[1].url = "@" + other + "/x.swf";
+    items[3].pic = "@" + other + "/pic/78/4.png";
+    items[4].url = "file:///etc/passwd";
+    items[5].pic = "//" + other + "/pic/78/6.png";
+    items[6].pic = "/pic/78/%2e%2e/%2e%2e/%2e%2e/etc/passwd";
+    items[7].url = "/swf/78\\..\\..\\8.swf";
+    items[8].pic = "http://" + other + "/pic/78/9.png";
+    items[9].url = "/" + QString(64 * 1024, u'a');
+    const QSet<int> hostile{2, 4, 5, 6, 7, 8, 9, 10};
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("hostile"));
+        db.setDatabaseName(QStringLiteral("Data.db"));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const ContentItem &item : std::as_const(items)) {
+            QVERIFY(q.prepare(QStringLiteral("insert into data values (?, ?, ?, ?, ?, ?, ?, '')")));
+            for (const QVariant &v : {QVariant(item.dir), QVariant(item.cat), QVariant(item.name), QVariant(item.point),
+                                      QVariant(item.time), QVariant(item.url), QVariant(item.pic)})
+                q.addBindValue(v);
+            QVERIFY(q.exec());
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("hostile"));
+    QDir("cache").removeRecursively();
+    QVERIFY(QDir().mkpath("cache"));
+
+    refusals.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(countrefusals);
+    griditemarea *page = makepage(78);
+    page->show();
+    page->refreshtiles(true);
+    QCOMPARE(page->tiles.size(), 10);
+    const QString fallback = QStringLiteral("background-image: url(:res/toolbutton/origin.png);");
+    for (griditem *tile : std::as_const(page->tiles)) {
+        const int number = tile->point - 78000;
+        auto *mark = tile->findChild<QLabel *>(QStringLiteral("unavailable"));
+        QCOMPARE(!tile->isavailable(), hostile.contains(number));
+        QCOMPARE(mark && mark->isVisible(), hostile.contains(number));
+        if (hostile.contains(number)) {
+            QCOMPARE(mark->text(), QStringLiteral("暂不可用"));
+            QTRY_COMPARE(tile->picture->styleSheet(), fallback);
+        } else {
+            QTRY_VERIFY(tile->picture->styleSheet().contains(QStringLiteral("cache/") + cachefilename(tile->pic)));
+        }
+    }
+    // One line for each refused row, however often its tile was asked.
+    QCOMPARE(refusals.size(), hostile.size());
+    qInstallMessageHandler(previous);
+
+    // Only the two good pictures were asked for, and only of the image host.
+    QTRY_COMPARE(log.size(), 2);
+    for (const QString &line : std::as_const(log))
+        QVERIFY2(line.contains(QRegularExpression(" image GET /pic/78/[13]\\.png 200 ")), qPrintable(line));
+
+    // A click on a refused tile only tells the user.
+    for (griditem *tile : std::as_const(page->tiles)) {
+        if (tile->isavailable())
+            continue;
+        QTest::mousePress(tile, Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::mousePress(tile, Qt::RightButton, {}, QPoint(20, 20));
+        QVERIFY(!tile->menu);
+        QVERIFY(!tile->isselected());
+    }
+    QCOMPARE(host->unavailable.size(), 2 * hostile.size());
+    QCOMPARE(host->list.count(), 0);
+    QVERIFY(host->adplays.isEmpty() && host->plays.isEmpty());
     qunsetenv("SUNNYLEAF_IMAGE_HOST");
 }
 

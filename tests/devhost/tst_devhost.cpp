@@ -186,6 +186,7 @@ private slots:
     void faultrules();
     void faults_data();
     void faults();
+    void redirectfault();
     void controlpath();
     void concurrentdownloads();
     void executable();
@@ -507,6 +508,9 @@ void tst_devhost::faultrules_data()
     QTest::newRow("reset with argument") << "portal:/a=reset:3" << false << 0 << 0 << "" << false;
     QTest::newRow("truncate not a number") << "portal:/a=truncate:x" << false << 0 << 0 << "" << false;
     QTest::newRow("unknown kind") << "portal:/a=explode" << false << 0 << 0 << "" << false;
+    QTest::newRow("redirect") << "resource:/a.swf=redirect:http://127.0.0.1:9/b.swf" << true << int(k::redirect) << 302
+                              << "/a.swf" << false;
+    QTest::newRow("redirect nowhere") << "resource:/a.swf=redirect" << false << 0 << 0 << "" << false;
 }
 
 void tst_devhost::faultrules()
@@ -595,6 +599,16 @@ void tst_devhost::faults()
         QTRY_VERIFY(std::any_of(logged.cbegin(), logged.cend(), [&](const QList<QVariant> &args) {
             return args.first().toString().endsWith(mark);
         }));
+}
+
+void tst_devhost::redirectfault()
+{
+    QVERIFY(host.addfault(QStringLiteral("resource:/swf/*=redirect:http://127.0.0.1:9/elsewhere.swf")));
+    const rawresponse r = rawexchange(host.port(devhost::resource),
+                                      "GET /swf/a.swf HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    QVERIFY(r.complete);
+    QCOMPARE(r.status, 302);
+    QCOMPARE(r.headers.value("location"), QByteArray("http://127.0.0.1:9/elsewhere.swf"));
 }
 
 void tst_devhost::controlpath()

@@ -265,31 +265,52 @@ void tst_downloads::faults_data()
     // Each fault of the host: what the user is told (in "下载失败：故事（…）")
     // and what the log says after "failed: ".
     QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("told");
+    // A pattern: the tail of the log line after "failed: ".
     QTest::addColumn<QString>("logged");
-    QTest::newRow("404") << "resource:/swf/a/5.swf=404" << "服务器上没有这个文件" << "the host answered 404";
-    QTest::newRow("500") << "resource:/swf/a/5.swf=500" << "服务器出错" << "the host answered 500";
-    QTest::newRow("reset") << "resource:/swf/a/5.swf=reset" << "无法连接服务器" << "Connection closed";
-    QTest::newRow("truncated body") << "resource:/swf/a/5.swf=truncate:3000" << "网络连接中断" << "Connection closed";
+    const QString movie = QStringLiteral("/swf/a/5.swf");
+    QTest::newRow("404") << "resource:/swf/a/5.swf=404" << movie << "服务器上没有这个文件" << "the host answered 404";
+    QTest::newRow("500") << "resource:/swf/a/5.swf=500" << movie << "服务器出错" << "the host answered 500";
+    QTest::newRow("reset") << "resource:/swf/a/5.swf=reset" << movie << "无法连接服务器" << "Connection closed";
+    QTest::newRow("truncated body") << "resource:/swf/a/5.swf=truncate:3000" << movie << "网络连接中断" << "Connection closed";
     QTest::newRow("stall before the answer")
-        << "resource:/swf/a/5.swf=delay:20000" << "无法连接服务器" << "nothing arrived for 1500 ms";
+        << "resource:/swf/a/5.swf=delay:20000" << movie << "无法连接服务器" << "nothing arrived for 1500 ms";
     QTest::newRow("stall in the body")
-        << "resource:/swf/a/5.swf=drip:20000" << "网络连接中断" << "nothing arrived for 1500 ms";
+        << "resource:/swf/a/5.swf=drip:20000" << movie << "网络连接中断" << "nothing arrived for 1500 ms";
     QTest::newRow("over the size limit")
-        << "resource:/swf/a/5.swf=huge" << "文件太大" << "2147483648 bytes announced, 268435456 allowed";
-    QTest::newRow("missing file") << "" << "服务器上没有这个文件" << "the host answered 404";
+        << "resource:/swf/a/5.swf=huge" << movie << "文件太大" << "2147483648 bytes announced, 268435456 allowed";
+    QTest::newRow("missing file") << "" << "/swf/a/nothere.swf" << "服务器上没有这个文件" << "the host answered 404";
+    // The image host serves the same file: a redirect there is not followed.
+    QTest::newRow("redirect to another port")
+        << "resource:/swf/a/5.swf=redirect:" + host.baseurl(devhost::image) + "/swf/a/5.swf" << movie
+        << "服务器出错" << "the host answered 302";
+    QTest::newRow("redirect to another scheme")
+        << "resource:/swf/a/5.swf=redirect:https" + host.baseurl(devhost::resource).mid(4) + "/swf/a/6.swf" << movie
+        << "服务器出错" << "the host answered 302";
+    // Rows that name another host or a file are never asked for.
+    const QString other = host.baseurl(devhost::image).mid(7);
+    const QString unavailable = QStringLiteral("此内容暂不可用");
+    QTest::newRow("row naming another port") << "" << "@" + other + "/swf/a/5.swf" << unavailable << "refused: its url .*";
+    QTest::newRow("row naming another host") << "" << "//" + other + "/swf/a/5.swf" << unavailable << "refused: its url .*";
+    QTest::newRow("row naming a file") << "" << "file:///etc/passwd" << unavailable << "refused: its url .*";
+    QTest::newRow("row climbing out") << "" << "/swf/%2e%2e/%2e%2e/etc/passwd" << unavailable << "refused: its url .*";
 }
 
 void tst_downloads::faults()
 {
     QFETCH(QString, fault);
+    QFETCH(QString, url);
     QFETCH(QString, told);
     QFETCH(QString, logged);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^download of \"故事\" \\(/swf/a/[^)]+\\) failed: ")
-                                                          + QRegularExpression::escape(logged) + QLatin1Char('$')));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^download of \"故事\" \\(\"") + QRegularExpression::escape(url)
+                                            + QStringLiteral("\"\\) failed: ") + logged + QLatin1Char('$')));
     if (!fault.isEmpty())
         QVERIFY(host.addfault(fault));
-    const QString url = fault.isEmpty() ? QStringLiteral("/swf/a/nothere.swf") : QStringLiteral("/swf/a/5.swf");
+    QVERIFY(QDir(hosts.path()).mkpath("image/swf/a"));
+    QVERIFY(QFile::copy(hosts.filePath("resource/swf/a/5.swf"), hosts.filePath("image/swf/a/5.swf"))
+            || QFile::exists(hosts.filePath("image/swf/a/5.swf")));
     downloadslots.acquire();
     downloadboard board;
     auto *task = new downloadtask(item(2, QStringLiteral("故事"), url), false, &board);
@@ -297,7 +318,8 @@ void tst_downloads::faults()
     QSignalSpy dropped(task, &downloadtask::dropped);
     QSignalSpy finished(task, &downloadtask::finished);
     task->startdownload();
-    QVERIFY(dropped.wait(15000));
+    // A refused row drops at once.
+    QVERIFY(!dropped.isEmpty() || dropped.wait(15000));
     QCOMPARE(finished.size(), 0);
     QVERIFY(!task->running());
     QCOMPARE(failuremessage({{task->item().name, task->failure()}}), QStringLiteral("下载失败：故事（%1）").arg(told));
@@ -309,6 +331,11 @@ void tst_downloads::faults()
     delete task;
     QCOMPARE(downloadslots.available(), 10);
     QCOMPARE(board.tasks().size(), 0);
+    // Nothing went anywhere but the resource host, and a refused row not even there.
+    for (const QString &line : std::as_const(log))
+        QVERIFY2(line.contains(QLatin1String(" resource ")), qPrintable(line));
+    if (fault.isEmpty() && !url.startsWith(QLatin1String("/swf/a/")))
+        QCOMPARE(log.size(), 0);
 }
 
 void tst_downloads::folderthatcannotbemade()
@@ -323,7 +350,7 @@ void tst_downloads::folderthatcannotbemade()
     QSignalSpy dropped(&task, &downloadtask::dropped);
     // The system's words reach the log.
     QTest::ignoreMessage(QtWarningMsg,
-                         "download of \"歌\" (/swf/a/1.swf) failed: cannot write download/儿歌/歌.tmp: Not a directory");
+                         "download of \"歌\" (\"/swf/a/1.swf\") failed: cannot write download/儿歌/歌.tmp: Not a directory");
     task.startdownload();
     QCOMPARE(dropped.size(), 1);
     QCOMPARE(task.failure(), downloadcause::cannotwrite);

@@ -29,6 +29,7 @@ const QString createplaylist = QStringLiteral("CREATE TABLE playlist(name VARCHA
 const QString recreatedplaylist = QStringLiteral("CREATE TABLE playlist ( name VARCHAR,url VARCHAR )");
 const QString createmp3playlist = QStringLiteral(
     "CREATE TABLE mp3playlist(dir INT,cat INT,name VARCHAR,point INT DEFAULT ( 0 ),time VARCHAR,url VARCHAR,pic VARCHAR)");
+const QString createplaylistkeys = QStringLiteral("CREATE TABLE playlistkeys(localfiles VARCHAR)");
 
 // Plain SQL against userinfo.db on a connection of the test's own.
 QList<QStringList> rawsql(const QStringList &statements)
@@ -131,6 +132,9 @@ private slots:
     void playlistroundtrip();
     void savecreatesmissingplaylisttables_data();
     void savecreatesmissingplaylisttables();
+    void userfilesofsavedlists_data();
+    void userfilesofsavedlists();
+    void userfilessurvivethefile();
     void failedsavekeepspreviousplaylist_data();
     void failedsavekeepspreviousplaylist();
     void somethingelseinthewayfailswithoutharm_data();
@@ -507,9 +511,97 @@ void tst_userlibrary::savecreatesmissingplaylisttables()
     const QMap<QString, QString> expected{{"collect", createcollect},
                                           {"download", createdownload},
                                           {"playlist", playlistsql},
-                                          {"mp3playlist", createmp3playlist}};
+                                          {"mp3playlist", createmp3playlist},
+                                          {"playlistkeys", createplaylistkeys}};
     QCOMPARE(schema(), expected);
     QCOMPARE(flat(loadplaylist()), QStringList{"a|/a.swf"});
+}
+
+void tst_userlibrary::userfilesofsavedlists_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<bool>("marked");
+    QTest::addColumn<QStringList>("keysafter");
+    QTest::addColumn<QList<int>>("userfiles");
+
+    // Files here: /home/u/a.swf and /etc/passwd; the catalogue lists
+    // /swf/1.swf and /etc/passwd.
+    QTest::newRow("marked: file: rows are the user's, paths are catalogue rows")
+        << QStringList{"/swf/1.swf", "file:///home/u/a.swf", "/etc/passwd", "/home/u/a.swf"} << true
+        << QStringList{"/swf/1.swf", "file:///home/u/a.swf", "/etc/passwd", "/home/u/a.swf"} << QList<int>{1};
+    QTest::newRow("earlier version: a file here the catalogue does not list is the user's")
+        << QStringList{"/swf/1.swf", "/home/u/a.swf"} << false
+        << QStringList{"/swf/1.swf", "file:///home/u/a.swf"} << QList<int>{1};
+    QTest::newRow("earlier version: a path the catalogue lists stays its row")
+        << QStringList{"/etc/passwd"} << false << QStringList{"/etc/passwd"} << QList<int>{};
+    QTest::newRow("earlier version: a path naming no file here stays a catalogue row")
+        << QStringList{"/home/u/gone.swf"} << false << QStringList{"/home/u/gone.swf"} << QList<int>{};
+    // Those versions never keyed the user's files so: a catalogue row did.
+    QTest::newRow("earlier version: a file: row came from the catalogue")
+        << QStringList{"file:///home/u/a.swf"} << false << QStringList{"file:///home/u/a.swf"} << QList<int>{};
+}
+
+void tst_userlibrary::userfilesofsavedlists()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(bool, marked);
+    QFETCH(QStringList, keysafter);
+    QFETCH(QList<int>, userfiles);
+
+    playlisttable rows;
+    for (const QString &key : keys)
+        rows.append(QStringLiteral("name of ") + key, key);
+    QStringList asked;
+    const savedplaylist saved = userfilesof(
+        rows, marked, [](const QString &path) { return path == "/home/u/a.swf" || path == "/etc/passwd"; },
+        [&](const QStringList &urls) {
+            asked += urls;
+            QSet<QString> known;
+            for (const QString &url : urls)
+                if (url == "/swf/1.swf" || url == "/etc/passwd")
+                    known.insert(url);
+            return known;
+        });
+    QStringList after;
+    for (qsizetype row = 0; row < saved.rows.size(); ++row) {
+        QCOMPARE(saved.rows.name(row), QStringLiteral("name of ") + keys.at(row));
+        after << saved.rows.key(row);
+    }
+    QCOMPARE(after, keysafter);
+    QCOMPARE(saved.userfiles, userfiles);
+    QCOMPARE(saved.changed, !marked);
+    // Only paths that name a file here are looked up.
+    for (const QString &url : std::as_const(asked))
+        QVERIFY(url == "/home/u/a.swf" || url == "/etc/passwd");
+}
+
+void tst_userlibrary::userfilessurvivethefile()
+{
+    QVERIFY(QDir().mkpath("mine"));
+    writefile("mine/a.swf", "FWS");
+    const QString path = QDir::current().absoluteFilePath("mine/a.swf");
+    const auto nothingknown = [](const QStringList &) { return QSet<QString>(); };
+
+    // As an earlier version left it: the user's file under its path, no mark.
+    rawsql({createcollect, createdownload, createplaylist,
+            QStringLiteral("insert into playlist values('song','/swf/1.swf')"),
+            QStringLiteral("insert into playlist values('mine','%1')").arg(path)});
+    savedplaylist saved = loadsavedplaylist(nothingknown);
+    QCOMPARE(saved.userfiles, QList<int>{1});
+    QCOMPARE(saved.rows.key(1), playlisttable::filekey(path));
+    QCOMPARE(playlisttable::filepath(saved.rows.key(1)), path);
+    QVERIFY(saved.changed);
+
+    // Saved again, the mark says how the user's files are keyed: the path
+    // of a catalogue row is never taken for one, file or not.
+    playlisttable rows = saved.rows;
+    rows.append(QStringLiteral("catalogue"), path);
+    QVERIFY(saveplaylisttable(rows));
+    saved = loadsavedplaylist(nothingknown);
+    QCOMPARE(saved.userfiles, QList<int>{1});
+    QCOMPARE(saved.rows.size(), 3);
+    QCOMPARE(saved.rows.key(2), path);
+    QVERIFY(!saved.changed);
 }
 
 void tst_userlibrary::failedsavekeepspreviousplaylist_data()

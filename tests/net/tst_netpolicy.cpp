@@ -1,11 +1,14 @@
 #include "net/netfetch.h"
 #include "net/netpolicy.h"
+#include "net/rowurl.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QNetworkReply>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QtTest>
 
@@ -31,6 +34,11 @@ private slots:
     void filemode();
     void unwritablefile();
     void ownerlessendsitself();
+    void rowurls_data();
+    void rowurls();
+    void redirects_data();
+    void redirects();
+    void onlyhttp();
 
 private:
     using script = std::function<void(QTcpSocket *)>;
@@ -237,6 +245,154 @@ void tst_netpolicy::ownerlessendsitself()
     QCOMPARE(netpolicy::shared()->running(), 1);
     QTRY_VERIFY(fetch.isNull());
     QCOMPARE(netpolicy::shared()->running(), 0);
+}
+
+void tst_netpolicy::rowurls_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("expected");  // empty: refused
+
+    const QString host = QStringLiteral("http://127.0.0.1:47802");
+    // What the demo catalogue holds.
+    QTest::newRow("movie") << "/swf/3/12.swf" << "" << host + "/swf/3/12.swf";
+    QTest::newRow("picture") << "/pic/3/12.png" << "" << host + "/pic/3/12.png";
+    QTest::newRow("album with its query")
+        << "/album/5/2.html?idlist='1,2,3'" << "" << host + "/album/5/2.html?idlist='1,2,3'";
+    QTest::newRow("track, no separator") << "/mp3/7.mp3" << "/mp3file" << host + "/mp3file/mp3/7.mp3";
+    QTest::newRow("track, separator") << "/mp3/7.mp3" << "/mp3file/" << host + "/mp3file//mp3/7.mp3";
+    // Other plain paths.
+    QTest::newRow("query") << "/swf/a.swf?id=3&v=2" << "" << host + "/swf/a.swf?id=3&v=2";
+    QTest::newRow("spaces and Chinese") << "/swf/儿歌 1.swf" << "" << host + "/swf/%E5%84%BF%E6%AD%8C%201.swf";
+    QTest::newRow("escapes kept") << "/swf/a%20b.swf" << "" << host + "/swf/a%20b.swf";
+    QTest::newRow("fragment never sent") << "/swf/a.swf#top" << "" << host + "/swf/a.swf";
+    QTest::newRow("'..' that stays inside") << "/swf/x/../a.swf" << "" << host + "/swf/x/../a.swf";
+    QTest::newRow("scheme in the query is only text")
+        << "/swf/a.swf?from=http://x" << "" << host + "/swf/a.swf?from=http://x";
+
+    // Another host, port or scheme, or a file of this machine.
+    for (const char *hostile : {"file:///etc/passwd", "file:/etc/passwd", "http://127.0.0.1:48020/x.swf",
+                                "HTTPS://evil.example/x.swf", "javascript:alert(1)", "@127.0.0.1:48020/x.swf",
+                                "/x@127.0.0.1:48020/y.swf", "//127.0.0.1:48020/x.swf", "//evil.example/x.swf",
+                                "127.0.0.1:48020/x.swf", "evil.example/x.swf", "swf/relative.swf",
+                                "\\\\evil\\x.swf", "/swf\\..\\..\\x.swf", "/swf/a%5c..%5c..%5cx.swf",
+                                "/swf/%40evil/x.swf"})
+        QTest::newRow(hostile) << QString::fromUtf8(hostile) << "" << "";
+    // Out of the root, plainly or escaped.
+    for (const char *climbing : {"/../etc/passwd", "/swf/../../etc/passwd", "/swf/./../..", "/..",
+                                 "/swf/%2e%2e/%2E%2E/etc/passwd", "/swf/%2e%2e%2f%2e%2e%2fetc/passwd",
+                                 "/swf/.%2e/.%2e/x"})
+        QTest::newRow(climbing) << QString::fromUtf8(climbing) << "" << "";
+    // Control characters, raw or escaped; nothing at all; far too much.
+    QTest::newRow("line feed") << "/swf/a.swf\nX: y" << "" << "";
+    QTest::newRow("carriage return and line feed") << "/swf/a\r\nHost: evil" << "" << "";
+    QTest::newRow("escaped line break") << "/swf/a.swf%0d%0aX:%20y" << "" << "";
+    QTest::newRow("escaped zero byte") << "/swf/a%00.swf" << "" << "";
+    QTest::newRow("tab") << "/swf/a\t.swf" << "" << "";
+    QTest::newRow("delete") << "/swf/a\x7f.swf" << "" << "";
+    QTest::newRow("C1 control") << QStringLiteral("/swf/a\u0085.swf") << "" << "";
+    QTest::newRow("escaped control in the query") << "/swf/a.swf?x=%0a" << "" << "";
+    QTest::newRow("empty") << "" << "" << "";
+    QTest::newRow("64 KiB") << "/" + QString(64 * 1024, u'a') << "" << "";
+    QTest::newRow("just over the bound") << "/" + QString(maxrowpath, u'a') << "" << "";
+}
+
+void tst_netpolicy::rowurls()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, prefix);
+    QFETCH(QString, expected);
+
+    QString why = QStringLiteral("stale");
+    const QUrl url = rowurl(QStringLiteral("http://127.0.0.1:47802"), path, prefix, &why);
+    QCOMPARE(url.toString(QUrl::FullyEncoded), expected);
+    QCOMPARE(why.isEmpty(), !expected.isEmpty());
+    QCOMPARE(rowpathrefusal(path).isEmpty(), !expected.isEmpty());
+    if (!expected.isEmpty()) {
+        // The joined address stays on the host, and parses back to itself.
+        QCOMPARE(url.scheme(), QStringLiteral("http"));
+        QCOMPARE(url.host(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(url.port(), 47802);
+        QCOMPARE(QUrl(url.toString(QUrl::FullyEncoded)), url);
+    }
+    // Only http and https hosts take a row at all.
+    QVERIFY(rowurl(QStringLiteral("file:///srv"), u"/swf/a.swf").isEmpty());
+    QVERIFY(rowurl(QString(), u"/swf/a.swf").isEmpty());
+}
+
+void tst_netpolicy::redirects_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<bool>("followed");
+    // %1 the peer's port, %2 another listening port.
+    QTest::newRow("same place, relative") << "/moved" << true;
+    QTest::newRow("same place, absolute") << "http://127.0.0.1:%1/moved" << true;
+    QTest::newRow("another port") << "http://127.0.0.1:%2/moved" << false;
+    QTest::newRow("another host") << "http://localhost:%1/moved" << false;
+    QTest::newRow("another scheme") << "https://127.0.0.1:%1/moved" << false;
+    QTest::newRow("a file of this machine") << "file:///etc/passwd" << false;
+}
+
+void tst_netpolicy::redirects()
+{
+    QFETCH(QString, location);
+    QFETCH(bool, followed);
+
+    QTcpServer elsewhere;
+    QVERIFY(elsewhere.listen(QHostAddress::LocalHost));
+    int strays = 0;
+    connect(&elsewhere, &QTcpServer::newConnection, this, [&] {
+        ++strays;
+        delete elsewhere.nextPendingConnection();
+    });
+    const QByteArray target = QString(location)
+                                  .replace(QStringLiteral("%1"), QString::number(server.serverPort()))
+                                  .replace(QStringLiteral("%2"), QString::number(elsewhere.serverPort()))
+                                  .toUtf8();
+
+    // Every kind that follows redirects at all.
+    for (const netkind kind : {netkind::movie, netkind::portal, netkind::update, netkind::download}) {
+        int requests = 0;
+        serve([&](QTcpSocket *s) {
+            if (++requests == 1)
+                s->write("HTTP/1.1 302 Found\r\nLocation: " + target
+                         + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            else
+                s->write(head(200, 5) + "moved");
+            s->disconnectFromHost();
+        });
+        netfetch *fetch = netpolicy::shared()->get(kind, url(QStringLiteral("/start")), this);
+        finish(fetch);
+        QVERIFY2(fetch->ok() == followed, kindname(kind));
+        QCOMPARE(fetch->body(), followed ? QByteArray("moved") : QByteArray());
+        QCOMPARE(requests, followed ? 2 : 1);
+        delete fetch;
+    }
+    QCOMPARE(strays, 0);
+}
+
+void tst_netpolicy::onlyhttp()
+{
+    // However a request comes, the manager reads no file and no resource.
+    QTemporaryFile local;
+    QVERIFY(local.open());
+    local.write("secret");
+    local.close();
+    for (const QUrl &address : {QUrl::fromLocalFile(local.fileName()), QUrl(QStringLiteral("qrc:/qtwebchannel/qwebchannel.js")),
+                                QUrl(QStringLiteral("data:text/plain,secret"))}) {
+        netfetch *fetch = netpolicy::shared()->get(netkind::portal, address, this);
+        finish(fetch);
+        QCOMPARE(fetch->result(), netfetch::outcome::neterror);
+        QVERIFY(fetch->body().isEmpty());
+        delete fetch;
+        QNetworkAccessManager *manager = netpolicy::shared();
+        QNetworkReply *plain = manager->get(QNetworkRequest(address));
+        QSignalSpy over(plain, &QNetworkReply::finished);
+        QVERIFY(over.wait(5000));
+        QVERIFY(plain->error() != QNetworkReply::NoError);
+        QVERIFY(plain->readAll().isEmpty());
+        delete plain;
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_netpolicy)

@@ -50,24 +50,22 @@ public:
     bool hasselection() const override { return selected; }
     QString key(int row) const override { return keys.value(row); }
     QString name(int row) const override { return QStringLiteral("name of ") + keys.value(row); }
+    bool isuserfile(int row) const override { return userfiles.contains(row); }
     int mode() const override { return playmode; }
 
     QStringList keys;
+    QSet<int> userfiles;
     int cur = -1;
     bool selected = false;
     int playmode = 3;
 };
 
-// Songs under /swf/, games under /game/, tracks under /mp3/; anything else
-// is unknown to the catalogue.
+// Games under /game/, tracks under /mp3/, anything else a movie.
 itemfacts fakefacts(QSet<QString> files, QMap<QString, QString> downloads = {})
 {
     itemfacts facts;
     facts.kind = [](const QString &key) {
         return key.startsWith("/mp3/") ? 0 : key.startsWith("/game/") ? 3 : 9;
-    };
-    facts.known = [](const QString &key) {
-        return key.startsWith("/mp3/") || key.startsWith("/game/") || key.startsWith("/swf/");
     };
     facts.collected = [](const QString &key) { return key == "/swf/kept.swf"; };
     facts.downloaded = [downloads](const QString &key) { return downloads.value(key); };
@@ -103,6 +101,7 @@ struct rig
         QObject::connect(c, &playercontroller::followmovie,
                          [](int serial) { calls << QStringLiteral("follow %1").arg(serial); });
         QObject::connect(c, &playercontroller::missingfile, [](const QString &path) { calls << "missing " + path; });
+        QObject::connect(c, &playercontroller::unavailable, [](const QString &name) { calls << "unavailable " + name; });
     }
 
     // The movies set since the log was last cleared.
@@ -144,55 +143,71 @@ private slots:
 void tst_playercontroller::startsequence_data()
 {
     QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("userfile");
     QTest::addColumn<QString>("start");
     QTest::addColumn<QStringList>("expected");
 
     const QStringList moviestartplay = {"collected 0", "show panel", "controls 1", "audio pause", "flash mode",
                                         "movie http://res/swf/a.swf", "movie play", "play look", "loop 0"};
-    QTest::newRow("movie, play") << "/swf/a.swf" << "play" << (QStringList{"show player"} + moviestartplay);
+    QTest::newRow("movie, play") << "/swf/a.swf" << false << "play" << (QStringList{"show player"} + moviestartplay);
     QTest::newRow("movie, selected")
-        << "/swf/a.swf" << "selected"
+        << "/swf/a.swf" << false << "selected"
         << QStringList{"collected 0", "controls 1", "audio pause", "flash mode", "movie http://res/swf/a.swf",
                        "loop 0", "movie play", "movie play", "play look", "follow 1"};
     QTest::newRow("game turns the transport off")
-        << "/game/g.swf" << "selected"
+        << "/game/g.swf" << false << "selected"
         << QStringList{"collected 0", "controls 0", "audio pause", "flash mode", "movie http://res/game/g.swf",
                        "loop 0", "movie play", "movie play", "play look", "follow 1"};
     QTest::newRow("downloaded copy first")
-        << "/swf/kept.swf" << "selected"
+        << "/swf/kept.swf" << false << "selected"
         << QStringList{"collected 1", "controls 1", "audio pause", "flash mode", "movie /dl/kept.swf", "loop 0",
                        "movie play", "movie play", "play look", "follow 1"};
     // Play asks without a separator, selected with one; both turn the
     // transport on, whatever a game left.
     QTest::newRow("track, play")
-        << "/mp3/t.mp3" << "play"
+        << "/mp3/t.mp3" << false << "play"
         << QStringList{"show player", "collected 0", "show panel", "controls 1", "audio mode name of /mp3/t.mp3",
                        "audio http://res/mp3file/mp3/t.mp3", "movie " + placeholder, "audio resume", "play look"};
     QTest::newRow("track, selected")
-        << "/mp3/t.mp3" << "selected"
+        << "/mp3/t.mp3" << false << "selected"
         << QStringList{"collected 0", "controls 1", "audio mode name of /mp3/t.mp3",
                        "audio http://res/mp3file//mp3/t.mp3", "audio resume", "play look", "movie " + placeholder};
-    QTest::newRow("local file plays from its path")
-        << "/home/u/film.swf" << "selected"
+    QTest::newRow("the user's file plays from its path")
+        << "file:///home/u/film.swf" << true << "selected"
         << QStringList{"collected 0", "controls 1", "audio pause", "flash mode", "movie /home/u/film.swf", "loop 0",
                        "movie play", "movie play", "play look", "follow 1"};
-    QTest::newRow("local file as a URL")
-        << "file:///home/u/film.swf" << "selected"
-        << QStringList{"collected 0", "controls 1", "audio pause", "flash mode", "movie /home/u/film.swf", "loop 0",
-                       "movie play", "movie play", "play look", "follow 1"};
-    QTest::newRow("missing local file is told, nothing plays")
-        << "/home/u/gone.swf" << "play"
+    QTest::newRow("the user's missing file is told, nothing plays")
+        << "file:///home/u/gone.swf" << true << "play"
         << QStringList{"show player", "collected 0", "show panel", "audio halt", "movie " + placeholder, "loop 0",
                        "flash mode", "stopped", "missing /home/u/gone.swf"};
+    // A catalogue row is a path on the resource host, even one that names a
+    // file of this machine; one that cannot be such a path asks for nothing.
+    QTest::newRow("catalogue row keyed like a local file asks the host")
+        << "/home/u/film.swf" << false << "selected"
+        << QStringList{"collected 0", "controls 1", "audio pause", "flash mode", "movie http://res/home/u/film.swf",
+                       "loop 0", "movie play", "movie play", "play look", "follow 1"};
+    const QStringList refused = {"collected 0", "audio halt", "movie " + placeholder, "loop 0", "flash mode", "stopped"};
+    QTest::newRow("catalogue row with a file: url is refused")
+        << "file:///home/u/film.swf" << false << "selected"
+        << (refused + QStringList{"unavailable name of file:///home/u/film.swf"});
+    QTest::newRow("catalogue row naming another port is refused")
+        << "@127.0.0.1:48020/x.swf" << false << "selected"
+        << (refused + QStringList{"unavailable name of @127.0.0.1:48020/x.swf"});
+    QTest::newRow("track climbing out of the root is refused")
+        << "/mp3/../../etc/passwd" << false << "selected"
+        << (refused + QStringList{"unavailable name of /mp3/../../etc/passwd"});
 }
 
 void tst_playercontroller::startsequence()
 {
     QFETCH(QString, key);
+    QFETCH(bool, userfile);
     QFETCH(QString, start);
     QFETCH(QStringList, expected);
 
     rig r({key}, fakefacts({"/home/u/film.swf"}, {{"/swf/kept.swf", "/dl/kept.swf"}}));
+    if (userfile)
+        r.rows.userfiles.insert(0);
     r.rows.setcurrent(0);
     if (start == "play")
         r.controller.play();

@@ -47,6 +47,7 @@ private slots:
     void aroundkeepstheclickedrow_data();
     void aroundkeepstheclickedrow();
     void aroundrefuses();
+    void userfilesfollowtherows();
 };
 
 void tst_playlistmodel::tablekeepstexts()
@@ -188,6 +189,48 @@ void tst_playlistmodel::aroundrefuses()
     clicked(model, category.at(1));
     QCOMPARE(model.around(playlisttable::fromentries(category), category.at(1).second), 5);
     QCOMPARE(model.rowCount(), 6);
+}
+
+void tst_playlistmodel::userfilesfollowtherows()
+{
+    playlistmodel model;
+    QAbstractItemModelTester tester(&model);
+    const auto users = [&] {
+        QList<int> marked;
+        for (int row = 0; row < model.count(); ++row)
+            if (model.isuserfile(row))
+                marked << row;
+        return marked;
+    };
+
+    // A file the user gave: named by the file, keyed by its file: URL.
+    model.replacewithfile(QStringLiteral("/home/u/小猫 #1.swf"));
+    QCOMPARE(model.count(), 1);
+    QCOMPARE(model.name(0), QStringLiteral("小猫 #1.swf"));
+    QCOMPARE(playlisttable::filepath(model.key(0)), QStringLiteral("/home/u/小猫 #1.swf"));
+    QCOMPARE(users(), QList<int>{0});
+
+    // Catalogue rows after it, one keyed like a file of this machine; a
+    // restored list with a file of the user's at its second row.
+    playlisttable catalogue = playlisttable::fromentries(rows(3));
+    catalogue.append(QStringLiteral("forged"), QStringLiteral("file:///etc/passwd"));
+    model.append(catalogue);
+    model.append(playlisttable::fromentries({{"a", "/swf/a.swf"}, {"mine", "file:///home/u/b.swf"}}), {1});
+    QCOMPARE(users(), (QList<int>{0, 6}));
+
+    // Only the forged row is left out of what is saved.
+    QList<playlistentry> saved = model.savedrows().entries();
+    QCOMPARE(saved.size(), model.count() - 1);
+    QVERIFY(!saved.contains(playlistentry{"forged", "file:///etc/passwd"}));
+
+    // Removals carry the marks along; a replace by catalogue rows drops them.
+    model.removerows(1, 2);
+    QCOMPARE(users(), (QList<int>{0, 4}));
+    model.removerows(0, 1);
+    QCOMPARE(users(), QList<int>{3});
+    QCOMPARE(model.key(3), QStringLiteral("file:///home/u/b.swf"));
+    model.replace(playlisttable::fromentries({{"mine?", "file:///home/u/b.swf"}}));
+    QCOMPARE(users(), QList<int>{});
 }
 
 QTEST_MAIN(tst_playlistmodel)

@@ -144,7 +144,7 @@ void tst_updateflow::cleanup()
     host.reset();
     QDir::setCurrent(QDir::tempPath());
     root.reset();
-    setlimits(netkind::update, {30000, 30 * 60000, 512ll << 20, QNetworkRequest::NoLessSafeRedirectPolicy, 5});
+    setlimits(netkind::update, {30000, 30 * 60000, 512ll << 20, QNetworkRequest::SameOriginRedirectPolicy, 5});
 }
 
 threadupdatewidget *tst_updateflow::dialog(bool shown)
@@ -316,7 +316,7 @@ void tst_updateflow::neveranswers()
     QVERIFY(writefile(served(QStringLiteral("/versionnew.txt")), version));
     QVERIFY(writefile(served(QStringLiteral("/updatecontent.txt")), "x\n"));
     QVERIFY(host->addfault(QStringLiteral("update:") + path + QStringLiteral("=delay:600000")));
-    setlimits(netkind::update, {400, 3000, 512ll << 20, QNetworkRequest::NoLessSafeRedirectPolicy, 5});
+    setlimits(netkind::update, {400, 3000, 512ll << 20, QNetworkRequest::SameOriginRedirectPolicy, 5});
     threadupdatewidget *d = dialog(true);
     QSignalSpy ended(d, &threadupdatewidget::catalogueended);
     QSignalSpy failed(d, &threadupdatewidget::failed);
@@ -439,7 +439,7 @@ void tst_updateflow::updatebutton()
     // The real window: the button, updatebusy, and a host that never answers.
     QVERIFY(writecatalogue({{1, 1, QStringLiteral("tongyao")}}, makeitems(1, 1, 3)));
     QVERIFY(host->addfault(QStringLiteral("update:/versionnew.txt=delay:600000")));
-    setlimits(netkind::update, {400, 3000, 512ll << 20, QNetworkRequest::NoLessSafeRedirectPolicy, 5});
+    setlimits(netkind::update, {400, 3000, 512ll << 20, QNetworkRequest::SameOriginRedirectPolicy, 5});
     Widget w;
     auto *button = w.findChild<QPushButton *>(QStringLiteral("update"));
     QVERIFY(button);

@@ -542,11 +542,21 @@ void tst_flashcontrol::localfiles()
 
 void tst_flashcontrol::followsredirect()
 {
+    // On the host the movie was asked of, a redirect is followed.
     const QString real = put(QStringLiteral("moved.swf"), plain(30));
-    redirector old(real);
-    QVERIFY(old.listen(QHostAddress::LocalHost));
-    QVERIFY(load(QStringLiteral("http://127.0.0.1:%1/old.swf").arg(old.serverPort())));
+    QVERIFY(hosts.addfault(QStringLiteral("resource:/swf/old.swf=redirect:/swf/moved.swf")));
+    const auto clear = qScopeGuard([this] { hosts.clearfaults(); });
+    QVERIFY(load(hosts.baseurl(devhost::resource) + QStringLiteral("/swf/old.swf")));
     QCOMPARE(flash->totalframes(), 30);
+
+    // To another port it is not: the movie fails and the host is not asked.
+    redirector elsewhere(real);
+    QVERIFY(elsewhere.listen(QHostAddress::LocalHost));
+    hostlog.clear();
+    QSignalSpy failed(flash, &flashcontrol::moviefailed);
+    flash->setMovie(QStringLiteral("http://127.0.0.1:%1/old.swf").arg(elsewhere.serverPort()));
+    QVERIFY(failed.wait(loadtimeout));
+    QVERIFY(!hostlog.join(u'\n').contains(QLatin1String("/swf/moved.swf")));
 }
 
 void tst_flashcontrol::volume()

@@ -85,10 +85,15 @@ std::optional<faultrule> faultrule::parse(const QString &rule, QString *error)
     } else if (name == QLatin1String("huge")) {
         r.what = kind::huge;
         ok = kindcolon < 0;
+    } else if (name == QLatin1String("redirect")) {
+        r.what = kind::redirect;
+        r.value = 302;
+        r.location = arg;
+        ok = !arg.isEmpty();
     }
     if (!ok) {
         fail(error, QStringLiteral("fault rule '%1': unknown kind '%2' (NNN, status:NNN, "
-                                   "delay:MS, truncate[:BYTES], reset, drip[:MS], huge)").arg(r.text, kind));
+                                   "delay:MS, truncate[:BYTES], reset, drip[:MS], huge, redirect:URL)").arg(r.text, kind));
         return std::nullopt;
     }
     return r;

@@ -8,14 +8,16 @@
 
 // One injected fault: "HOST:PATH=KIND", e.g. "resource:/mp3/*=truncate:100".
 struct faultrule {
-    // drip: the body one byte every `value` ms; huge: 2 GiB of zeros promised and sent.
-    enum class kind { status, delay, truncate, reset, drip, huge };
+    // drip: the body one byte every `value` ms; huge: 2 GiB of zeros promised and sent;
+    // redirect: "302 Found" with `location` (an address without '=') as its Location.
+    enum class kind { status, delay, truncate, reset, drip, huge, redirect };
 
     QString host;        // portal, resource, image, update or "*"
     QString path;        // the exact path, or the prefix when prefix is set
     bool prefix = false;
     kind what = kind::status;
     int value = 0;       // status code, delay in ms, bytes to send (-1: half the body), drip interval
+    QString location;    // where a redirect points
     QString text;        // the rule as given, for the log
 
     static std::optional<faultrule> parse(const QString &rule, QString *error = nullptr);

@@ -29,6 +29,7 @@ QByteArray reason(int code)
     switch (code) {
     case 200: return "OK";
     case 206: return "Partial Content";
+    case 302: return "Found";
     case 400: return "Bad Request";
     case 403: return "Forbidden";
     case 404: return "Not Found";
@@ -221,6 +222,9 @@ void httpconnection::dispatch()
             return;
         case faultrule::kind::reset:
             reset();
+            return;
+        case faultrule::kind::redirect:
+            answerstatus(fault->value, {}, { { "Location", fault->location.toUtf8() } });
             return;
         case faultrule::kind::delay:
             now = state::delaying;
