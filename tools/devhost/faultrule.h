@@ -8,8 +8,9 @@
 
 // One injected fault: "HOST:PATH=KIND", e.g. "resource:/mp3/*=truncate:100".
 struct faultrule {
-    // drip: the body one byte every `value` ms; huge: 2 GiB of zeros promised and sent.
-    enum class kind { status, delay, truncate, reset, drip, huge };
+    // drip: the body one byte every `value` ms; huge: 2 GiB of zeros promised and sent;
+    // endless: zeros with no length given, until the client goes.
+    enum class kind { status, delay, truncate, reset, drip, huge, endless };
 
     QString host;        // portal, resource, image, update or "*"
     QString path;        // the exact path, or the prefix when prefix is set
