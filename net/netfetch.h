@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 
 class QFile;
 class QNetworkReply;
@@ -31,6 +32,10 @@ public:
         aborted,     // abort() was called
     };
 
+    // However fast a host sends, the network reads no further ahead of the
+    // body's reader than this: without a bound Qt buffers whatever arrives.
+    static constexpr qint64 readahead = 1 << 20;
+
     ~netfetch() override;
 
     netkind kind() const { return what; }
@@ -47,7 +52,8 @@ public:
     const QByteArray &body() const { return buffer; }
     // Why it failed, for the log and for messages.
     QString errortext() const { return why; }
-    QNetworkReply *reply() const { return networkreply; }
+    // Null once the reply is gone.
+    QNetworkReply *reply() const;
 
     // Writes the body to `path` (created or truncated) instead of memory. Call
     // at once after the request started. False when the file cannot be made:
@@ -77,7 +83,8 @@ private:
 
     netkind what;
     netlimits limits;
-    QNetworkReply *networkreply = nullptr;
+    QPointer<QNetworkReply> networkreply;
+    QUrl address; // for the log, whatever became of the reply
     QPointer<netpolicy> manager;
     outcome state = outcome::running;
     int httpstatus = 0;
