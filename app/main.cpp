@@ -15,9 +15,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTimer>
 
 #include <cstring>
+
+namespace {
+Q_LOGGING_CATEGORY(lcstartup, "sunnyleaf.app", QtWarningMsg)
+}
 
 int main(int argc, char **argv)
 {
@@ -50,7 +55,7 @@ int main(int argc, char **argv)
     if (countinstances(ownname) > 1 || !server.claim()) {
         if (!takeoverifunreachable(server, given.toLocal8Bit()))
             return 0;
-        qInfo("no first instance answered: this launch is the first");
+        qCInfo(lcstartup, "no first instance answered: this launch is the first");
     }
 
     // Every data file and folder is relative to the program's own folder.
@@ -72,7 +77,7 @@ int main(int argc, char **argv)
     quitsignals terminations;
     bool quitasked = false;
     QObject::connect(&terminations, &quitsignals::received, &app, [&quitasked](int number) {
-        qInfo("signal %d: quitting", number);
+        qCInfo(lcstartup, "signal %d: quitting", number);
         quitasked = true;
         QCoreApplication::quit();
     });
@@ -89,7 +94,7 @@ int main(int argc, char **argv)
 
     QObject::connect(&server, &instanceserver::received, &w, &Widget::receivehandoff);
     if (server.publish())
-        qInfo("listening for later launches");
+        qCInfo(lcstartup, "listening for later launches");
 
     if (!given.isEmpty())
         w.playgivenfile(given);

@@ -28,7 +28,7 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcupdate, "sunnyleaf.update", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcupdate, "sunnyleaf.update", QtWarningMsg)
 
 // The loading page on the portal host, whose text decides the advertisements.
 const QString loadingpage = QStringLiteral("/desk/adm/loading.html");

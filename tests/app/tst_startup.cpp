@@ -83,8 +83,8 @@ QProcessEnvironment tst_startup::environment() const
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    // The hand-over is read from the player's info lines.
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("sunnyleaf.player.info=true"));
+    // The hand-over is read from the player's and the start-up's info lines.
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("sunnyleaf.player.info=true;sunnyleaf.app.info=true"));
     // The instance name and its claim live here, away from other runs.
     env.insert(QStringLiteral("TMPDIR"), home.filePath(QStringLiteral("tmp")));
     return env;

@@ -117,6 +117,8 @@ void tst_realupdate::selfupdate()
     env.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    // The verified program is read from the update's info lines.
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.webenginecontext.info=false;sunnyleaf.update.info=true"));
     QProcess old;
     old.setProcessEnvironment(env);
     old.setProcessChannelMode(QProcess::MergedChannels);
