@@ -416,8 +416,9 @@ void threadupdatewidget::signaturechecked(const QString &target, const QByteArra
 {
     if (!verified) {
         // Not from us: never run it.
-        qCWarning(lcupdate).noquote() << "program refused: its signature (" << signature.size()
-                                      << "bytes) does not verify for version" << versionnew;
+        qCWarning(lcupdate).noquote() << QStringLiteral("program refused: its signature (%1 bytes) does not verify for version %2")
+                                             .arg(signature.size())
+                                             .arg(versionnew);
         QFile::remove(target);
         fail(problemtext());
         return;
