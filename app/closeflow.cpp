@@ -11,7 +11,7 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcquit, "sunnyleaf.quit", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcquit, "sunnyleaf.quit", QtWarningMsg)
 
 // What the log shows when the first-run marker cannot be made.
 const char *const slashes = "//////////////////////////////////////////////////////";

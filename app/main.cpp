@@ -17,10 +17,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QThread>
 #include <QTimer>
 
 #include <cstring>
+
+namespace {
+Q_LOGGING_CATEGORY(lcstartup, "sunnyleaf.app", QtWarningMsg)
+}
 
 int main(int argc, char **argv)
 {
@@ -58,7 +63,7 @@ int main(int argc, char **argv)
     if (countinstances(ownname) > 1) {
         if (!takeoverifunreachable(server, given.toLocal8Bit()))
             return 0;
-        qInfo("no first instance answered: this launch is the first");
+        qCInfo(lcstartup, "no first instance answered: this launch is the first");
     } else if (!server.claim()) {
         // No other process runs under our name, so whoever holds the claim
         // is no instance: it must not keep this launch from its window.
@@ -87,7 +92,7 @@ int main(int argc, char **argv)
     quitsignals terminations;
     bool quitasked = false;
     QObject::connect(&terminations, &quitsignals::received, &app, [&quitasked](int number) {
-        qInfo("signal %d: quitting", number);
+        qCInfo(lcstartup, "signal %d: quitting", number);
         quitasked = true;
         QThread::currentThread()->exit(0);
     });
@@ -106,7 +111,7 @@ int main(int argc, char **argv)
 
         QObject::connect(&server, &instanceserver::received, &w, &Widget::receivehandoff);
         if (server.publish())
-            qInfo("listening for later launches");
+            qCInfo(lcstartup, "listening for later launches");
 
         if (!given.isEmpty())
             w.playgivenfile(given);

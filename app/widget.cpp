@@ -63,7 +63,7 @@ Q_LOGGING_CATEGORY(playerlog, "sunnyleaf.player", QtWarningMsg)
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcapp, "sunnyleaf.app", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcapp, "sunnyleaf.app", QtWarningMsg)
 
 // Tool key -> the picture name of its sprite under :/res/toolbutton/.
 const char *const toolpictures[][2] = {

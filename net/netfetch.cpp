@@ -13,10 +13,12 @@ netfetch::netfetch(netkind kind, QNetworkReply *reply, netpolicy *owner, QObject
     , what(kind)
     , limits(limitsof(kind))
     , networkreply(reply)
+    , address(reply->url())
     , manager(owner)
 {
     ++owner->inflight;
     reply->setParent(this);
+    reply->setReadBufferSize(readahead);
 
     idle.setSingleShot(true);
     idle.setInterval(limits.idlems);
@@ -57,6 +59,11 @@ netfetch::~netfetch()
             --manager->inflight;
     }
     delete file;
+}
+
+QNetworkReply *netfetch::reply() const
+{
+    return networkreply;
 }
 
 bool netfetch::ok() const
@@ -183,7 +190,7 @@ void netfetch::fail(outcome why, const QString &text)
         return;
     state = why;
     this->why = text;
-    qCWarning(netlog).noquote() << kindname(what) << networkreply->url().toString() << text;
+    qCWarning(netlog).noquote() << kindname(what) << address.toString() << text;
     if (networkreply) {
         networkreply->disconnect(this);
         networkreply->abort();

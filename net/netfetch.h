@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 
 class QNetworkReply;
 
@@ -31,6 +32,10 @@ public:
         aborted,     // abort() was called
     };
 
+    // However fast a host sends, the network reads no further ahead of the
+    // body's reader than this: without a bound Qt buffers whatever arrives.
+    static constexpr qint64 readahead = 1 << 20;
+
     ~netfetch() override;
 
     netkind kind() const { return what; }
@@ -49,7 +54,8 @@ public:
     QString errortext() const { return why; }
     // What the file met when a write failed (writeerror).
     filefault writefault() const { return filefailure; }
-    QNetworkReply *reply() const { return networkreply; }
+    // Null once the reply is gone.
+    QNetworkReply *reply() const;
 
     // Writes the body to `path` (created or truncated) instead of memory. Call
     // at once after the request started. False when the file cannot be made:
@@ -79,7 +85,8 @@ private:
 
     netkind what;
     netlimits limits;
-    QNetworkReply *networkreply = nullptr;
+    QPointer<QNetworkReply> networkreply;
+    QUrl address; // for the log, whatever became of the reply
     QPointer<netpolicy> manager;
     outcome state = outcome::running;
     int httpstatus = 0;

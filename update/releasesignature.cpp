@@ -2,6 +2,7 @@
 
 #include "releasekey.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <openssl/evp.h>
@@ -86,6 +87,29 @@ bool verifyfile(const QString &path, const QByteArray &signature, const QByteArr
     return ok;
 }
 
+QByteArray programmessage(const QString &version, const QByteArray &sha256)
+{
+    return "sunnyleaf-program\n" + version.toUtf8() + '\n' + sha256.toHex() + '\n';
+}
+
+QByteArray filesha256(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0 || file.size() > maxsignedsize)
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return {};
+    return hash.result();
+}
+
+bool verifyprogram(const QString &path, const QString &version, const QByteArray &signature,
+                   const QByteArray &publickey)
+{
+    const QByteArray sha256 = filesha256(path);
+    return !sha256.isEmpty() && verify(programmessage(version, sha256), signature, publickey);
+}
+
 QByteArray sign(const QByteArray &data, const QString &privatekeypem)
 {
     const pkeyptr key = loadprivate(privatekeypem);
@@ -100,6 +124,13 @@ QByteArray sign(const QByteArray &data, const QString &privatekeypem)
         || length != size_t(signaturesize))
         return {};
     return signature;
+}
+
+QByteArray signprogram(const QByteArray &bytes, const QString &version, const QString &privatekeypem)
+{
+    if (bytes.isEmpty())
+        return {};
+    return sign(programmessage(version, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256)), privatekeypem);
 }
 
 QByteArray publickeyof(const QString &privatekeypem)

@@ -28,7 +28,7 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcupdate, "sunnyleaf.update", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcupdate, "sunnyleaf.update", QtWarningMsg)
 
 // The loading page on the portal host, whose text decides the advertisements.
 const QString loadingpage = QStringLiteral("/desk/adm/loading.html");
@@ -76,6 +76,9 @@ threadupdatewidget::~threadupdatewidget()
     // Requests still running go before the manager that holds their replies
     // (children would go in the order they came, the manager first).
     qDeleteAll(findChildren<netfetch *>(Qt::FindDirectChildrenOnly));
+    // A catalogue that arrived but was not yet checked goes too.
+    if (state == stage::catalogue && cataloguestarted)
+        QFile::remove(folderfile(partname));
     delete question;
     delete ui;
 }
@@ -191,9 +194,13 @@ void threadupdatewidget::versionarrived()
     QByteArray channel, running;
     const bool trailer = readtrailer(programfile, &channel, &running);
     offered = updatecheck::newerprogram(versionnew, trailer, running);
-    qCInfo(lcupdate).noquote() << "host offers" << versionnew.left(16) << "running"
-                               << QString::fromLocal8Bit(trailertext(running))
-                               << (offered ? "(another program)" : "(no program update)");
+    const QString have = QString::fromLocal8Bit(trailertext(running));
+    qCInfo(lcupdate).noquote() << "host offers" << versionnew.left(16) << "running" << have
+                               << (offered ? "(a newer program)" : "(no program update)");
+    // An older release, signed as it may be, is never taken back.
+    if (!offered && !versionnew.isEmpty() && versionnew != have)
+        qCWarning(lcupdate).noquote() << "the host's version" << versionnew.left(16)
+                                      << "is not newer than the running" << have << "or not four numbers: ignored";
     if (!offered) {
         notesarrived();
         return;
@@ -224,13 +231,13 @@ void threadupdatewidget::notesarrived()
 
 void threadupdatewidget::downloaddata()
 {
-    if (state != stage::catalogue || (current && current->property("catalogue").toBool()))
+    if (state != stage::catalogue || cataloguestarted)
         return;
+    cataloguestarted = true;
     ui->check->setText(tr("准备更新列表数据..."));
     const QString part = folderfile(partname);
     QFile::remove(part);
     netfetch *f = fetch(updatecheck::cataloguepath);
-    f->setProperty("catalogue", true);
     connect(f, &netfetch::progress, this, &threadupdatewidget::updateprogress);
     connect(f, &netfetch::finished, this, &threadupdatewidget::cataloguearrived);
     // Written as it arrives, beside the waiting catalogue, which only a
@@ -245,30 +252,62 @@ void threadupdatewidget::cataloguearrived()
         return;
     f->deleteLater();
     const QString part = folderfile(partname);
-    if (f->result() == netfetch::outcome::writeerror) {
-        qCWarning(lcupdate).noquote() << "catalogue not written:" << f->errortext();
-        QFile::remove(part);
-        fail(checkfailedtext());
-        return;
-    }
-    if (networkfailure(f)) {
-        qCWarning(lcupdate).noquote() << "catalogue download failed:" << f->errortext();
-        QFile::remove(part);
-        fail(checkfailedtext());
-        return;
-    }
     const qint64 size = QFileInfo(part).size();
-    if (f->ok() && size >= updatecheck::minimumsize && validcatalogue(part)) {
-        const QString waiting = folderfile(waitingname);
-        if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(waiting).constData()) == 0)
-            qCInfo(lcupdate) << "catalogue of" << size << "bytes waits for the next quit";
-        else
-            QFile::remove(part);
-    } else {
-        // Too short, an error page or not a catalogue: the current one stays.
-        qCWarning(lcupdate) << "catalogue discarded: status" << f->status() << "size" << size;
+    if (!f->ok() || size < updatecheck::minimumsize) {
+        // Not there, cut short, too big, unwritable or too short: the
+        // waiting catalogue stays, and the user hears that this one failed.
+        qCWarning(lcupdate).noquote() << "catalogue discarded:" << f->errortext() << "status" << f->status()
+                                      << "size" << size;
         QFile::remove(part);
+        fail(checkfailedtext());
+        return;
     }
+    netfetch *s = fetch(updatecheck::cataloguesignaturepath, updatecheck::maxsignaturebytes);
+    connect(s, &netfetch::finished, this, &threadupdatewidget::cataloguesignaturearrived);
+}
+
+void threadupdatewidget::cataloguesignaturearrived()
+{
+    netfetch *f = current;
+    if (!f || state != stage::catalogue)
+        return;
+    f->deleteLater();
+    const QString part = folderfile(partname);
+    const QByteArray signature = f->ok() ? f->body() : QByteArray();
+    // The signature and SQLite's check each read the whole file: not on
+    // this thread.
+    auto *check = new QFutureWatcher<QString>(this);
+    connect(check, &QFutureWatcher<QString>::finished, this, [this, check, part] {
+        check->deleteLater();
+        if (state == stage::catalogue)
+            cataloguechecked(part, check->result());
+    });
+    check->setFuture(QtConcurrent::run([part, signature] {
+        if (!releasesignature::verifyfile(part, signature))
+            return QStringLiteral("its signature (%1 bytes) does not verify against the release key")
+                .arg(signature.size());
+        if (!validcatalogue(part))
+            return QStringLiteral("it is not a catalogue");
+        return QString();
+    }));
+}
+
+void threadupdatewidget::cataloguechecked(const QString &part, const QString &problem)
+{
+    const QString waiting = folderfile(waitingname);
+    if (!problem.isEmpty()) {
+        qCWarning(lcupdate).noquote() << "catalogue discarded:" << problem;
+        QFile::remove(part);
+        fail(checkfailedtext());
+        return;
+    }
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(waiting).constData()) != 0) {
+        qCWarning(lcupdate).noquote() << "catalogue not kept: cannot rename" << part;
+        QFile::remove(part);
+        fail(checkfailedtext());
+        return;
+    }
+    qCInfo(lcupdate) << "catalogue of" << QFileInfo(waiting).size() << "bytes waits for the next quit";
     endcatalogue();
 }
 
@@ -367,14 +406,19 @@ void threadupdatewidget::signaturearrived()
         if (state == stage::program)
             signaturechecked(target, signature, check->result());
     });
-    check->setFuture(QtConcurrent::run([target, signature] { return releasesignature::verifyfile(target, signature); }));
+    const QString version = versionnew;
+    check->setFuture(QtConcurrent::run([target, version, signature] {
+        return releasesignature::verifyprogram(target, version, signature);
+    }));
 }
 
 void threadupdatewidget::signaturechecked(const QString &target, const QByteArray &signature, bool verified)
 {
     if (!verified) {
         // Not from us: never run it.
-        qCWarning(lcupdate) << "program refused: its signature (" << signature.size() << "bytes) does not verify";
+        qCWarning(lcupdate).noquote() << QStringLiteral("program refused: its signature (%1 bytes) does not verify for version %2")
+                                             .arg(signature.size())
+                                             .arg(versionnew);
         QFile::remove(target);
         fail(problemtext());
         return;
@@ -412,7 +456,7 @@ void threadupdatewidget::confirm()
         message->show();
     };
     // The file may have changed since it was checked.
-    if (!releasesignature::verifyfile(target, property("signature").toByteArray())) {
+    if (!releasesignature::verifyprogram(target, versionnew, property("signature").toByteArray())) {
         QFile::remove(target);
         problem(QStringLiteral("the downloaded program changed after its check"));
         fail(problemtext());

@@ -15,9 +15,10 @@ class threadupdatewidget;
 }
 
 // The update dialog: checks the program version against the update host,
-// downloads the catalogue as Data.tmp for the next quit, and, when another
-// program is offered, downloads it, checks its release signature and swaps
-// it in once the user confirms. Shown, or hidden until there is a program to
+// downloads the catalogue as Data.tmp for the next quit when the release key
+// signs it, and, when a newer program is offered, downloads it, checks that
+// the release key signs it as that version and swaps it in once the user
+// confirms. Shown, or hidden until there is a program to
 // offer. Every step waits on signals, never in an event loop of its own, and
 // every request has the network policy's time limits: a step that fails ends
 // the flow with a short text.
@@ -94,6 +95,8 @@ private:
     void versionarrived();
     void notesarrived();
     void cataloguearrived();
+    void cataloguesignaturearrived();
+    void cataloguechecked(const QString &part, const QString &problem);
     void programarrived();
     void signaturearrived();
     void signaturechecked(const QString &target, const QByteArray &signature, bool verified);
@@ -109,6 +112,7 @@ private:
     QString versionnew;
     QStringList notelist;
     stage state = stage::created;
+    bool cataloguestarted = false;
     bool cataloguedone = false;
     QString programfile;
     QPointer<popupdialog> question;

@@ -1,6 +1,7 @@
 #include "update/updatecheck.h"
 
 #include "report/trailer.h"
+#include "update/releaseversion.h"
 
 #include <QStringDecoder>
 
@@ -20,11 +21,7 @@ bool newerprogram(const QString &version, bool trailerread, const QByteArray &tr
 {
     if (!trailerread || version.size() != 7)
         return false;
-    QByteArray text = version.toLocal8Bit();
-    const qsizetype nul = text.indexOf('\0');
-    if (nul >= 0)
-        text.truncate(nul);
-    return text != trailertext(trailerversion);
+    return releaseversion::newer(version, QString::fromLocal8Bit(trailertext(trailerversion)));
 }
 
 QStringList notes(const QByteArray &gbk)

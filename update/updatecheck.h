@@ -11,6 +11,7 @@ namespace updatecheck {
 inline const QString versionpath = QStringLiteral("/versionnew.txt");
 inline const QString notespath = QStringLiteral("/updatecontent.txt");
 inline const QString cataloguepath = QStringLiteral("/Data.db");
+inline const QString cataloguesignaturepath = QStringLiteral("/Data.db.sig");
 inline const QString programpath = QStringLiteral("/sunnyleafnew");
 inline const QString signaturepath = QStringLiteral("/sunnyleafnew.sig");
 
@@ -31,10 +32,11 @@ bool advertisementsenabled(const QString &reply);
 // The reply of the version file as text.
 QString versiontext(const QByteArray &reply);
 
-// Whether the host offers another program than the running one: the trailer
-// was read, the text is exactly seven characters, and its bytes differ from
-// the trailer's version field up to its first NUL. Any other seven-character
-// version counts, older ones too.
+// Whether the host offers a newer program than the running one: the trailer
+// was read, the text is exactly seven characters, and both it and the
+// trailer's version field (up to its first NUL) are four numbers, the offered
+// ones later in order. An older or equal version, or one that is not four
+// numbers, is no update: a signed old release is never taken back.
 bool newerprogram(const QString &version, bool trailerread, const QByteArray &trailerversion);
 
 // The notes of a GBK text: one per line, each with its line break; only an

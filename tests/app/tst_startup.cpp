@@ -112,8 +112,8 @@ QProcessEnvironment tst_startup::environment() const
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    // The hand-over is read from the player's info lines.
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("sunnyleaf.player.info=true"));
+    // The hand-over is read from the player's and the start-up's info lines.
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("sunnyleaf.player.info=true;sunnyleaf.app.info=true"));
     // The instance socket and its claim live here, away from other runs.
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
     env.insert(QStringLiteral("TMPDIR"), home.filePath(QStringLiteral("tmp")));

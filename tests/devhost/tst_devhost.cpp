@@ -193,6 +193,7 @@ private slots:
     void executablefails_data();
     void executablefails();
     void bigfilestreams();
+    void endless();
 
 private:
     QUrl url(devhost::host h, const QString &path) const
@@ -507,6 +508,8 @@ void tst_devhost::faultrules_data()
     QTest::newRow("delay without time") << "portal:/a=delay" << false << 0 << 0 << "" << false;
     QTest::newRow("reset with argument") << "portal:/a=reset:3" << false << 0 << 0 << "" << false;
     QTest::newRow("truncate not a number") << "portal:/a=truncate:x" << false << 0 << 0 << "" << false;
+    QTest::newRow("endless") << "update:/Data.db=endless" << true << int(k::endless) << 0 << "/Data.db" << false;
+    QTest::newRow("endless with argument") << "update:/Data.db=endless:5" << false << 0 << 0 << "" << false;
     QTest::newRow("unknown kind") << "portal:/a=explode" << false << 0 << 0 << "" << false;
     QTest::newRow("redirect") << "resource:/a.swf=redirect:http://127.0.0.1:9/b.swf" << true << int(k::redirect) << 302
                               << "/a.swf" << false;
@@ -769,6 +772,34 @@ void tst_devhost::bigfilestreams()
     QVERIFY2(peak < 64 * 1024, qPrintable(QStringLiteral("peak %1 kB").arg(peak)));
 #endif
     QFile::remove(big);
+}
+
+void tst_devhost::endless()
+{
+    // No length, so nothing but the body limit stops a client; the host
+    // sends for as long as it reads.
+    QVERIFY(host.addfault(QStringLiteral("update:/Data.db=endless")));
+    QSignalSpy logged(&host, &devhost::logged);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, host.port(devhost::update));
+    QVERIFY(socket.waitForConnected(3000));
+    socket.write("GET /Data.db HTTP/1.1\r\nHost: x\r\n\r\n");
+    QByteArray received;
+    const QDeadlineTimer deadline(15000);
+    while (received.size() < (16 << 20) && socket.state() == QAbstractSocket::ConnectedState
+           && !deadline.hasExpired()) {
+        if (socket.waitForReadyRead(int(deadline.remainingTime())))
+            received += socket.read(1 << 20);
+    }
+    QVERIFY2(received.size() >= (16 << 20), qPrintable(QString::number(received.size())));
+    const QByteArray head = received.left(received.indexOf("\r\n\r\n")).toLower();
+    QVERIFY(head.startsWith("http/1.1 200 "));
+    QVERIFY(!head.contains("content-length"));
+    QVERIFY(head.contains("connection: close"));
+    socket.abort();
+    QTRY_VERIFY(std::any_of(logged.cbegin(), logged.cend(), [](const QList<QVariant> &args) {
+        return args.first().toString().contains(QLatin1String(" fault=update:/Data.db=endless"));
+    }));
 }
 
 QTEST_GUILESS_MAIN(tst_devhost)

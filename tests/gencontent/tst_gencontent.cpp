@@ -3,6 +3,7 @@
 #include "moviemaker.h"
 #include "swfreader.h"
 #include "thumbnails.h"
+#include "update/releasesignature.h"
 
 #include <QtTest>
 
@@ -97,6 +98,7 @@ private slots:
     void catalogueonly();
     void commandlinefailures_data();
     void commandlinefailures();
+    void offerupdate();
 
 private:
     QString db() const { return m_dir.filePath(QStringLiteral("Data.db")); }
@@ -134,6 +136,7 @@ void tst_gencontent::initTestCase()
     }
 
     options.version = QString::fromLatin1(version);
+    options.privatekey = QStringLiteral(SUNNYLEAF_TEST_PRIVATE_KEY);
     options.seed = seed;
     options.items = 0;
     options.catalogueonly = false;
@@ -482,6 +485,9 @@ void tst_gencontent::updatehost()
     // The refreshed catalogue: everything of the shipped one, and newer items.
     const QString updated = host(QStringLiteral("update/Data.db"));
     QVERIFY(QFileInfo(updated).size() > 10000);
+    // Signed by the release key, or the client throws it away.
+    if (!QStringLiteral(SUNNYLEAF_TEST_PRIVATE_KEY).isEmpty())
+        QVERIFY(releasesignature::verify(readall(updated), readall(updated + QStringLiteral(".sig"))));
     const int before = single(db(), QStringLiteral("select count(*) from data")).toInt();
     const int after = single(updated, QStringLiteral("select count(*) from data")).toInt();
     QVERIFY(after > before);
@@ -576,6 +582,11 @@ void tst_gencontent::commandlinefailures_data()
         << QStringList {QStringLiteral("--out"), QStringLiteral("@"), QStringLiteral("--items"),
                         QStringLiteral("many"), QStringLiteral("--catalogue-only")}
         << QStringLiteral("--items") << QString();
+    for (const char *offer : {"1.0.0", "1.0.0.a", "1.0.0.10", "1-0-0-1"})
+        QTest::newRow(qPrintable(QStringLiteral("offered version %1").arg(QLatin1String(offer))))
+            << QStringList {QStringLiteral("--out"), QStringLiteral("@"), QStringLiteral("--offer-update"),
+                            QString::fromLatin1(offer), QStringLiteral("--key"), QStringLiteral("@/none.pem")}
+            << QStringLiteral("four numbers") << QString();
     QTest::newRow("no encoder") << QStringList {QStringLiteral("--out"), QStringLiteral("@")}
                                 << QStringLiteral("lame (Debian package lame)")
                                 << QStringLiteral("/nonexistent");
@@ -602,6 +613,33 @@ void tst_gencontent::commandlinefailures()
     QVERIFY2(QString::fromLocal8Bit(gen.readAllStandardError()).contains(message),
              qPrintable(message));
     QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("Data.db"))));
+}
+
+void tst_gencontent::offerupdate()
+{
+    const QString key = QStringLiteral(SUNNYLEAF_TEST_PRIVATE_KEY);
+    if (key.isEmpty())
+        QSKIP("this build has no private release key");
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString program = out.filePath(QStringLiteral("program"));
+    const QByteArray bytes(30000, 'p');
+    QFile file(program);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    QProcess gen;
+    gen.start(QStringLiteral(GENCONTENT_EXECUTABLE),
+              {QStringLiteral("--out"), out.path(), QStringLiteral("--offer-update"), QStringLiteral("1.0.0.1"),
+               QStringLiteral("--program"), program, QStringLiteral("--key"), key});
+    QVERIFY(gen.waitForFinished(60000));
+    QVERIFY2(gen.exitCode() == 0, gen.readAllStandardError().constData());
+    const QString update = out.filePath(QStringLiteral("hosts/update/"));
+    QCOMPARE(readall(update + QStringLiteral("versionnew.txt")), QByteArray("1.0.0.1"));
+    QCOMPARE(readall(update + QStringLiteral("sunnyleafnew")), bytes);
+    // The signature is of the program as that version, and of no other.
+    const QByteArray signature = readall(update + QStringLiteral("sunnyleafnew.sig"));
+    QVERIFY(releasesignature::verifyprogram(update + QStringLiteral("sunnyleafnew"), QStringLiteral("1.0.0.1"), signature));
+    QVERIFY(!releasesignature::verifyprogram(update + QStringLiteral("sunnyleafnew"), QStringLiteral("1.0.0.2"), signature));
 }
 
 int main(int argc, char *argv[])

@@ -3,9 +3,10 @@
 #include "net/rowurl.h"
 
 #include <QFile>
+#include <QNetworkReply>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QNetworkReply>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -39,6 +40,9 @@ private slots:
     void redirects_data();
     void redirects();
     void onlyhttp();
+    void readbuffer_data();
+    void readbuffer();
+    void replygone();
 
 private:
     using script = std::function<void(QTcpSocket *)>;
@@ -393,6 +397,46 @@ void tst_netpolicy::onlyhttp()
         QVERIFY(plain->readAll().isEmpty());
         delete plain;
     }
+}
+
+void tst_netpolicy::readbuffer_data()
+{
+    QTest::addColumn<int>("kind");
+    for (int kind = 0; kind < netkindcount; ++kind)
+        QTest::newRow(kindname(netkind(kind))) << kind;
+}
+
+void tst_netpolicy::readbuffer()
+{
+    // Without a bound the network thread buffers whatever a fast host sends
+    // while the reader is busy: hundreds of megabytes before the body limit.
+    QFETCH(int, kind);
+    serve([](QTcpSocket *s) { s->write(head(200, 2) + "ok"); s->disconnectFromHost(); });
+    netpolicy own;
+    const QList<netfetch *> fetches{netpolicy::shared()->get(netkind(kind), url(), this),
+                                    own.get(netkind(kind), netpolicy::request(netkind(kind), url()), this),
+                                    own.post(netkind(kind), netpolicy::request(netkind(kind), url()), "body", this)};
+    const auto drop = qScopeGuard([&fetches] { qDeleteAll(fetches); });
+    QVERIFY(netfetch::readahead > 0);
+    for (netfetch *fetch : fetches) {
+        QVERIFY(fetch->reply());
+        QCOMPARE(fetch->reply()->readBufferSize(), netfetch::readahead);
+    }
+}
+
+void tst_netpolicy::replygone()
+{
+    // Whatever drops the reply, the fetch still ends through its own timers.
+    netlimits limits = saved;
+    limits.idlems = 200;
+    setlimits(netkind::portal, limits);
+    serve([](QTcpSocket *) {});
+    netfetch *fetch = netpolicy::shared()->get(netkind::portal, url(), this);
+    delete fetch->reply();
+    QVERIFY(!fetch->reply());
+    finish(fetch);
+    QCOMPARE(fetch->result(), netfetch::outcome::timedout);
+    delete fetch;
 }
 
 QTEST_GUILESS_MAIN(tst_netpolicy)

@@ -10,6 +10,7 @@
 #include "report/trailer.h"
 #include "tests/catalogue/testcatalogue.h"
 #include "update/releasesignature.h"
+#include "update/releaseversion.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,7 +76,8 @@ void tst_realupdate::selfupdate()
     QByteArray channel, version, code;
     QVERIFY(readtrailer(QStringLiteral(SUNNYLEAF_EXE), &channel, &version));
     QVERIFY(readinstallcode(QStringLiteral(SUNNYLEAF_EXE), &code));
-    QVERIFY(trailertext(version) != "1.0.0.1");
+    if (!releaseversion::newer(QStringLiteral("1.0.0.1"), QString::fromLatin1(trailertext(version))))
+        QSKIP("the built program is not older than the 1.0.0.1 this test offers");
 
     QTemporaryDir root;
     QVERIFY(root.isValid());
@@ -98,11 +100,14 @@ void tst_realupdate::selfupdate()
         QVERIFY(writecatalogue({{1, 1, QStringLiteral("tongyao")}}, makeitems(1, 1, 300)));
         QDir::setCurrent(here);
         QVERIFY(QFile::rename(root.filePath(QStringLiteral("Data.db")), hosts + QStringLiteral("/update/Data.db")));
+        QVERIFY(writefile(hosts + QStringLiteral("/update/Data.db.sig"),
+                          releasesignature::sign(readall(hosts + QStringLiteral("/update/Data.db")), key)));
     }
     QVERIFY(writefile(hosts + QStringLiteral("/update/versionnew.txt"), "1.0.0.1"));
     QVERIFY(writefile(hosts + QStringLiteral("/update/updatecontent.txt"), "\xd0\xde\xb8\xb4\n"));
     QVERIFY(writefile(hosts + QStringLiteral("/update/sunnyleafnew"), built));
-    QVERIFY(writefile(hosts + QStringLiteral("/update/sunnyleafnew.sig"), releasesignature::sign(built, key)));
+    QVERIFY(writefile(hosts + QStringLiteral("/update/sunnyleafnew.sig"),
+                      releasesignature::signprogram(built, QStringLiteral("1.0.0.1"), key)));
     QVERIFY(writefile(hosts + QStringLiteral("/portal/desk/adm/loading.html"), "<html>loading</html>"));
     devhost host;
     host.setlogfile(root.filePath(QStringLiteral("devhost.log")));
@@ -117,6 +122,8 @@ void tst_realupdate::selfupdate()
     env.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    // The verified program is read from the update's info lines.
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.webenginecontext.info=false;sunnyleaf.update.info=true"));
     QProcess old;
     old.setProcessEnvironment(env);
     old.setProcessChannelMode(QProcess::MergedChannels);

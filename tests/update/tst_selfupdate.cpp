@@ -62,13 +62,16 @@ void tst_selfupdate::realswap()
     QVERIFY(writefile(hosts + QStringLiteral("/update/versionnew.txt"), "1.0.0.1"));
     QVERIFY(writefile(hosts + QStringLiteral("/update/updatecontent.txt"), "fixes\n"));
     QVERIFY(writefile(hosts + QStringLiteral("/update/sunnyleafnew"), probe));
-    QVERIFY(writefile(hosts + QStringLiteral("/update/sunnyleafnew.sig"), releasesignature::sign(probe, key)));
+    QVERIFY(writefile(hosts + QStringLiteral("/update/sunnyleafnew.sig"),
+                      releasesignature::signprogram(probe, QStringLiteral("1.0.0.1"), key)));
     {
         const QString here = QDir::currentPath();
         QVERIFY(QDir::setCurrent(root.path()));
         QVERIFY(writecatalogue({{1, 1, QStringLiteral("tongyao")}}, makeitems(1, 1, 200)));
         QDir::setCurrent(here);
         QVERIFY(QFile::rename(root.filePath(QStringLiteral("Data.db")), hosts + QStringLiteral("/update/Data.db")));
+        QVERIFY(writefile(hosts + QStringLiteral("/update/Data.db.sig"),
+                          releasesignature::sign(readall(hosts + QStringLiteral("/update/Data.db")), key)));
     }
     QVERIFY(QDir().mkpath(hosts + QStringLiteral("/portal")));
     devhost host;

@@ -4,6 +4,7 @@
 #include "tests/testfiles.h"
 #include "report/trailer.h"
 #include "update/releasesignature.h"
+#include "update/releaseversion.h"
 #include "update/selfupdate.h"
 #include "update/updatecheck.h"
 
@@ -34,6 +35,8 @@ class tst_updatecheck : public QObject
 private slots:
     void newerprogram_data();
     void newerprogram();
+    void versions_data();
+    void versions();
     void notes_data();
     void notes();
     void progress();
@@ -42,6 +45,7 @@ private slots:
     void advertisements();
     void signature();
     void signedfile();
+    void signedprogram();
     void appendtrailer();
     void appendtrailerrefused();
     void swapscript();
@@ -55,17 +59,22 @@ void tst_updatecheck::newerprogram_data()
     QTest::addColumn<bool>("newer");
     const QByteArray running = QByteArray("1.0.0.0", 7) + '\0';
     QTest::newRow("equal") << QByteArray("1.0.0.0") << true << running << false;
-    QTest::newRow("different") << QByteArray("1.0.0.1") << true << running << true;
-    QTest::newRow("older counts too") << QByteArray("0.9.9.9") << true << running << true;
+    QTest::newRow("last number up") << QByteArray("1.0.0.1") << true << running << true;
+    QTest::newRow("first number up") << QByteArray("2.0.0.0") << true << running << true;
+    QTest::newRow("later numbers weigh less") << QByteArray("2.0.0.0") << true << QByteArray("1.9.9.9") << true;
+    // A validly signed older release is never taken back.
+    QTest::newRow("older") << QByteArray("0.9.0.0") << true << running << false;
+    QTest::newRow("older in a later number") << QByteArray("1.2.2.9") << true << QByteArray("1.2.3.0") << false;
     QTest::newRow("with line break") << QByteArray("1.0.0.1\n") << true << running << false;
     QTest::newRow("equal with line break") << QByteArray("1.0.0.0\n") << true << running << false;
     QTest::newRow("six characters") << QByteArray("1.0.0.") << true << running << false;
     QTest::newRow("eight characters") << QByteArray("1.0.0.10") << true << running << false;
     QTest::newRow("empty reply") << QByteArray() << true << running << false;
     QTest::newRow("no trailer") << QByteArray("1.0.0.1") << false << QByteArray() << false;
-    // The eighth byte of the field is no part of the comparison.
-    QTest::newRow("field without NUL") << QByteArray("1.0.0.0") << true << QByteArray("1.0.0.0x") << true;
-    QTest::newRow("seven Chinese characters") << QByteArray("一二三四五六七") << true << running << true;
+    QTest::newRow("seven Chinese characters") << QByteArray("一二三四五六七") << true << running << false;
+    // Nothing can be ordered against a running version that is not four numbers.
+    QTest::newRow("running field without NUL") << QByteArray("1.0.0.1") << true << QByteArray("1.0.0.0x") << false;
+    QTest::newRow("running version not numbers") << QByteArray("1.0.0.1") << true << QByteArray("dev") << false;
 }
 
 void tst_updatecheck::newerprogram()
@@ -75,6 +84,38 @@ void tst_updatecheck::newerprogram()
     QFETCH(QByteArray, running);
     QFETCH(bool, newer);
     QCOMPARE(updatecheck::newerprogram(updatecheck::versiontext(reply), trailer, running), newer);
+}
+
+void tst_updatecheck::versions_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QList<quint32>>("numbers");
+    QTest::newRow("release") << "1.0.0.1" << true << QList<quint32>{1, 0, 0, 1};
+    QTest::newRow("longer numbers") << "10.20.300.4000" << true << QList<quint32>{10, 20, 300, 4000};
+    QTest::newRow("leading zeros") << "01.0.0.9" << true << QList<quint32>{1, 0, 0, 9};
+    QTest::newRow("nine digits") << "999999999.0.0.0" << true << QList<quint32>{999999999, 0, 0, 0};
+    for (const char *text : {"", "1.0.0", "1.0.0.0.0", "1.0..1", ".1.0.0", "1.0.0.", "1.0.0.a", "1.0.0.-1",
+                             "1.0.0.+1", " 1.0.0.1", "1.0.0.1 ", "1.0.0.1\n", "1,0,0,1", "1.0.0.0x",
+                             "1000000000.0.0.0", "１.0.0.1", "v1.0.0.1"})
+        QTest::newRow(qPrintable(QStringLiteral("refused: \"%1\"").arg(QString::fromUtf8(text).replace(QLatin1Char('\n'), QLatin1String("\\n")))))
+            << QString::fromUtf8(text) << false << QList<quint32>{};
+}
+
+void tst_updatecheck::versions()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(QList<quint32>, numbers);
+    const std::optional<releaseversion::numbers> parsed = releaseversion::parse(text);
+    QCOMPARE(parsed.has_value(), valid);
+    if (valid)
+        QCOMPARE(QList<quint32>(parsed->begin(), parsed->end()), numbers);
+    // A text that is not four numbers is neither newer nor older than anything.
+    const bool abovezero = valid && numbers != QList<quint32>(4, 0);
+    QCOMPARE(releaseversion::newer(text, QStringLiteral("0.0.0.0")), abovezero);
+    if (!valid)
+        QVERIFY(!releaseversion::newer(QStringLiteral("9.9.9.9"), text));
 }
 
 void tst_updatecheck::notes_data()
@@ -197,6 +238,32 @@ void tst_updatecheck::signedfile()
     QVERIFY(writefile(path, QByteArray()));
     QVERIFY(!releasesignature::verifyfile(path, releasesignature::sign(QByteArray(), key)));
     QVERIFY(!releasesignature::verifyfile(dir.filePath(QStringLiteral("missing")), sig));
+}
+
+void tst_updatecheck::signedprogram()
+{
+    const QString key = QStringLiteral(SUNNYLEAF_TEST_PRIVATE_KEY);
+    if (key.isEmpty())
+        QSKIP("this build has no private release key");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("program"));
+    const QByteArray data = QByteArray(300000, 'x');
+    QVERIFY(writefile(path, data));
+    const QByteArray sig = releasesignature::signprogram(data, QStringLiteral("1.0.0.1"), key);
+    QCOMPARE(sig.size(), releasesignature::signaturesize);
+    QVERIFY(releasesignature::verifyprogram(path, QStringLiteral("1.0.0.1"), sig));
+    // The version is part of what is signed: an old release's signature
+    // served again under a new version does not verify.
+    QVERIFY(!releasesignature::verifyprogram(path, QStringLiteral("1.0.0.2"), sig));
+    QVERIFY(!releasesignature::verifyprogram(path, QStringLiteral("1.0.0.1 "), sig));
+    // Nor does a signature of the bytes alone.
+    QVERIFY(!releasesignature::verifyprogram(path, QStringLiteral("1.0.0.1"), releasesignature::sign(data, key)));
+    QVERIFY(writefile(path, data + 'y'));
+    QVERIFY(!releasesignature::verifyprogram(path, QStringLiteral("1.0.0.1"), sig));
+    QVERIFY(!releasesignature::verifyprogram(dir.filePath(QStringLiteral("missing")), QStringLiteral("1.0.0.1"), sig));
+    // What a release signs, spelled out for whoever signs by hand.
+    QCOMPARE(releasesignature::programmessage(QStringLiteral("1.0.0.1"), QByteArray(32, '\xab')),
+             "sunnyleaf-program\n1.0.0.1\n" + QByteArray("ab").repeated(32) + '\n');
 }
 
 void tst_updatecheck::appendtrailer()

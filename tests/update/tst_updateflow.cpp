@@ -3,6 +3,7 @@
 // its signature, and what a host that never answers leaves behind.
 
 #include "app/widget.h"
+#include "tests/hostlog.h"
 #include "tests/testfiles.h"
 #include "chrome/popupdialog.h"
 #include "devhost.h"
@@ -93,6 +94,8 @@ private slots:
     void catalogues();
     void neveranswers_data();
     void neveranswers();
+    void failures_data();
+    void failures();
     void programs_data();
     void programs();
     void deletedwhilerunning();
@@ -107,6 +110,8 @@ private:
     QString served(const QString &path) const { return root->filePath(QStringLiteral("hosts/update") + path); }
     QString home() const { return root->filePath(QStringLiteral("home")); }
     void serveprogram(const QByteArray &bytes, const QByteArray &signature);
+    void servecatalogue(const QByteArray &body, const QByteArray &signature);
+    QStringList log;
     threadupdatewidget *dialog(bool shown);
     QList<threadupdatewidget *> made;
 };
@@ -123,13 +128,19 @@ void tst_updateflow::init()
     QVERIFY(QDir().mkpath(home()));
     QVERIFY(QDir::setCurrent(home()));
     QVERIFY(writefile(root->filePath(QStringLiteral("hosts/portal/desk/adm/loading.html")), "<html>loading</html>"));
+    // A kept catalogue is a signed one.
+    if (privatekey.isEmpty())
+        QSKIP("this build has no private release key");
     QVERIFY(writefile(served(QStringLiteral("/versionnew.txt")), "1.0.0.0"));
-    QVERIFY(writefile(served(QStringLiteral("/Data.db")), servedcatalogue(200)));
+    const QByteArray catalogue = servedcatalogue(200);
+    servecatalogue(catalogue, releasesignature::sign(catalogue, privatekey));
     // The program being updated: some bytes and its trailer.
     program = root->filePath(QStringLiteral("program/prog"));
     QVERIFY(writefile(program, QByteArray(20000, 'o') + maketrailer("chan0001", "1.0.0.0", code)));
     host = std::make_unique<devhost>();
     host->setlogfile(root->filePath(QStringLiteral("devhost.log")));
+    log.clear();
+    connect(host.get(), &devhost::logged, this, [this](const QString &line) { log.append(line); });
     QVERIFY2(host->start(root->filePath(QStringLiteral("hosts"))), qPrintable(host->errorstring()));
     qputenv("SUNNYLEAF_UPDATE_HOST", host->baseurl(devhost::update).toUtf8());
     qputenv("SUNNYLEAF_PORTAL_HOST", host->baseurl(devhost::portal).toUtf8());
@@ -155,6 +166,15 @@ threadupdatewidget *tst_updateflow::dialog(bool shown)
     if (shown)
         d->show();
     return d;
+}
+
+void tst_updateflow::servecatalogue(const QByteArray &body, const QByteArray &signature)
+{
+    QVERIFY(writefile(served(QStringLiteral("/Data.db")), body));
+    if (signature.isNull())
+        QFile::remove(served(QStringLiteral("/Data.db.sig")));
+    else
+        QVERIFY(writefile(served(QStringLiteral("/Data.db.sig")), signature));
 }
 
 void tst_updateflow::serveprogram(const QByteArray &bytes, const QByteArray &signature)
@@ -199,7 +219,10 @@ void tst_updateflow::versions_data()
     QTest::addColumn<bool>("present");
     QTest::addColumn<bool>("offered");
     QTest::newRow("equal") << QByteArray("1.0.0.0") << true << false;
-    QTest::newRow("different") << QByteArray("1.0.0.1") << true << true;
+    QTest::newRow("newer") << QByteArray("1.0.0.1") << true << true;
+    // Signed as it is, an older release is already behind: never fetched.
+    QTest::newRow("older") << QByteArray("0.9.0.0") << true << false;
+    QTest::newRow("not four numbers") << QByteArray("1.0.0.a") << true << false;
     QTest::newRow("with line break") << QByteArray("1.0.0.1\n") << true << false;
     QTest::newRow("six characters") << QByteArray("1.0.0.") << true << false;
     QTest::newRow("empty reply") << QByteArray() << true << false;
@@ -215,9 +238,12 @@ void tst_updateflow::versions()
         QVERIFY(writefile(served(QStringLiteral("/versionnew.txt")), version));
     else
         QVERIFY(QFile::remove(served(QStringLiteral("/versionnew.txt"))));
+    // The host's program is correctly signed as the version it names.
+    const QByteArray bytes(50000, 'n');
+    serveprogram(bytes, releasesignature::signprogram(bytes, QString::fromUtf8(version), privatekey));
     threadupdatewidget *d = dialog(true);
     QSignalSpy ended(d, &threadupdatewidget::catalogueended);
-    QSignalSpy failed(d, &threadupdatewidget::failed);
+    QSignalSpy offers(d, &threadupdatewidget::confirmoffered);
     d->run();
     QVERIFY(ended.wait(15000));
     QCOMPARE(d->programupdate(), offered);
@@ -228,14 +254,15 @@ void tst_updateflow::versions()
         QVERIFY(button(d, "confirm")->isVisible());
         QVERIFY(button(d, "close2")->isHidden());
         QCOMPARE(d->currentstage(), threadupdatewidget::stage::done);
+        QVERIFY(!loggedget(log, QStringLiteral("/updatecontent.txt")));
+        QVERIFY(!loggedget(log, QStringLiteral("/sunnyleafnew")));
+        QVERIFY(!QFile::exists(selfupdate::downloadpath(program)));
         button(d, "confirm")->click();
         QVERIFY(d->isHidden());
     } else {
-        // No program on the host: the flow ends with its text, not in silence.
-        QVERIFY(failed.wait(10000));
-        QCOMPARE(d->statustext(), threadupdatewidget::programfailedtext());
-        QVERIFY(button(d, "close2")->isVisible());
-        QVERIFY(button(d, "confirm")->isHidden());
+        QVERIFY(offers.wait(10000));
+        QCOMPARE(d->currentstage(), threadupdatewidget::stage::confirming);
+        QCOMPARE(readall(selfupdate::downloadpath(program)), bytes);
     }
 }
 
@@ -269,22 +296,30 @@ void tst_updateflow::notes()
 void tst_updateflow::catalogues_data()
 {
     QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("signature"); // 0 of the body, 1 of other bytes, 2 none, 3 of another length
     QTest::addColumn<bool>("kept");
     const QByteArray valid = servedcatalogue(200);
-    QTest::newRow("catalogue") << valid << true;
-    QTest::newRow("9999 bytes") << valid.left(9999) << false;
-    QTest::newRow("cut short") << valid.left(valid.size() - 4096) << false;
+    QTest::newRow("signed catalogue") << valid << 0 << true;
+    // Signed but no catalogue: the content is checked too.
+    QTest::newRow("9999 bytes") << valid.left(9999) << 0 << false;
+    QTest::newRow("cut short") << valid.left(valid.size() - 4096) << 0 << false;
     QByteArray html = "<html><body><h1>Service unavailable</h1>";
     html += QByteArray(20000, ' ') + "</body></html>";
-    QTest::newRow("HTML page") << html << false;
+    QTest::newRow("HTML page") << html << 0 << false;
+    QTest::newRow("unsigned") << valid << 2 << false;
+    QTest::newRow("signature of another catalogue") << valid << 1 << false;
+    QTest::newRow("signature of another length") << valid << 3 << false;
 }
 
 void tst_updateflow::catalogues()
 {
     QFETCH(QByteArray, body);
+    QFETCH(int, signature);
     QFETCH(bool, kept);
     QVERIFY(body.size() >= 9999);
-    QVERIFY(writefile(served(QStringLiteral("/Data.db")), body));
+    const QByteArray signatures[] = {releasesignature::sign(body, privatekey), releasesignature::sign(servedcatalogue(5), privatekey),
+                                     QByteArray(), QByteArray(100, 's')};
+    servecatalogue(body, signatures[signature]);
     // A catalogue waiting from an earlier check stays unless a valid one replaces it.
     const QByteArray earlier = servedcatalogue(5);
     QVERIFY(writefile(QStringLiteral("Data.tmp"), earlier));
@@ -295,7 +330,11 @@ void tst_updateflow::catalogues()
     QVERIFY(ended.wait(15000));
     QCOMPARE(readall(QStringLiteral("Data.tmp")), kept ? body : earlier);
     QVERIFY(!QFile::exists(QStringLiteral("Data.tmp.part")));
-    QCOMPARE(d->statustext(), completion);
+    // A catalogue thrown away is a failed update, not a finished one.
+    QCOMPARE(d->statustext(), kept ? completion : threadupdatewidget::checkfailedtext());
+    QCOMPARE(d->currentstage(), kept ? threadupdatewidget::stage::done : threadupdatewidget::stage::failed);
+    QCOMPARE(button(d, "confirm")->isVisible(), kept);
+    QCOMPARE(button(d, "close2")->isVisible(), !kept);
     QVERIFY(!progress.isEmpty());
     QCOMPARE(bar(d)->value(), 1000);
 }
@@ -307,6 +346,7 @@ void tst_updateflow::neveranswers_data()
     QTest::newRow("version") << "/versionnew.txt" << QByteArray("1.0.0.1");
     QTest::newRow("notes") << "/updatecontent.txt" << QByteArray("1.0.0.1");
     QTest::newRow("catalogue") << "/Data.db" << QByteArray("1.0.0.0");
+    QTest::newRow("catalogue signature") << "/Data.db.sig" << QByteArray("1.0.0.0");
 }
 
 void tst_updateflow::neveranswers()
@@ -331,10 +371,71 @@ void tst_updateflow::neveranswers()
     QVERIFY(!QFile::exists(QStringLiteral("Data.tmp.part")));
 }
 
+void tst_updateflow::failures_data()
+{
+    // What fails where, and the text the dialog ends with.
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<QString>("text");
+    const QString check = threadupdatewidget::checkfailedtext();
+    const QString program = threadupdatewidget::programfailedtext();
+    const QString problem = threadupdatewidget::problemtext();
+    QTest::newRow("version cut off") << "update:/versionnew.txt=reset" << QByteArray("1.0.0.0") << check;
+    QTest::newRow("notes cut off") << "update:/updatecontent.txt=reset" << QByteArray("1.0.0.1") << check;
+    QTest::newRow("no catalogue") << "update:/Data.db=404" << QByteArray("1.0.0.0") << check;
+    QTest::newRow("catalogue cut off") << "update:/Data.db=reset" << QByteArray("1.0.0.0") << check;
+    QTest::newRow("catalogue cut short") << "update:/Data.db=truncate" << QByteArray("1.0.0.0") << check;
+    QTest::newRow("catalogue of 2 GiB") << "update:/Data.db=huge" << QByteArray("1.0.0.0") << check;
+    QTest::newRow("catalogue without end") << "update:/Data.db=endless" << QByteArray("1.0.0.0") << check;
+    QTest::newRow("no catalogue signature") << "update:/Data.db.sig=404" << QByteArray("1.0.0.0") << check;
+    QTest::newRow("catalogue signature cut off") << "update:/Data.db.sig=reset" << QByteArray("1.0.0.0") << check;
+    QTest::newRow("catalogue signature without end") << "update:/Data.db.sig=endless" << QByteArray("1.0.0.0") << check;
+    QTest::newRow("no program") << "update:/sunnyleafnew=404" << QByteArray("1.0.0.1") << program;
+    QTest::newRow("program cut short") << "update:/sunnyleafnew=truncate" << QByteArray("1.0.0.1") << program;
+    QTest::newRow("program without end") << "update:/sunnyleafnew=endless" << QByteArray("1.0.0.1") << program;
+    QTest::newRow("no program signature") << "update:/sunnyleafnew.sig=404" << QByteArray("1.0.0.1") << problem;
+    QTest::newRow("program signature cut off") << "update:/sunnyleafnew.sig=reset" << QByteArray("1.0.0.1") << problem;
+}
+
+void tst_updateflow::failures()
+{
+    QFETCH(QString, fault);
+    QFETCH(QByteArray, version);
+    QFETCH(QString, text);
+    QVERIFY(writefile(served(QStringLiteral("/versionnew.txt")), version));
+    QVERIFY(writefile(served(QStringLiteral("/updatecontent.txt")), "x\n"));
+    const QByteArray bytes(50000, 'n');
+    serveprogram(bytes, releasesignature::signprogram(bytes, QString::fromLatin1(version), privatekey));
+    QVERIFY(host->addfault(fault));
+    // A few megabytes stand for the half gigabyte a host without end would send.
+    setlimits(netkind::update, {30000, 60000, 4ll << 20, QNetworkRequest::NoLessSafeRedirectPolicy, 5});
+    threadupdatewidget *d = dialog(true);
+    QSignalSpy ended(d, &threadupdatewidget::catalogueended);
+    QSignalSpy failed(d, &threadupdatewidget::failed);
+    QSignalSpy offers(d, &threadupdatewidget::confirmoffered);
+    d->run();
+    QVERIFY(failed.wait(20000));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().first().toString(), text);
+    QCOMPARE(d->statustext(), text);
+    QCOMPARE(d->currentstage(), threadupdatewidget::stage::failed);
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(offers.isEmpty());
+    QVERIFY(button(d, "close2")->isVisible());
+    QVERIFY(button(d, "confirm")->isHidden());
+    QVERIFY(!d->working());
+    // Nothing half-fetched stays; a catalogue only when its step succeeded.
+    QVERIFY(!QFile::exists(QStringLiteral("Data.tmp.part")));
+    QVERIFY(!QFile::exists(selfupdate::downloadpath(program)));
+    QCOMPARE(QFile::exists(QStringLiteral("Data.tmp")), text != threadupdatewidget::checkfailedtext());
+}
+
 void tst_updateflow::programs_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<int>("signature"); // 0 good, 1 of other bytes, 2 none, 3 garbage
+    // 0 good, 1 of other bytes, 2 none, 3 garbage, 4 of these bytes as an
+    // older release, 5 of the bytes alone
+    QTest::addColumn<int>("signature");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("text");
     const QByteArray newer = QByteArray(50000, 'n');
@@ -343,23 +444,28 @@ void tst_updateflow::programs_data()
     QTest::newRow("wrong signature") << newer << 1 << false << threadupdatewidget::problemtext();
     QTest::newRow("missing signature") << newer << 2 << false << threadupdatewidget::problemtext();
     QTest::newRow("signature of another length") << newer << 3 << false << threadupdatewidget::problemtext();
+    // An old release and its genuine signature, offered again as a new version.
+    QTest::newRow("old release under a new version") << newer << 4 << false << threadupdatewidget::problemtext();
+    QTest::newRow("signature without the version") << newer << 5 << false << threadupdatewidget::problemtext();
 }
 
 void tst_updateflow::programs()
 {
-    if (privatekey.isEmpty())
-        QSKIP("this build has no private release key");
     QFETCH(QByteArray, bytes);
     QFETCH(int, signature);
     QFETCH(bool, accepted);
     QFETCH(QString, text);
     QByteArray sig;
     if (signature == 0)
-        sig = releasesignature::sign(bytes, privatekey);
+        sig = releasesignature::signprogram(bytes, QStringLiteral("1.0.0.1"), privatekey);
     else if (signature == 1)
-        sig = releasesignature::sign(bytes + 'x', privatekey);
+        sig = releasesignature::signprogram(bytes + 'x', QStringLiteral("1.0.0.1"), privatekey);
     else if (signature == 3)
         sig = QByteArray(100, 's');
+    else if (signature == 4)
+        sig = releasesignature::signprogram(bytes, QStringLiteral("0.9.0.0"), privatekey);
+    else if (signature == 5)
+        sig = releasesignature::sign(bytes, privatekey);
     serveprogram(bytes, sig);
     QVERIFY(writefile(served(QStringLiteral("/versionnew.txt")), "1.0.0.1"));
     threadupdatewidget *d = dialog(true);

@@ -85,6 +85,9 @@ std::optional<faultrule> faultrule::parse(const QString &rule, QString *error)
     } else if (name == QLatin1String("huge")) {
         r.what = kind::huge;
         ok = kindcolon < 0;
+    } else if (name == QLatin1String("endless")) {
+        r.what = kind::endless;
+        ok = kindcolon < 0;
     } else if (name == QLatin1String("redirect")) {
         r.what = kind::redirect;
         r.value = 302;
@@ -93,7 +96,7 @@ std::optional<faultrule> faultrule::parse(const QString &rule, QString *error)
     }
     if (!ok) {
         fail(error, QStringLiteral("fault rule '%1': unknown kind '%2' (NNN, status:NNN, "
-                                   "delay:MS, truncate[:BYTES], reset, drip[:MS], huge, redirect:URL)").arg(r.text, kind));
+                                   "delay:MS, truncate[:BYTES], reset, drip[:MS], huge, endless, redirect:URL)").arg(r.text, kind));
         return std::nullopt;
     }
     return r;

@@ -9,8 +9,9 @@
 // One injected fault: "HOST:PATH=KIND", e.g. "resource:/mp3/*=truncate:100".
 struct faultrule {
     // drip: the body one byte every `value` ms; huge: 2 GiB of zeros promised and sent;
+    // endless: zeros with no length given, until the client goes;
     // redirect: "302 Found" with `location` (an address without '=') as its Location.
-    enum class kind { status, delay, truncate, reset, drip, huge, redirect };
+    enum class kind { status, delay, truncate, reset, drip, huge, endless, redirect };
 
     QString host;        // portal, resource, image, update or "*"
     QString path;        // the exact path, or the prefix when prefix is set

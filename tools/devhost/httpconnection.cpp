@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QTcpSocket>
 
+#include <limits>
+
 #include <sys/socket.h>
 
 namespace {
@@ -234,6 +236,7 @@ void httpconnection::dispatch()
         case faultrule::kind::truncate:
         case faultrule::kind::drip:
         case faultrule::kind::huge:
+        case faultrule::kind::endless:
             break;
         }
     }
@@ -330,12 +333,20 @@ void httpconnection::servefile()
         length = qint64(2) << 30;
         zeros = true;
     }
+    if (fault && fault->what == faultrule::kind::endless) {
+        // No length: the body ends only when the connection does.
+        code = 200;
+        length = -1;
+        zeros = true;
+    }
     sendhead(code, extra, length);
     if (method == "HEAD" || length == 0 || limit == 0 || !file.seek(first)) {
         file.close();
         finish();
         return;
     }
+    if (length < 0)
+        length = std::numeric_limits<qint64>::max();
     remaining = limit >= 0 ? qMin(limit, length) : length;
     now = state::sending;
     pump();
@@ -372,7 +383,10 @@ void httpconnection::sendhead(int code, const QList<header> &extra, qint64 lengt
     out += "Cache-Control: no-cache\r\n";
     for (const header &h : extra)
         out += h.name + ": " + h.value + "\r\n";
-    out += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    if (length >= 0)
+        out += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    else
+        keepalive = false;
     out += keepalive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     out += "\r\n";
     socket->write(out);

@@ -58,7 +58,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption statsoption(QStringLiteral("stats"), QStringLiteral("File the statistics posts are appended to."), QStringLiteral("FILE"));
     const QCommandLineOption faultoption(QStringLiteral("fault"),
         QStringLiteral("Fault rule HOST:PATH=KIND; HOST portal|resource|image|update|*, PATH exact or "
-                       "prefix ending in *, KIND NNN|status:NNN|delay:MS|truncate[:BYTES]|reset|drip[:MS]|huge|redirect:URL. Repeatable."),
+                       "prefix ending in *, KIND NNN|status:NNN|delay:MS|truncate[:BYTES]|reset|drip[:MS]|huge|endless|redirect:URL. Repeatable."),
         QStringLiteral("RULE"));
     parser.addOption(rootoption);
     for (const QCommandLineOption &option : portoptions)

@@ -6,6 +6,8 @@
 #include "moviemaker.h"
 #include "thumbnails.h"
 
+#include "update/releasesignature.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
@@ -147,10 +149,25 @@ bool generateworld(const genoptions &options, const std::function<void(const QSt
     if (!QDir().mkpath(updatedir) || !QDir().mkpath(resourcedir))
         return fail(QStringLiteral("%1: cannot create the host folders").arg(out.path()));
 
-    if (!writedatadb(QDir(updatedir).filePath(QStringLiteral("Data.db")), catalogue, true,
-                     &failure))
+    const QString updatedb = QDir(updatedir).filePath(QStringLiteral("Data.db"));
+    if (!writedatadb(updatedb, catalogue, true, &failure))
         return fail(failure);
     log(QStringLiteral("wrote hosts/update/Data.db (%1 rows)").arg(done.updaterows));
+    // The client keeps a refreshed catalogue only when the release key signs it.
+    const QString updatesig = updatedb + QStringLiteral(".sig");
+    if (options.privatekey.isEmpty()) {
+        QFile::remove(updatesig);
+        log(QStringLiteral("no release key given: hosts/update/Data.db is unsigned, and the client refuses it"));
+    } else {
+        QFile db(updatedb);
+        const QByteArray signature
+            = db.open(QIODevice::ReadOnly) ? releasesignature::sign(db.readAll(), options.privatekey) : QByteArray();
+        if (signature.isEmpty())
+            return fail(QStringLiteral("cannot sign hosts/update/Data.db with the release key %1").arg(options.privatekey));
+        if (!writefile(updatesig, signature, &failure))
+            return fail(failure);
+        log(QStringLiteral("wrote hosts/update/Data.db.sig"));
+    }
 
     QSet<QString> written;
     auto keep

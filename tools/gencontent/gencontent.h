@@ -12,6 +12,9 @@ struct genoptions
     QString version; // exactly 7 characters
     qint64 items = 0; // about this many catalogue rows; 0 for the everyday size
     bool catalogueonly = false;
+    // PEM file of the release key that signs the update host's catalogue;
+    // empty leaves it unsigned, and the client then refuses it.
+    QString privatekey;
     quint64 seed = 1;
     int parallelencodes = 2;
 };

@@ -41,16 +41,17 @@ int main(int argc, char *argv[])
         QStringLiteral("s"), QStringLiteral("1"));
     const QCommandLineOption offeroption(
         QStringLiteral("offer-update"),
-        QStringLiteral("Only make the update host offer this program version (exactly 7 characters): "
-                       "versionnew.txt, the signed program sunnyleafnew and sunnyleafnew.sig, in an "
-                       "existing or new folder."),
+        QStringLiteral("Only make the update host offer this program version (four numbers in 7 characters, "
+                       "such as 1.0.0.1): versionnew.txt, the program sunnyleafnew and sunnyleafnew.sig, "
+                       "its signature as that version, in an existing or new folder."),
         QStringLiteral("version"));
     const QCommandLineOption programoption(
         QStringLiteral("program"), QStringLiteral("The program offered (default: this build's)."),
         QStringLiteral("file"), QStringLiteral(GENCONTENT_DEFAULT_PROGRAM));
     const QCommandLineOption keyoption(
         QStringLiteral("key"),
-        QStringLiteral("PEM file of the release key that signs the program (default: this build's)."),
+        QStringLiteral("PEM file of the release key that signs the update host's catalogue and the offered "
+                       "program (default: this build's)."),
         QStringLiteral("file"), QStringLiteral(GENCONTENT_DEFAULT_KEY));
     parser.addOptions({outoption, versionoption, itemsoption, catalogueoption, seedoption, offeroption,
                        programoption, keyoption});
@@ -81,6 +82,7 @@ int main(int argc, char *argv[])
     }
     options.version = parser.value(versionoption);
     options.catalogueonly = parser.isSet(catalogueoption);
+    options.privatekey = parser.value(keyoption);
     bool ok = true;
     if (parser.isSet(itemsoption)) {
         options.items = parser.value(itemsoption).toLongLong(&ok);

@@ -1,6 +1,7 @@
 #include "programoffer.h"
 
 #include "update/releasesignature.h"
+#include "update/releaseversion.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,8 +25,10 @@ bool save(const QString &path, const QByteArray &data, QString *error)
 bool writeprogramoffer(const programoffer &offer, const std::function<void(const QString &)> &log,
                        QString *error)
 {
-    if (offer.version.size() != 7) {
-        *error = QStringLiteral("the offered version must be exactly 7 characters, got \"%1\"").arg(offer.version);
+    // The client takes nothing else.
+    if (offer.version.size() != 7 || !releaseversion::parse(offer.version)) {
+        *error = QStringLiteral("the offered version must be four numbers in exactly 7 characters (1.0.0.1), got \"%1\"")
+                     .arg(offer.version);
         return false;
     }
     QFile program(offer.program);
@@ -34,7 +37,7 @@ bool writeprogramoffer(const programoffer &offer, const std::function<void(const
         return false;
     }
     const QByteArray bytes = program.readAll();
-    const QByteArray signature = releasesignature::sign(bytes, offer.privatekey);
+    const QByteArray signature = releasesignature::signprogram(bytes, offer.version, offer.privatekey);
     if (signature.isEmpty()) {
         *error = QStringLiteral("cannot sign with the release key %1").arg(offer.privatekey);
         return false;
@@ -51,7 +54,7 @@ bool writeprogramoffer(const programoffer &offer, const std::function<void(const
         || !save(dir.filePath(QStringLiteral("versionnew.txt")), offer.version.toLatin1(), error))
         return false;
     if (log)
-        log(QStringLiteral("the update host offers version %1: sunnyleafnew (%2 bytes) and its signature")
+        log(QStringLiteral("the update host offers version %1: sunnyleafnew (%2 bytes) and its signature as that version")
                 .arg(offer.version)
                 .arg(bytes.size()));
     return true;
