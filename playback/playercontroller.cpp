@@ -165,6 +165,8 @@ void playercontroller::startaudio(const QString &key, const QString &name, start
     const bool plain = kind == startkind::play || kind == startkind::next;
     const QString address = resourcehost + (plain ? QStringLiteral("/mp3file") : QStringLiteral("/mp3file/")) + key;
     audioitem = true;
+    // The track's own clock shows, not the placeholder's frames.
+    emit followmovie(0);
     // A game before the track left the transport off; the track needs it.
     emit controlsenabled(true);
     emit audiomode(name);
@@ -200,6 +202,8 @@ void playercontroller::stop()
     // Nothing current is left to end.
     endedserial = serial;
     audio->halt();
+    // Nothing is followed: the placeholder's frames are not the time of an item.
+    emit followmovie(0);
     movie->setmovie(placeholder);
     movie->setloop(false);
     emit flashmode();
@@ -228,8 +232,15 @@ void playercontroller::pause()
 void playercontroller::movieready()
 {
     // A stopped player shows the placeholder for itself: nothing to follow.
-    if (serial > 0 && endedserial != serial)
-        emit followmovie(serial);
+    if (serial == 0 || endedserial == serial)
+        return;
+    // Under a track the placeholder stands still, and the track's clock is
+    // the one the page shows.
+    if (audioitem) {
+        movie->stop();
+        return;
+    }
+    emit followmovie(serial);
 }
 
 void playercontroller::itemended(int ended, endsource from)

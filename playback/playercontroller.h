@@ -127,7 +127,8 @@ signals:
     void pauselook();
     // Nothing plays: pause look, progress at 0, the placeholder on the stage.
     void stopped();
-    // The progress thread is to follow item `serial`.
+    // The progress thread is to follow item `serial`; 0: none (a track, or
+    // nothing, is current).
     void followmovie(int serial);
     // A local file of the playlist is gone.
     void missingfile(const QString &path);

@@ -8,6 +8,7 @@
 #include "platform/processwide.h"
 #include "platform/teardown.h"
 #include "playback/adcountdown.h"
+#include "playback/audioslider.h"
 #include "playback/audiotime.h"
 #include "playback/playerbackends.h"
 #include "playback/playlistmodel.h"
@@ -98,7 +99,7 @@ uivideo::uivideo(QWidget *parent)
 
     // The audio seek slider sits right after the movie's slider and follows
     // the track in milliseconds.
-    seekslider = new QSlider(Qt::Horizontal);
+    seekslider = new audioslider;
     seekslider->setObjectName(QStringLiteral("seekslider"));
     seekslider->setFocusPolicy(Qt::NoFocus);
     seekslider->setStyleSheet(sliderstyle);
@@ -114,13 +115,9 @@ uivideo::uivideo(QWidget *parent)
         }
     });
     connect(mediaobject, &QMediaPlayer::seekableChanged, seekslider, &QSlider::setEnabled);
+    // A click on the groove or a drag seeks once, when the button is let go.
     connect(seekslider, &QSlider::sliderReleased, mediaobject,
             [this] { mediaobject->setPosition(seekslider->value()); });
-    connect(seekslider, &QSlider::actionTriggered, mediaobject, [this](int action) {
-        // A click on the groove steps the handle; dragging seeks on release.
-        if (action != QAbstractSlider::SliderMove)
-            mediaobject->setPosition(seekslider->sliderPosition());
-    });
     connect(mediaobject, &QMediaPlayer::durationChanged, this, &uivideo::updateTime);
     connect(mediaobject, &QMediaPlayer::positionChanged, this, &uivideo::updateTime);
     connect(mediaobject, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {

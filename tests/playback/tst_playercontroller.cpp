@@ -166,11 +166,12 @@ void tst_playercontroller::startsequence_data()
     // transport on, whatever a game left.
     QTest::newRow("track, play")
         << "/mp3/t.mp3" << "play"
-        << QStringList{"show player", "collected 0", "show panel", "controls 1", "audio mode name of /mp3/t.mp3",
+        << QStringList{"show player", "collected 0", "show panel", "follow 0", "controls 1",
+                       "audio mode name of /mp3/t.mp3",
                        "audio http://res/mp3file/mp3/t.mp3", "movie " + placeholder, "audio resume", "play look"};
     QTest::newRow("track, selected")
         << "/mp3/t.mp3" << "selected"
-        << QStringList{"collected 0", "controls 1", "audio mode name of /mp3/t.mp3",
+        << QStringList{"collected 0", "follow 0", "controls 1", "audio mode name of /mp3/t.mp3",
                        "audio http://res/mp3file//mp3/t.mp3", "audio resume", "play look", "movie " + placeholder};
     QTest::newRow("local file plays from its path")
         << "/home/u/film.swf" << "selected"
@@ -182,8 +183,8 @@ void tst_playercontroller::startsequence_data()
                        "movie play", "movie play", "play look", "follow 1"};
     QTest::newRow("missing local file is told, nothing plays")
         << "/home/u/gone.swf" << "play"
-        << QStringList{"show player", "collected 0", "show panel", "audio halt", "movie " + placeholder, "loop 0",
-                       "flash mode", "stopped", "missing /home/u/gone.swf"};
+        << QStringList{"show player", "collected 0", "show panel", "audio halt", "follow 0", "movie " + placeholder,
+                       "loop 0", "flash mode", "stopped", "missing /home/u/gone.swf"};
 }
 
 void tst_playercontroller::startsequence()
@@ -257,7 +258,8 @@ void tst_playercontroller::endbymode()
             r.controller.itemended(serial, playercontroller::endsource::movie);
         QCOMPARE(r.rows.current(), after);
         if (stops) {
-            QCOMPARE(calls, (QStringList{"audio halt", "movie " + placeholder, "loop 0", "flash mode", "stopped"}));
+            QCOMPARE(calls, (QStringList{"audio halt", "follow 0", "movie " + placeholder, "loop 0", "flash mode",
+                                         "stopped"}));
             // The placeholder's own readiness is not followed.
             calls.clear();
             r.controller.movieready();
@@ -285,6 +287,11 @@ void tst_playercontroller::audiotransport()
     QCOMPARE(calls.last(), "play look");
     QCOMPARE(calls.filter("controls").last(), "controls 1");
     QVERIFY(r.controller.currentisaudio());
+    // The placeholder comes up: it is halted, not followed, so its frames
+    // never show as the track's time.
+    calls.clear();
+    r.controller.movieready();
+    QCOMPARE(calls, QStringList{"movie stop"});
 
     calls.clear();
     r.controller.pause();
