@@ -665,6 +665,7 @@ void Widget::wireplayer()
     connect(player, &playercontroller::playlook, video, &uivideo::showplaylook);
     connect(player, &playercontroller::pauselook, video, &uivideo::showpauselook);
     connect(player, &playercontroller::stopped, video, &uivideo::showstopped);
+    connect(player, &playercontroller::coming, video, &uivideo::showcoming);
     connect(player, &playercontroller::missingfile, this, [this](const QString &path) {
         // Told without holding up the caller; the stage shows the placeholder.
         auto *missing = new popupdialog(QStringLiteral("找不到文件：") + QFileInfo(path).fileName(), 1, this);

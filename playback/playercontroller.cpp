@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
 itemfacts itemfacts::library()
 {
     itemfacts facts;
@@ -279,6 +281,22 @@ void playercontroller::adplay(int mode)
     pause();
     pendingplay = mode;
     countdowntimer->stop();
+    pendingrow = -1;
+    pendingkey.clear();
+    const int count = rows->count();
+    if (count > 0) {
+        int row = rows->current() < 0 ? 0 : rows->current();
+        if (mode == 2 || mode == 3) {
+            const int cur = rows->current();
+            const qint64 now = playorder::nowseconds();
+            row = mode == 2 ? playorder::previousrow(rows->mode(), cur, count, now)
+                            : playorder::nextrow(rows->mode(), cur, count, now);
+            pendingrow = row;
+            pendingkey = rows->key(row);
+        }
+        if (row >= 0 && row < count)
+            emit coming(rows->name(row));
+    }
     if (!adenabled) {
         // Even without an advertisement the start comes from the event loop,
         // never from inside the caller.
@@ -301,15 +319,25 @@ void playercontroller::adtimer()
     }
     countdowntimer->stop();
     emit countdownended();
+    const int row = std::exchange(pendingrow, -1);
+    const QString key = std::exchange(pendingkey, QString());
+    // The row named at the request, unless the playlist changed under it.
+    const bool stillthere = row >= 0 && row < rows->count() && rows->key(row) == key;
     switch (pendingplay) {
     case 1:
         playselected();
         break;
     case 2:
-        playprevious();
+        if (stillthere)
+            startrow(row, startkind::previous);
+        else
+            playprevious();
         break;
     case 3:
-        playnext();
+        if (stillthere)
+            startrow(row, startkind::next);
+        else
+            playnext();
         break;
     default:
         play();

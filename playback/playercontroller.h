@@ -136,6 +136,8 @@ signals:
     void countdownstarted(const QString &label);
     void countdownlabel(const QString &label);
     void countdownended();
+    // A request waits for its countdown: the name of the row it will start.
+    void coming(const QString &name);
 
 private:
     void startrow(int row, startkind kind);
@@ -154,6 +156,11 @@ private:
     QTimer *countdowntimer;
     int countdown = 0;
     int pendingplay = 0;
+    // The row a previous or next request moves to, chosen when it is made so
+    // that the row named is the row started (and random mode picks once);
+    // its key tells whether the playlist still holds it at the start.
+    int pendingrow = -1;
+    QString pendingkey;
     bool adenabled = false;
 
     int serial = 0;

@@ -143,6 +143,9 @@ uivideo::uivideo(QWidget *parent)
     QFont font(QStringLiteral("微软雅黑"), 12);
     nowplaying->setFont(font);
     nowplaying->hide();
+    // The stage narrows and widens with the playlist panel beside it.
+    ui->stackedWidget->installEventFilter(this);
+    placenowplaying();
     ui->playlistbutton->hide();
 
     on_volslider_valueChanged(ui->volslider->value());
@@ -268,6 +271,12 @@ void uivideo::showaudiomode(const QString &name)
     nowplaying->raise();
     ui->slider->hide();
     seekslider->show();
+}
+
+void uivideo::showcoming(const QString &name)
+{
+    if (!nowplaying->isHidden())
+        nowplaying->setText(QStringLiteral("即将播放：") + name);
 }
 
 void uivideo::showstopped()
@@ -532,9 +541,16 @@ void uivideo::keyReleaseEvent(QKeyEvent *event)
     QWidget::keyReleaseEvent(event);
 }
 
-void uivideo::resizeEvent(QResizeEvent *event)
+bool uivideo::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    // Across the page's top, whatever size the window gives the page.
-    nowplaying->setGeometry(0, 0, width() + 5, 39);
+    if (watched == ui->stackedWidget && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        placenowplaying();
+    return QWidget::eventFilter(watched, event);
+}
+
+void uivideo::placenowplaying()
+{
+    // Over the stage only: the playlist panel's buttons and rows stay usable.
+    const QRect stage = ui->stackedWidget->geometry();
+    nowplaying->setGeometry(stage.x(), stage.y(), stage.width(), 39);
 }

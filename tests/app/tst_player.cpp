@@ -115,6 +115,7 @@ private slots:
     void missinglocalfile();
     void pauseandresume();
     void countdown();
+    void countdownnamesthecomingtrack();
     void countdownrestart();
     void withoutadvertisement();
     void unreachableportalturnsadvertisementson();
@@ -253,9 +254,21 @@ void tst_player::audiostart()
     QVERIFY(flashslider(w)->isHidden());
     QVERIFY(!w.playerpage()->nowplaying->isHidden());
     QCOMPARE(w.playerpage()->nowplaying->text(), QStringLiteral("当前播放：名字 /mp3/2.mp3"));
-    // Across the page's top, the playlist included, once the page shows.
+    // Across the top of the stage, clear of the playlist panel: its buttons
+    // and first row are what a click there reaches.
     w.mainpages()->setCurrentIndex(Widget::videopage);
-    QCOMPARE(w.playerpage()->nowplaying->geometry(), QRect(0, 0, w.playerpage()->width() + 5, 39));
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    uivideo *page = w.playerpage();
+    const QRect line = page->nowplaying->geometry();
+    const QRect panel = page->playlistframe()->geometry();
+    QCOMPARE(line, QRect(0, 0, page->pagestack()->width(), 39));
+    QVERIFY(!line.intersects(panel));
+    QVERIFY(line.width() > 300);
+    auto *close = page->findChild<QPushButton *>(QStringLiteral("close"));
+    QCOMPARE(page->childAt(close->mapTo(page, close->rect().center())), close);
+    QListView *rows = page->playlistwidget();
+    const QPoint firstrow = rows->visualRect(rows->model()->index(0, 0)).center();
+    QCOMPARE(page->childAt(rows->viewport()->mapTo(page, firstrow)), rows->viewport());
     QCOMPARE(w.playerpage()->flash->movie(), QDir::currentPath() + "/waitlogo.swf");
     QVERIFY(button(w, "play")->styleSheet().contains("background-position: right"));
 }
@@ -397,6 +410,29 @@ void tst_player::countdown()
     QVERIFY(w.playerpage()->countdownlabel->isHidden());
     QCOMPARE(w.playerpage()->pagestack()->currentIndex(), 0);
     QVERIFY(!countdowntimer(w)->isActive());
+}
+
+void tst_player::countdownnamesthecomingtrack()
+{
+    // A track plays and the next is asked for: while the advertisement
+    // counts down, the line names the track to come, not the one paused.
+    Widget w;
+    w.show();
+    uivideo *list = w.playerpage();
+    fill(list, {"/mp3/1.mp3", "/mp3/2.mp3"}, {QStringLiteral("小星星"), QStringLiteral("两只老虎")});
+    list->setcurrent(0);
+    w.play(0);
+    QCOMPARE(list->nowplaying->text(), QStringLiteral("当前播放：小星星"));
+    w.controller()->setadvertisements(true);
+
+    list->on_next_clicked();
+    countdowntimer(w)->stop();
+    QVERIFY(!list->nowplaying->isHidden());
+    QCOMPARE(list->nowplaying->text(), QStringLiteral("即将播放：两只老虎"));
+    for (int timeout = 1; timeout <= 6; ++timeout)
+        w.adtimer();
+    QCOMPARE(list->current(), 1);
+    QCOMPARE(list->nowplaying->text(), QStringLiteral("当前播放：两只老虎"));
 }
 
 void tst_player::countdownrestart()

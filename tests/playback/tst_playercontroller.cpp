@@ -138,6 +138,7 @@ private slots:
     void trackendswhileplaceholderends();
     void shortmovieaftershorttrack();
     void countdown();
+    void countdownnamesthecomingrow();
     void startduringthepause();
 };
 
@@ -395,6 +396,44 @@ void tst_playercontroller::countdown()
     QCOMPARE(ended.count(), 2);
     QCOMPARE(labels.size(), 6);
     QVERIFY(labels.first().contains(">5<") && labels.at(1).contains(">5<") && labels.last().contains(">1<"));
+}
+
+void tst_playercontroller::countdownnamesthecomingrow()
+{
+    rig r({"/swf/0", "/swf/1", "/swf/2", "/swf/3"});
+    r.rows.setcurrent(0);
+    r.controller.setadvertisements(true);
+    QStringList coming;
+    QObject::connect(&r.controller, &playercontroller::coming, [&](const QString &name) { coming << name; });
+    auto runout = [&] {
+        r.controller.findChild<QTimer *>()->stop();
+        for (int step = 0; step < 6; ++step)
+            r.controller.adtimer();
+    };
+
+    // Next names the row it moves to, and starts that row even when a
+    // click in the list moved the current row meanwhile.
+    r.controller.adplay(3);
+    QCOMPARE(coming, QStringList{"name of /swf/1"});
+    r.rows.setcurrent(3);
+    runout();
+    QCOMPARE(r.rows.current(), 1);
+
+    // Previous from row 1, and a play of the current row.
+    r.controller.adplay(2);
+    r.controller.adplay(0);
+    QCOMPARE(coming, (QStringList{"name of /swf/1", "name of /swf/0", "name of /swf/1"}));
+    runout();
+    QCOMPARE(r.rows.current(), 1);
+
+    // A playlist replaced during the countdown no longer holds the row
+    // named: next moves from the current row of the new list.
+    r.controller.adplay(3);
+    r.rows.keys = {"/swf/x", "/swf/y", "/swf/z"};
+    r.rows.setcurrent(1);
+    runout();
+    QCOMPARE(r.rows.current(), 2);
+    QCOMPARE(r.movies().last(), host + "/swf/z");
 }
 
 namespace {
