@@ -654,6 +654,8 @@ void Widget::wireplayer()
     connect(video, &uivideo::pauserequested, player, &playercontroller::pause);
     connect(video, &uivideo::adplayrequested, player, &playercontroller::adplay);
     connect(video, &uivideo::trackended, player, &playercontroller::audioended);
+    connect(video, &uivideo::trackfailed, player, &playercontroller::audiofailed);
+    connect(video->flash, &flashcontrol::moviefailed, player, &playercontroller::moviefailed);
     connect(video->flash, &flashcontrol::OnReadyStateChange, this, &Widget::test);
 
     connect(player, &playercontroller::showplayer, this, [this] { mainstack->setCurrentIndex(videopage); });

@@ -276,6 +276,22 @@ void playercontroller::audioended()
     itemended(serial, endsource::audio);
 }
 
+void playercontroller::moviefailed()
+{
+    // Under a track the movie is only the placeholder; a stopped item has
+    // nothing left to fail.
+    if (audioitem || serial == 0 || endedserial == serial)
+        return;
+    stop();
+}
+
+void playercontroller::audiofailed()
+{
+    if (!audioitem || endedserial == serial)
+        return;
+    stop();
+}
+
 void playercontroller::adplay(int mode)
 {
     pause();

@@ -111,6 +111,11 @@ public slots:
     void itemended(int serial, playercontroller::endsource from);
     // The audio player reached the end of the current track.
     void audioended();
+    // The movie set last could not be played, or the track could not: the
+    // item stops where the user can see it (a failing placeholder under a
+    // track changes nothing).
+    void moviefailed();
+    void audiofailed();
 
 signals:
     // The player page is to be shown, and its control panel.

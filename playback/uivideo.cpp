@@ -126,6 +126,10 @@ uivideo::uivideo(QWidget *parent)
     });
     connect(mediaobject, &QMediaPlayer::playbackStateChanged, this,
             [this](QMediaPlayer::PlaybackState state) { audiostate = state == QMediaPlayer::PlayingState; });
+    connect(mediaobject, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
+        if (error != QMediaPlayer::NoError)
+            emit trackfailed();
+    });
 
     countdownlabel = new QLabel(this);
     countdownlabel->setObjectName(QStringLiteral("countdownlabel"));
@@ -262,6 +266,9 @@ void uivideo::showflashmode()
     nowplaying->hide();
     seekslider->hide();
     ui->slider->show();
+    // Until the movie reports its frames, not the time of what played before.
+    sliderchange(0);
+    ui->time->setText(QStringLiteral("00:00/00:00"));
 }
 
 void uivideo::showaudiomode(const QString &name)

@@ -98,6 +98,8 @@ signals:
     void pauserequested();
     void adplayrequested(int mode);
     void trackended();
+    // The audio player cannot play the track.
+    void trackfailed();
     void fullscreenrequested();
 
 public slots:

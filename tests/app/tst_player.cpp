@@ -116,6 +116,8 @@ private slots:
     void pauseandresume();
     void countdown();
     void countdownnamesthecomingtrack();
+    void failureoutcomes_data();
+    void failureoutcomes();
     void countdownrestart();
     void withoutadvertisement();
     void unreachableportalturnsadvertisementson();
@@ -433,6 +435,51 @@ void tst_player::countdownnamesthecomingtrack()
         w.adtimer();
     QCOMPARE(list->current(), 1);
     QCOMPARE(list->nowplaying->text(), QStringLiteral("当前播放：两只老虎"));
+}
+
+void tst_player::failureoutcomes_data()
+{
+    // The test hosts refuse every connection.
+    QTest::addColumn<QString>("key");
+    QTest::newRow("movie the host refuses") << "/swf/9/1.swf";
+    QTest::newRow("local file that is no movie") << "notamovie.swf";
+    QTest::newRow("track the host refuses") << "/mp3/1.mp3";
+}
+
+void tst_player::failureoutcomes()
+{
+    // Whatever fails, the player ends stopped where the user sees it: the
+    // stopped look, time and progress at their start, not the last item's.
+    QFETCH(QString, key);
+    QString row = key;
+    if (!key.startsWith(u'/')) {
+        row = QDir::current().filePath(key);
+        QFile file(row);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("<html>404</html>") > 0);
+    }
+    Widget w;
+    w.show();
+    uivideo *page = w.playerpage();
+    fill(page, {row});
+    page->setcurrent(0);
+    // What the item played before left on the panel.
+    page->timelabel()->setText(QStringLiteral("00:15/00:16"));
+    page->sliderchange(937);
+
+    w.playselected();
+    QVERIFY(button(w, "play")->styleSheet().contains("play.png);\nbackground-position: right"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(button(w, "play")->styleSheet().contains("play.png);\nbackground-position: left"),
+                             20000);
+    QVERIFY(button(w, "pause")->styleSheet().contains("pause.png);\nbackground-position: right"));
+    QCOMPARE(page->timelabel()->text(), QStringLiteral("00:00/00:00"));
+    QCOMPARE(flashslider(w)->value(), 0);
+    QVERIFY(!flashslider(w)->isHidden());
+    QVERIFY(page->seekslider->isHidden());
+    QVERIFY(page->nowplaying->isHidden());
+    QCOMPARE(page->flash->movie(), uivideo::placeholdermovie());
+    QVERIFY(!page->audioplaying());
+    QCOMPARE(page->current(), 0);
 }
 
 void tst_player::countdownrestart()

@@ -139,6 +139,8 @@ private slots:
     void shortmovieaftershorttrack();
     void countdown();
     void countdownnamesthecomingrow();
+    void failures_data();
+    void failures();
     void startduringthepause();
 };
 
@@ -434,6 +436,54 @@ void tst_playercontroller::countdownnamesthecomingrow()
     runout();
     QCOMPARE(r.rows.current(), 2);
     QCOMPARE(r.movies().last(), host + "/swf/z");
+}
+
+void tst_playercontroller::failures_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    // What goes wrong, in order: "movie" or "track" fails, "next" moves on.
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<bool>("stops");
+
+    QTest::newRow("a movie fails") << QStringList{"/swf/a"} << QStringList{"movie"} << true;
+    QTest::newRow("a track fails") << QStringList{"/mp3/t"} << QStringList{"track"} << true;
+    QTest::newRow("the placeholder under a track fails") << QStringList{"/mp3/t"} << QStringList{"movie"} << false;
+    QTest::newRow("a movie reports no track error") << QStringList{"/swf/a"} << QStringList{"track"} << false;
+    QTest::newRow("a late track error once a movie plays")
+        << QStringList{"/mp3/t", "/swf/a"} << QStringList{"next", "track"} << false;
+}
+
+void tst_playercontroller::failures()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, events);
+    QFETCH(bool, stops);
+
+    rig r(keys);
+    r.rows.setcurrent(0);
+    r.controller.playselected();
+    for (const QString &event : std::as_const(events)) {
+        if (event == "next") {
+            r.controller.playnext();
+            continue;
+        }
+        calls.clear();
+        if (event == "movie")
+            r.controller.moviefailed();
+        else
+            r.controller.audiofailed();
+    }
+    if (stops) {
+        // Stopped where the user sees it: nothing followed, the placeholder
+        // on the stage, the stopped look (time and progress at their start).
+        QCOMPARE(calls, (QStringList{"audio halt", "follow 0", "movie " + placeholder, "loop 0", "flash mode",
+                                     "stopped"}));
+        // The placeholder failing in turn, or coming up, changes nothing.
+        calls.clear();
+        r.controller.moviefailed();
+        r.controller.movieready();
+    }
+    QVERIFY2(calls.isEmpty(), qPrintable(calls.join(", ")));
 }
 
 namespace {
