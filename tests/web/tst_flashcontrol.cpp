@@ -75,6 +75,8 @@ private slots:
     void geturlopensnothing();
     void failsclean_data();
     void failsclean();
+    void nextmovieonfailure_data();
+    void nextmovieonfailure();
     void localfiles_data();
     void localfiles();
     void followsredirect();
@@ -538,6 +540,39 @@ void tst_flashcontrol::localfiles()
     QVERIFY(loaded);
     QCOMPARE(flash->totalframes(), 30);
     WAIT_VERIFY(flash->currentframe() >= 2, frametimeout);
+}
+
+void tst_flashcontrol::nextmovieonfailure_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes"); // empty: the host has no such file
+    QTest::newRow("not found") << QStringLiteral("gone.swf") << QByteArray();
+    QTest::newRow("not a movie") << QStringLiteral("notamovie.swf") << QByteArray("<html>404</html>");
+}
+
+void tst_flashcontrol::nextmovieonfailure()
+{
+    // The player answers a failure by setting the next movie there and
+    // then, which ends the failing load and its request under it.
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    const QString failing = bytes.isEmpty() ? hosts.baseurl(devhost::resource) + QStringLiteral("/swf/") + name
+                                            : put(name, bytes);
+    const QString next = put(QStringLiteral("afterfailure.swf"), plain(30));
+    QObject receiver;
+    QStringList failures;
+    connect(flash, &flashcontrol::moviefailed, &receiver, [&](const QString &movie) {
+        failures << movie;
+        flash->setMovie(next);
+    });
+    QSignalSpy ready(flash, &flashcontrol::OnReadyStateChange);
+
+    flash->setMovie(failing);
+
+    QVERIFY(ready.wait(loadtimeout));
+    QCOMPARE(failures, QStringList{failing});
+    QCOMPARE(flash->movie(), next);
+    QCOMPARE(flash->totalframes(), 30);
 }
 
 void tst_flashcontrol::followsredirect()
