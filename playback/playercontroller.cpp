@@ -233,12 +233,11 @@ void playercontroller::pause()
 
 void playercontroller::movieready()
 {
-    // A stopped player shows the placeholder for itself: nothing to follow.
-    if (serial == 0 || endedserial == serial)
+    if (serial == 0)
         return;
-    // Under a track the placeholder stands still, and the track's clock is
-    // the one the page shows.
-    if (audioitem) {
+    // The placeholder under a track, or on a stopped player, stands still
+    // and is not followed: its frames are no item's time.
+    if (audioitem || endedserial == serial) {
         movie->stop();
         return;
     }

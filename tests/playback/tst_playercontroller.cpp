@@ -263,10 +263,10 @@ void tst_playercontroller::endbymode()
         if (stops) {
             QCOMPARE(calls, (QStringList{"audio halt", "follow 0", "movie " + placeholder, "loop 0", "flash mode",
                                          "stopped"}));
-            // The placeholder's own readiness is not followed.
+            // The placeholder's own readiness is not followed: it stands still.
             calls.clear();
             r.controller.movieready();
-            QVERIFY(calls.isEmpty());
+            QCOMPARE(calls, QStringList{"movie stop"});
         } else {
             QCOMPARE(r.controller.currentserial(), serial + 1);
             QVERIFY2(calls.contains("play look"), qPrintable(calls.join(", ")));
@@ -478,12 +478,16 @@ void tst_playercontroller::failures()
         // on the stage, the stopped look (time and progress at their start).
         QCOMPARE(calls, (QStringList{"audio halt", "follow 0", "movie " + placeholder, "loop 0", "flash mode",
                                      "stopped"}));
-        // The placeholder failing in turn, or coming up, changes nothing.
+        // The placeholder failing in turn changes nothing; coming up, it
+        // stands still.
         calls.clear();
         r.controller.moviefailed();
+        QVERIFY2(calls.isEmpty(), qPrintable(calls.join(", ")));
         r.controller.movieready();
+        QCOMPARE(calls, QStringList{"movie stop"});
+    } else {
+        QVERIFY2(calls.isEmpty(), qPrintable(calls.join(", ")));
     }
-    QVERIFY2(calls.isEmpty(), qPrintable(calls.join(", ")));
 }
 
 namespace {
