@@ -669,6 +669,8 @@ void Widget::wireplayer()
     connect(video, &uivideo::pauserequested, player, &playercontroller::pause);
     connect(video, &uivideo::adplayrequested, player, &playercontroller::adplay);
     connect(video, &uivideo::trackended, player, &playercontroller::audioended);
+    connect(video, &uivideo::trackfailed, player, &playercontroller::audiofailed);
+    connect(video->flash, &flashcontrol::moviefailed, player, &playercontroller::moviefailed);
     connect(video->flash, &flashcontrol::OnReadyStateChange, this, &Widget::test);
 
     connect(player, &playercontroller::showplayer, this, [this] { mainstack->setCurrentIndex(videopage); });
@@ -680,6 +682,7 @@ void Widget::wireplayer()
     connect(player, &playercontroller::playlook, video, &uivideo::showplaylook);
     connect(player, &playercontroller::pauselook, video, &uivideo::showpauselook);
     connect(player, &playercontroller::stopped, video, &uivideo::showstopped);
+    connect(player, &playercontroller::coming, video, &uivideo::showcoming);
     connect(player, &playercontroller::missingfile, this, [this](const QString &path) {
         // Told without holding up the caller; the stage shows the placeholder.
         auto *missing = new popupdialog(QStringLiteral("找不到文件：") + QFileInfo(path).fileName(), 1, this);

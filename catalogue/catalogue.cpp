@@ -3,12 +3,15 @@
 #include "library/sqlitehandle.h"
 
 #include <QHash>
+#include <QLoggingCategory>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include <algorithm>
 #include <iterator>
+
+Q_LOGGING_CATEGORY(cataloguelog, "sunnyleaf.catalogue", QtWarningMsg)
 
 namespace {
 
@@ -266,10 +269,21 @@ std::optional<QList<ContentItem>> searchitems(const QString &text)
 
 std::optional<QList<ContentItem>> albumitems(const QString &ids)
 {
+    QStringView text(ids);
+    bool cut = false;
+    if (text.size() > albumtextlimit) {
+        // The id the cut runs through is not read either.
+        text = text.first(albumtextlimit);
+        text = text.first(std::max<qsizetype>(0, text.lastIndexOf(u',')));
+        cut = true;
+    }
     QVariantList points;
     bool usable = true;
-    const QStringList parts = ids.split(QLatin1Char(','));
-    for (const QString &part : parts) {
+    for (const QStringView part : text.tokenize(u',')) {
+        if (points.size() == albumidlimit) {
+            cut = true;
+            break;
+        }
         bool ok = false;
         const qint64 point = part.trimmed().toLongLong(&ok);
         if (!ok) {
@@ -278,9 +292,14 @@ std::optional<QList<ContentItem>> albumitems(const QString &ids)
         }
         points.append(point);
     }
+    if (cut && usable) {
+        qCWarning(cataloguelog, "an album lists %lld ids in %lld characters: only the first %lld are shown",
+                  static_cast<long long>(ids.count(u',') + 1), static_cast<long long>(ids.size()),
+                  static_cast<long long>(points.size()));
+    }
 
     QList<ContentItem> items;
-    const bool opened = withcatalogue(larch, false, [&](QSqlQuery &query) {
+    const bool opened = withcatalogue(ownconnection(larch), false, [&](QSqlQuery &query) {
         // Such a list used to break the statement: no rows.
         if (!usable)
             return;
@@ -299,7 +318,7 @@ std::optional<QList<ContentItem>> albumitems(const QString &ids)
 albuminfo findalbum(const QString &pic)
 {
     albuminfo info;
-    withcatalogue(larch, false, [&](QSqlQuery &query) {
+    withcatalogue(ownconnection(larch), false, [&](QSqlQuery &query) {
         if (run(query, QStringLiteral("select dir,name from data where pic=?"), {pic}) && query.next()) {
             info.dir = query.value(0).toInt();
             info.name = query.value(1).toString();

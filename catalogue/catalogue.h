@@ -118,13 +118,21 @@ QStringList suggestnames(const QString &text);
 // previous results).
 std::optional<QList<ContentItem>> searchitems(const QString &text);
 
+// How much of an album's id list is read: a row listing more is not an
+// album anyone browses, and every id is a row on the page.
+inline constexpr int albumidlimit = 2000;
+inline constexpr qsizetype albumtextlimit = 64 * 1024;
+
 // The tracks of an album by their `point` values, "12,15,20", newest first.
-// An unusable id list gives no rows; nullopt when the catalogue cannot be
-// opened (the album page then keeps its previous tiles). Connection "larch".
+// Only the first albumidlimit ids within the first albumtextlimit characters
+// count; the rest is ignored with a log line. An unusable id list gives no
+// rows; nullopt when the catalogue cannot be opened (the album page then
+// keeps its previous rows). Safe on any thread: the connection ("larch" and
+// a number) is its own.
 std::optional<QList<ContentItem>> albumitems(const QString &ids);
 
 // The album row that carries thumbnail `pic`; dir 0 and an empty name when
-// there is none. Connection "larch".
+// there is none. Safe on any thread, like albumitems.
 albuminfo findalbum(const QString &pic);
 
 // Cuts the id list out of an album's url: after "idlist" and the two

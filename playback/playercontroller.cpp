@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(controllerlog, "sunnyleaf.player", QtWarningMsg)
 
 itemfacts itemfacts::library()
@@ -187,6 +189,8 @@ void playercontroller::startaudio(int row, startkind kind)
     const QString address = url.toString(QUrl::FullyEncoded);
     const QString name = rows->name(row);
     audioitem = true;
+    // The track's own clock shows, not the placeholder's frames.
+    emit followmovie(0);
     // A game before the track left the transport off; the track needs it.
     emit controlsenabled(true);
     emit audiomode(name);
@@ -222,6 +226,8 @@ void playercontroller::stop()
     // Nothing current is left to end.
     endedserial = serial;
     audio->halt();
+    // Nothing is followed: the placeholder's frames are not the time of an item.
+    emit followmovie(0);
     movie->setmovie(placeholder);
     movie->setloop(false);
     emit flashmode();
@@ -249,9 +255,15 @@ void playercontroller::pause()
 
 void playercontroller::movieready()
 {
-    // A stopped player shows the placeholder for itself: nothing to follow.
-    if (serial > 0 && endedserial != serial)
-        emit followmovie(serial);
+    if (serial == 0)
+        return;
+    // The placeholder under a track, or on a stopped player, stands still
+    // and is not followed: its frames are no item's time.
+    if (audioitem || endedserial == serial) {
+        movie->stop();
+        return;
+    }
+    emit followmovie(serial);
 }
 
 void playercontroller::itemended(int ended, endsource from)
@@ -285,11 +297,43 @@ void playercontroller::audioended()
     itemended(serial, endsource::audio);
 }
 
+void playercontroller::moviefailed()
+{
+    // Under a track the movie is only the placeholder; a stopped item has
+    // nothing left to fail.
+    if (audioitem || serial == 0 || endedserial == serial)
+        return;
+    stop();
+}
+
+void playercontroller::audiofailed()
+{
+    if (!audioitem || endedserial == serial)
+        return;
+    stop();
+}
+
 void playercontroller::adplay(int mode)
 {
     pause();
     pendingplay = mode;
     countdowntimer->stop();
+    pendingrow = -1;
+    pendingkey.clear();
+    const int count = rows->count();
+    if (count > 0) {
+        int row = rows->current() < 0 ? 0 : rows->current();
+        if (mode == 2 || mode == 3) {
+            const int cur = rows->current();
+            const qint64 now = playorder::nowseconds();
+            row = mode == 2 ? playorder::previousrow(rows->mode(), cur, count, now)
+                            : playorder::nextrow(rows->mode(), cur, count, now);
+            pendingrow = row;
+            pendingkey = rows->key(row);
+        }
+        if (row >= 0 && row < count)
+            emit coming(rows->name(row));
+    }
     if (!adenabled) {
         // Even without an advertisement the start comes from the event loop,
         // never from inside the caller.
@@ -312,15 +356,25 @@ void playercontroller::adtimer()
     }
     countdowntimer->stop();
     emit countdownended();
+    const int row = std::exchange(pendingrow, -1);
+    const QString key = std::exchange(pendingkey, QString());
+    // The row named at the request, unless the playlist changed under it.
+    const bool stillthere = row >= 0 && row < rows->count() && rows->key(row) == key;
     switch (pendingplay) {
     case 1:
         playselected();
         break;
     case 2:
-        playprevious();
+        if (stillthere)
+            startrow(row, startkind::previous);
+        else
+            playprevious();
         break;
     case 3:
-        playnext();
+        if (stillthere)
+            startrow(row, startkind::next);
+        else
+            playnext();
         break;
     default:
         play();

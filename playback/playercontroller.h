@@ -112,6 +112,11 @@ public slots:
     void itemended(int serial, playercontroller::endsource from);
     // The audio player reached the end of the current track.
     void audioended();
+    // The movie set last could not be played, or the track could not: the
+    // item stops where the user can see it (a failing placeholder under a
+    // track changes nothing).
+    void moviefailed();
+    void audiofailed();
 
 signals:
     // The player page is to be shown, and its control panel.
@@ -128,7 +133,8 @@ signals:
     void pauselook();
     // Nothing plays: pause look, progress at 0, the placeholder on the stage.
     void stopped();
-    // The progress thread is to follow item `serial`.
+    // The progress thread is to follow item `serial`; 0: none (a track, or
+    // nothing, is current).
     void followmovie(int serial);
     // A local file of the playlist is gone.
     void missingfile(const QString &path);
@@ -139,6 +145,8 @@ signals:
     void countdownstarted(const QString &label);
     void countdownlabel(const QString &label);
     void countdownended();
+    // A request waits for its countdown: the name of the row it will start.
+    void coming(const QString &name);
 
 private:
     void startrow(int row, startkind kind);
@@ -157,6 +165,11 @@ private:
     QTimer *countdowntimer;
     int countdown = 0;
     int pendingplay = 0;
+    // The row a previous or next request moves to, chosen when it is made so
+    // that the row named is the row started (and random mode picks once);
+    // its key tells whether the playlist still holds it at the start.
+    int pendingrow = -1;
+    QString pendingkey;
     bool adenabled = false;
 
     int serial = 0;

@@ -113,6 +113,9 @@ bool threadslider::follow()
     // The item this wake-up belongs to. A start made later sets the event
     // again, so leaving early never loses it.
     const int serial = item.load();
+    // No movie is the item: the control shows at most the placeholder.
+    if (serial == 0)
+        return true;
     const std::chrono::milliseconds interval{pollinterval.load()};
     if (!pause(interval))
         return false;

@@ -40,7 +40,8 @@ public:
     void finish();
 
     // Item `serial` has a movie in the control: remembered, then the
-    // movie-loaded event wakes the thread. Safe from any thread.
+    // movie-loaded event wakes the thread; 0 follows nothing. Safe from any
+    // thread.
     void followitem(int serial);
 
     // The movie's state may have changed: a thread waiting on a halted movie

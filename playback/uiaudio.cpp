@@ -1,80 +1,138 @@
 #include "playback/uiaudio.h"
 #include "ui_uiaudio.h"
 
-#include "catalogue/catalogue.h"
-#include "catalogue/griditem.h"
+#include "catalogue/mymenu.h"
+#include "catalogue/tilehost.h"
 #include "library/userlibrary.h"
+#include "net/netpolicy.h"
+#include "playback/albummodel.h"
+#include "playback/albumview.h"
+#include "report/installmarker.h"
 
-#include <QIcon>
+#include <QFutureWatcher>
 #include <QPainter>
-#include <QPushButton>
 #include <QStyleOption>
-
-namespace {
-
-const QString hoverstyle = QStringLiteral(
-    "#mp3item:hover{background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 #e0e0e0,stop:1 #ffffff);}");
-
-} // namespace
+#include <QtConcurrent/QtConcurrentRun>
 
 uiaudio::uiaudio(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::uiaudio)
+    , model(new albummodel(this))
 {
     ui->setupUi(this);
-    // Designer cannot align a layout; without it a short album floats in the middle.
-    ui->gridLayout->setAlignment(Qt::AlignTop);
+    // The white content area the rows lie on.
+    ui->scrollArea->viewport()->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
+    ui->scrollArea->setModel(model);
+    connect(ui->scrollArea, &albumview::rowpressed, this, &uiaudio::playrow);
+    connect(ui->scrollArea, &albumview::collectpressed, this, &uiaudio::togglecollect);
+    connect(ui->scrollArea, &albumview::menurequested, this, &uiaudio::openmenu);
 }
 
 uiaudio::~uiaudio()
 {
+    delete menu;
     delete ui;
+}
+
+albummodel *uiaudio::rows() const
+{
+    return model;
+}
+
+albumview *uiaudio::view() const
+{
+    return ui->scrollArea;
 }
 
 void uiaudio::showalbum(const QString &items, const QString &image)
 {
     itemstext = items;
     imagekey = image;
-    rebuild();
+    const int serial = ++reading;
+    // The read runs on the pool with copies of the texts; a watcher gone
+    // with the page drops what it brings back.
+    auto *watcher = new QFutureWatcher<albumcontent>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial] {
+        watcher->deleteLater();
+        if (serial == reading)
+            showcontent(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([items, image] { return readalbum(items, image); }));
 }
 
-void uiaudio::rebuild()
+void uiaudio::showcontent(const albumcontent &content)
 {
-    const albuminfo album = catalogue::findalbum(imagekey);
-    const auto rows = catalogue::albumitems(catalogue::albumidlist(itemstext));
     // Without a catalogue the previous album stays rather than a blank page.
-    if (!rows)
+    if (content.opened) {
+        delete menu;
+        menu = nullptr;
+        album = content.album;
+        albumurls.clear();
+        albumurls.reserve(content.rows.size());
+        for (const ContentItem &item : content.rows)
+            albumurls.append(item.url);
+        // One look-up for the favourite marks of the whole album.
+        model->replace(content.rows, userlibrary::marksof(albumurls).collected);
+        ui->scrollArea->scrollToTop();
+    }
+    emit albumshown();
+}
+
+void uiaudio::playrow(int row)
+{
+    tilehost *host = tilehost::current();
+    if (!host || row < 0 || row >= model->rowCount())
         return;
-
-    albumurls.clear();
-    for (griditem *tile : std::as_const(albumtiles)) {
-        ui->gridLayout->removeWidget(tile);
-        delete tile;
+    const QString clicked = model->item(row).url;
+    QList<playlistentry> entries;
+    entries.reserve(model->rowCount());
+    int current = -1;
+    for (int i = 0; i < model->rowCount(); ++i) {
+        const ContentItem &item = model->item(i);
+        entries.append({item.name, item.url});
+        // The last row of the clicked url, as the tiles did.
+        if (item.url == clicked)
+            current = i;
     }
-    albumtiles.clear();
+    host->setplaylist(entries, current);
+    sendinstallreport(netpolicy::shared());
+    emit playmessage(0);
+}
 
-    int row = 0;
-    int column = 0;
-    for (const ContentItem &item : *rows) {
-        albumurls.append(item.url);
-        auto *tile = new griditem(item, ui->scrollAreaWidgetContents);
-        tile->setStyleSheet(tile->styleSheet() + hoverstyle);
-        // The tile's own dir is the track's; the album's travels alongside.
-        tile->setProperty("albumdir", album.dir);
-        tile->setProperty("albumname", album.name);
-        connect(tile, &griditem::playmessage, this, &uiaudio::playmessage);
-        albumtiles.append(tile);
-        ui->gridLayout->addWidget(tile, row, column);
-        if (auto *button = qobject_cast<QPushButton *>(tile->collectbutton)) {
-            button->setIcon(QIcon(userlibrary::iscollected(item.url)
-                                      ? QStringLiteral(":res/panelbutton/mp3collect2.png")
-                                      : QStringLiteral(":res/panelbutton/mp3collect.png")));
-        }
-        if (++column == 2) {
-            column = 0;
-            ++row;
-        }
+void uiaudio::togglecollect(int row)
+{
+    if (row < 0 || row >= model->rowCount())
+        return;
+    const ContentItem item = model->item(row);
+    if (userlibrary::iscollected(item.url)) {
+        userlibrary::removecollect(item.url);
+        model->setcollected(item.url, false);
+        tilehost *host = tilehost::current();
+        if (host && host->mainpageindex() == tilehost::collectpage)
+            host->refreshpage();
+    } else if (userlibrary::addcollect(item.dir, item.cat, item.name, item.point, item.time, item.url, item.pic)) {
+        model->setcollected(item.url, true);
     }
+}
+
+void uiaudio::openmenu(int row, const QPoint &globalpos)
+{
+    if (row < 0 || row >= model->rowCount())
+        return;
+    const ContentItem item = model->item(row);
+    delete menu;
+    menu = new mymenu(this);
+    menu->addAction(tr("播放"), this, [this, item] {
+        if (tilehost *host = tilehost::current()) {
+            host->setplaylist({{item.name, item.url}}, 0);
+            emit playmessage(0);
+        }
+    });
+    menu->addAction(tr("取消收藏"), this, [this, item] {
+        if (userlibrary::iscollected(item.url) && userlibrary::removecollect(item.url))
+            model->setcollected(item.url, false);
+    });
+    menu->popup(globalpos - QPoint(2, 2));
 }
 
 void uiaudio::paintEvent(QPaintEvent *)

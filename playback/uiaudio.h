@@ -1,18 +1,25 @@
 #pragma once
 
-#include <QList>
+#include "catalogue/catalogue.h"
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 class QPaintEvent;
-class griditem;
+class albummodel;
+class albumview;
+class mymenu;
+struct albumcontent;
 
 namespace Ui {
 class uiaudio;
 }
 
-// The album page: the tracks of one audio album, two to a row, newest first.
+// The album page: the tracks of one audio album, two to a line, newest
+// first. The rows are read off the GUI thread and shown through a model, so a
+// catalogue row listing thousands of ids neither holds the window nor makes
+// thousands of widgets.
 class uiaudio : public QWidget
 {
     Q_OBJECT
@@ -22,26 +29,40 @@ public:
     ~uiaudio() override;
 
     // Shows the album whose tile carried `items` (its url, with the id list)
-    // and `image` (its thumbnail, which finds the album row).
+    // and `image` (its thumbnail, which finds the album row). Returns at
+    // once; the rows follow (albumshown).
     void showalbum(const QString &items, const QString &image);
 
     QString itemstext;
     QString imagekey;
-    // The shown tracks' urls and tiles, in display order. The page owns the
-    // tiles.
+    // The shown tracks' urls in display order, and the album they belong to.
     QStringList albumurls;
-    QList<griditem *> albumtiles;
+    albuminfo album;
+
+    albummodel *rows() const;
+    albumview *view() const;
 
 signals:
-    // A track tile asked to play; the playlist is already filled.
+    // A track asked to play; the playlist is already filled.
     void playmessage(int row);
+    // The rows of the album asked for last are shown, or, when the catalogue
+    // could not be read, the previous ones stay.
+    void albumshown();
 
 protected:
     // A plain QWidget subclass ignores its style-sheet background otherwise.
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void rebuild();
+    void showcontent(const albumcontent &content);
+    // The whole album goes to the playlist with `row` current.
+    void playrow(int row);
+    void togglecollect(int row);
+    void openmenu(int row, const QPoint &globalpos);
 
     Ui::uiaudio *ui;
+    albummodel *model;
+    mymenu *menu = nullptr;
+    // The read asked for last; an older one that comes back is dropped.
+    int reading = 0;
 };

@@ -8,6 +8,7 @@
 #include "platform/processwide.h"
 #include "platform/teardown.h"
 #include "playback/adcountdown.h"
+#include "playback/audioslider.h"
 #include "playback/audiotime.h"
 #include "playback/playerbackends.h"
 #include "playback/playlistmodel.h"
@@ -98,7 +99,7 @@ uivideo::uivideo(QWidget *parent)
 
     // The audio seek slider sits right after the movie's slider and follows
     // the track in milliseconds.
-    seekslider = new QSlider(Qt::Horizontal);
+    seekslider = new audioslider;
     seekslider->setObjectName(QStringLiteral("seekslider"));
     seekslider->setFocusPolicy(Qt::NoFocus);
     seekslider->setStyleSheet(sliderstyle);
@@ -114,13 +115,9 @@ uivideo::uivideo(QWidget *parent)
         }
     });
     connect(mediaobject, &QMediaPlayer::seekableChanged, seekslider, &QSlider::setEnabled);
+    // A click on the groove or a drag seeks once, when the button is let go.
     connect(seekslider, &QSlider::sliderReleased, mediaobject,
             [this] { mediaobject->setPosition(seekslider->value()); });
-    connect(seekslider, &QSlider::actionTriggered, mediaobject, [this](int action) {
-        // A click on the groove steps the handle; dragging seeks on release.
-        if (action != QAbstractSlider::SliderMove)
-            mediaobject->setPosition(seekslider->sliderPosition());
-    });
     connect(mediaobject, &QMediaPlayer::durationChanged, this, &uivideo::updateTime);
     connect(mediaobject, &QMediaPlayer::positionChanged, this, &uivideo::updateTime);
     connect(mediaobject, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
@@ -129,6 +126,10 @@ uivideo::uivideo(QWidget *parent)
     });
     connect(mediaobject, &QMediaPlayer::playbackStateChanged, this,
             [this](QMediaPlayer::PlaybackState state) { audiostate = state == QMediaPlayer::PlayingState; });
+    connect(mediaobject, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
+        if (error != QMediaPlayer::NoError)
+            emit trackfailed();
+    });
 
     countdownlabel = new QLabel(this);
     countdownlabel->setObjectName(QStringLiteral("countdownlabel"));
@@ -146,6 +147,9 @@ uivideo::uivideo(QWidget *parent)
     QFont font(QStringLiteral("微软雅黑"), 12);
     nowplaying->setFont(font);
     nowplaying->hide();
+    // The stage narrows and widens with the playlist panel beside it.
+    ui->stackedWidget->installEventFilter(this);
+    placenowplaying();
     ui->playlistbutton->hide();
 
     on_volslider_valueChanged(ui->volslider->value());
@@ -262,6 +266,9 @@ void uivideo::showflashmode()
     nowplaying->hide();
     seekslider->hide();
     ui->slider->show();
+    // Until the movie reports its frames, not the time of what played before.
+    sliderchange(0);
+    ui->time->setText(QStringLiteral("00:00/00:00"));
 }
 
 void uivideo::showaudiomode(const QString &name)
@@ -271,6 +278,12 @@ void uivideo::showaudiomode(const QString &name)
     nowplaying->raise();
     ui->slider->hide();
     seekslider->show();
+}
+
+void uivideo::showcoming(const QString &name)
+{
+    if (!nowplaying->isHidden())
+        nowplaying->setText(QStringLiteral("即将播放：") + name);
 }
 
 void uivideo::showstopped()
@@ -540,9 +553,16 @@ void uivideo::keyReleaseEvent(QKeyEvent *event)
     QWidget::keyReleaseEvent(event);
 }
 
-void uivideo::resizeEvent(QResizeEvent *event)
+bool uivideo::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    // Across the page's top, whatever size the window gives the page.
-    nowplaying->setGeometry(0, 0, width() + 5, 39);
+    if (watched == ui->stackedWidget && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        placenowplaying();
+    return QWidget::eventFilter(watched, event);
+}
+
+void uivideo::placenowplaying()
+{
+    // Over the stage only: the playlist panel's buttons and rows stay usable.
+    const QRect stage = ui->stackedWidget->geometry();
+    nowplaying->setGeometry(stage.x(), stage.y(), stage.width(), 39);
 }

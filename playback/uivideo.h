@@ -99,6 +99,8 @@ signals:
     void pauserequested();
     void adplayrequested(int mode);
     void trackended();
+    // The audio player cannot play the track.
+    void trackfailed();
     void fullscreenrequested();
 
 public slots:
@@ -113,6 +115,9 @@ public slots:
     // the track's name across the top.
     void showflashmode();
     void showaudiomode(const QString &name);
+    // A countdown runs before row `name` starts: a shown now-playing line
+    // names that row, not the one paused.
+    void showcoming(const QString &name);
     // Nothing plays: pause look, progress and time at their start.
     void showstopped();
 
@@ -142,9 +147,12 @@ public slots:
 
 protected:
     void keyReleaseEvent(QKeyEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The now-playing line across the top of the stage, clear of the
+    // playlist panel beside it.
+    void placenowplaying();
     void setmodeimage(const QString &image);
     std::atomic<bool> audiostate{false};
     playlistmodel *rowsmodel = nullptr;

@@ -30,7 +30,7 @@ PACKAGES=(
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     xvfb xauth xdotool openbox trayer imagemagick
     lame espeak-ng sox sqlite3 libsqlite3-dev fonts-noto-cjk
-    zlib1g-dev xz-utils libssl-dev openssl
+    zlib1g-dev xz-utils liblzma-dev libssl-dev openssl
     clang libclang-rt-14-dev
     dbus curl libx11-dev libxtst-dev libxdamage-dev
 )

@@ -351,7 +351,21 @@ void flashcontrol::markfailed(int serial)
         state.loaded = false;
     }
     emit statechanged();
-    emit moviefailed(movie());
+    // Told from the event loop: a receiver may well set the next movie,
+    // which ends the load (and its request) that is failing right now.
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial] {
+            QString source;
+            {
+                QMutexLocker locker(&lock);
+                if (serial != state.serial)
+                    return;
+                source = moviesource;
+            }
+            emit moviefailed(source);
+        },
+        Qt::QueuedConnection);
 }
 
 void flashcontrol::pagereport(const QVariantMap &report)

@@ -85,7 +85,8 @@ signals:
     // After a new movie was set, once its frames can be queried (state 4).
     void OnReadyStateChange(int state);
     // The movie set last could not be fetched or read, or took the player
-    // page's process down twice.
+    // page's process down twice. Emitted from the event loop, so a receiver
+    // may set another movie; not at all when one was set meanwhile.
     void moviefailed(const QString &movie);
     // The state the getters read has changed (any thread may be reading).
     void statechanged();

@@ -46,6 +46,9 @@ const QString shortmovie = QStringLiteral("/swf/9/1.swf");
 const QString longmovie = QStringLiteral("/swf/9/2.swf");
 const QString lastmovie = QStringLiteral("/swf/9/3.swf");
 const QString track = QStringLiteral("/mp3/101.mp3");
+// Twenty seconds: long enough that where it stands comes from a seek, not
+// from playing.
+const QString longtrack = QStringLiteral("/mp3/102.mp3");
 
 ContentItem catalogueitem(int cat, const QString &name, const QString &url)
 {
@@ -114,6 +117,7 @@ private slots:
     void nextbeforeplayerisup();
     void localmovieatstartstaysinfront_data();
     void localmovieatstartstaysinfront();
+    void trackjumpstoagrooveclick();
 
 private:
     bool put(const QString &path, const QByteArray &bytes);
@@ -147,21 +151,23 @@ void tst_playbackflow::initTestCase()
     QVERIFY(put(longmovie, moviefixtures::plain(longframes)));
     QVERIFY(put(lastmovie, moviefixtures::plain(longframes)));
 
-    // About two seconds of tone.
+    // About two seconds of tone, and twenty.
     QString error;
-    const QString wave = root.filePath(QStringLiteral("tone.wav"));
     QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("resource/mp3"))));
-    QVERIFY2(runtool(QStringLiteral("sox"),
-                     {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"), QStringLiteral("-c"),
-                      QStringLiteral("1"), wave, QStringLiteral("synth"), QStringLiteral("2"),
-                      QStringLiteral("sine"), QStringLiteral("440")},
-                     &error),
-             qPrintable(error));
-    QVERIFY2(runtool(QStringLiteral("lame"),
-                     {QStringLiteral("--quiet"), QStringLiteral("-m"), QStringLiteral("m"), QStringLiteral("-b"),
-                      QStringLiteral("64"), wave, root.filePath(QStringLiteral("resource") + track)},
-                     &error),
-             qPrintable(error));
+    for (const auto &[key, seconds] : {std::pair{track, "2"}, std::pair{longtrack, "20"}}) {
+        const QString wave = root.filePath(QStringLiteral("tone.wav"));
+        QVERIFY2(runtool(QStringLiteral("sox"),
+                         {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"), QStringLiteral("-c"),
+                          QStringLiteral("1"), wave, QStringLiteral("synth"), QString::fromLatin1(seconds),
+                          QStringLiteral("sine"), QStringLiteral("440")},
+                         &error),
+                 qPrintable(error));
+        QVERIFY2(runtool(QStringLiteral("lame"),
+                         {QStringLiteral("--quiet"), QStringLiteral("-m"), QStringLiteral("m"), QStringLiteral("-b"),
+                          QStringLiteral("64"), wave, root.filePath(QStringLiteral("resource") + key)},
+                         &error),
+                 qPrintable(error));
+    }
 
     hosts.setlogfile(root.filePath(QStringLiteral("devhost.log")));
     connect(&hosts, &devhost::logged, this, [this](const QString &line) { hostlog << line; });
@@ -179,7 +185,8 @@ void tst_playbackflow::initTestCase()
                            QList<ContentItem>{catalogueitem(1, QStringLiteral("短片"), shortmovie),
                                               catalogueitem(1, QStringLiteral("长片"), longmovie),
                                               catalogueitem(1, QStringLiteral("末片"), lastmovie),
-                                              catalogueitem(0, QStringLiteral("小铃铛"), track)}
+                                              catalogueitem(0, QStringLiteral("小铃铛"), track),
+                                              catalogueitem(0, QStringLiteral("长铃铛"), longtrack)}
                                + makeitems(232, 4, 2)));
     QVERIFY(QDir().mkdir(QStringLiteral("cache")));
     // What the audio player shows in the Flash control, as installed.
@@ -436,6 +443,34 @@ void tst_playbackflow::localmovieatstartstaysinfront()
     QCOMPARE(flash->movie(), path);
     QCOMPARE(w->mainpages()->currentIndex(), int(Widget::videopage));
     QCOMPARE(w->playerpage()->count(), 1);
+}
+
+void tst_playbackflow::trackjumpstoagrooveclick()
+{
+    // A click on the audio slider's groove, with the track paused so that
+    // only the seek can move it: the track and its time go there.
+    std::unique_ptr<Widget> w = makewindow();
+    uivideo *video = w->playerpage();
+    addrow(video, QStringLiteral("长铃铛"), longtrack);
+    video->setcurrent(0);
+    auto *time = video->findChild<QLabel *>(QStringLiteral("time"));
+    QSlider *seek = video->seekslider;
+    QMediaPlayer *player = video->mediaobject;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->play(0);
+    WAIT_VERIFY(seek->isEnabled() && seek->maximum() >= 19000 && player->position() >= 1000, loadtimeout);
+    video->on_pause_clicked();
+    WAIT_VERIFY(player->playbackState() == QMediaPlayer::PausedState, loadtimeout);
+    QVERIFY2(player->position() < 8000, qPrintable(QString::number(player->position())));
+
+    QTest::mouseClick(seek, Qt::LeftButton, {}, QPoint(seek->width() * 3 / 4, seek->height() / 2));
+
+    WAIT_VERIFY(player->position() >= 13000 && player->position() <= 17000, loadtimeout);
+    QVERIFY2(time->text().startsWith(QLatin1String("0:1")) && time->text().endsWith(QLatin1String(" / 0:20")),
+             qPrintable(time->text()));
+    QVERIFY2(qAbs(seek->value() - player->position()) < 1000, qPrintable(QString::number(seek->value())));
+    QCOMPARE(player->playbackState(), QMediaPlayer::PausedState);
 }
 
 int main(int argc, char **argv)

@@ -118,6 +118,9 @@ private slots:
     void localfilesonlyfromtheuser();
     void pauseandresume();
     void countdown();
+    void countdownnamesthecomingtrack();
+    void failureoutcomes_data();
+    void failureoutcomes();
     void countdownrestart();
     void withoutadvertisement();
     void unreachableportalturnsadvertisementson();
@@ -256,9 +259,21 @@ void tst_player::audiostart()
     QVERIFY(flashslider(w)->isHidden());
     QVERIFY(!w.playerpage()->nowplaying->isHidden());
     QCOMPARE(w.playerpage()->nowplaying->text(), QStringLiteral("当前播放：名字 /mp3/2.mp3"));
-    // Across the page's top, the playlist included, once the page shows.
+    // Across the top of the stage, clear of the playlist panel: its buttons
+    // and first row are what a click there reaches.
     w.mainpages()->setCurrentIndex(Widget::videopage);
-    QCOMPARE(w.playerpage()->nowplaying->geometry(), QRect(0, 0, w.playerpage()->width() + 5, 39));
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    uivideo *page = w.playerpage();
+    const QRect line = page->nowplaying->geometry();
+    const QRect panel = page->playlistframe()->geometry();
+    QCOMPARE(line, QRect(0, 0, page->pagestack()->width(), 39));
+    QVERIFY(!line.intersects(panel));
+    QVERIFY(line.width() > 300);
+    auto *close = page->findChild<QPushButton *>(QStringLiteral("close"));
+    QCOMPARE(page->childAt(close->mapTo(page, close->rect().center())), close);
+    QListView *rows = page->playlistwidget();
+    const QPoint firstrow = rows->visualRect(rows->model()->index(0, 0)).center();
+    QCOMPARE(page->childAt(rows->viewport()->mapTo(page, firstrow)), rows->viewport());
     QCOMPARE(w.playerpage()->flash->movie(), QDir::currentPath() + "/waitlogo.swf");
     QVERIFY(button(w, "play")->styleSheet().contains("background-position: right"));
 }
@@ -465,6 +480,74 @@ void tst_player::countdown()
     QVERIFY(w.playerpage()->countdownlabel->isHidden());
     QCOMPARE(w.playerpage()->pagestack()->currentIndex(), 0);
     QVERIFY(!countdowntimer(w)->isActive());
+}
+
+void tst_player::countdownnamesthecomingtrack()
+{
+    // A track plays and the next is asked for: while the advertisement
+    // counts down, the line names the track to come, not the one paused.
+    Widget w;
+    w.show();
+    uivideo *list = w.playerpage();
+    fill(list, {"/mp3/1.mp3", "/mp3/2.mp3"}, {QStringLiteral("小星星"), QStringLiteral("两只老虎")});
+    list->setcurrent(0);
+    w.play(0);
+    QCOMPARE(list->nowplaying->text(), QStringLiteral("当前播放：小星星"));
+    w.controller()->setadvertisements(true);
+
+    list->on_next_clicked();
+    countdowntimer(w)->stop();
+    QVERIFY(!list->nowplaying->isHidden());
+    QCOMPARE(list->nowplaying->text(), QStringLiteral("即将播放：两只老虎"));
+    for (int timeout = 1; timeout <= 6; ++timeout)
+        w.adtimer();
+    QCOMPARE(list->current(), 1);
+    QCOMPARE(list->nowplaying->text(), QStringLiteral("当前播放：两只老虎"));
+}
+
+void tst_player::failureoutcomes_data()
+{
+    // The test hosts refuse every connection.
+    QTest::addColumn<QString>("key");
+    QTest::newRow("movie the host refuses") << "/swf/9/1.swf";
+    QTest::newRow("local file that is no movie") << "notamovie.swf";
+    QTest::newRow("track the host refuses") << "/mp3/1.mp3";
+}
+
+void tst_player::failureoutcomes()
+{
+    // Whatever fails, the player ends stopped where the user sees it: the
+    // stopped look, time and progress at their start, not the last item's.
+    QFETCH(QString, key);
+    QString row = key;
+    if (!key.startsWith(u'/')) {
+        row = QDir::current().filePath(key);
+        QFile file(row);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("<html>404</html>") > 0);
+    }
+    Widget w;
+    w.show();
+    uivideo *page = w.playerpage();
+    fill(page, {row});
+    page->setcurrent(0);
+    // What the item played before left on the panel.
+    page->timelabel()->setText(QStringLiteral("00:15/00:16"));
+    page->sliderchange(937);
+
+    w.playselected();
+    QVERIFY(button(w, "play")->styleSheet().contains("play.png);\nbackground-position: right"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(button(w, "play")->styleSheet().contains("play.png);\nbackground-position: left"),
+                             20000);
+    QVERIFY(button(w, "pause")->styleSheet().contains("pause.png);\nbackground-position: right"));
+    QCOMPARE(page->timelabel()->text(), QStringLiteral("00:00/00:00"));
+    QCOMPARE(flashslider(w)->value(), 0);
+    QVERIFY(!flashslider(w)->isHidden());
+    QVERIFY(page->seekslider->isHidden());
+    QVERIFY(page->nowplaying->isHidden());
+    QCOMPARE(page->flash->movie(), uivideo::placeholdermovie());
+    QVERIFY(!page->audioplaying());
+    QCOMPARE(page->current(), 0);
 }
 
 void tst_player::countdownrestart()

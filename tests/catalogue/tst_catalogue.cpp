@@ -430,20 +430,39 @@ void tst_catalogue::albumitemsbyidlist_data()
 {
     QTest::addColumn<QString>("itemstext");
     QTest::addColumn<QList<int>>("points"); // newest first
-    QTest::newRow("album url") << albumurl << QList<int>{103, 101};
-    QTest::newRow("spaces") << "idlist='101, 102'" << QList<int>{102, 101};
-    QTest::newRow("unknown id") << "idlist='102,999'" << QList<int>{102};
-    QTest::newRow("empty list") << "idlist=''" << QList<int>{};
-    QTest::newRow("not numeric") << "idlist='101,x'" << QList<int>{};
-    QTest::newRow("empty part") << "idlist='101,,102'" << QList<int>{};
-    QTest::newRow("statement text") << "idlist='1) or (1=1'" << QList<int>{};
-    QTest::newRow("no idlist") << "/album.html" << QList<int>{};
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("album url") << albumurl << QList<int>{103, 101} << false;
+    QTest::newRow("spaces") << "idlist='101, 102'" << QList<int>{102, 101} << false;
+    QTest::newRow("unknown id") << "idlist='102,999'" << QList<int>{102} << false;
+    QTest::newRow("empty list") << "idlist=''" << QList<int>{} << false;
+    QTest::newRow("not numeric") << "idlist='101,x'" << QList<int>{} << false;
+    QTest::newRow("empty part") << "idlist='101,,102'" << QList<int>{} << false;
+    QTest::newRow("statement text") << "idlist='1) or (1=1'" << QList<int>{} << false;
+    QTest::newRow("no idlist") << "/album.html" << QList<int>{} << false;
+
+    // Bounded: the first 2000 ids, within the first 64 KiB of the list.
+    QString many = QStringLiteral("101,");
+    for (int i = 0; i < 1998; ++i)
+        many += QStringLiteral("99999,");
+    many += QStringLiteral("103,102");
+    QTest::newRow("2000 ids read, the 2001st not") << "idlist='" + many + "'" << QList<int>{103, 101} << true;
+    // An id cut in two by the limit ("102" of "10299") is not read as another.
+    QString wide = QStringLiteral("101");
+    const QString padding = QStringLiteral(",") + QString(38, u'0') + QStringLiteral("7");
+    while (wide.size() + padding.size() + 4 <= 64 * 1024)
+        wide += padding;
+    // Leading zeros bring ",102" up to the limit exactly.
+    wide = QString(64 * 1024 - 4 - wide.size(), u'0') + wide + QStringLiteral(",10299,103");
+    QTest::newRow("64 KiB of text read, no more") << "idlist='" + wide + "'" << QList<int>{101} << true;
 }
 
 void tst_catalogue::albumitemsbyidlist()
 {
     QFETCH(QString, itemstext);
     QFETCH(QList<int>, points);
+    QFETCH(bool, cut);
+    if (cut)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^an album lists .* only the first ")));
     const std::optional<QList<ContentItem>> items = catalogue::albumitems(catalogue::albumidlist(itemstext));
     QVERIFY(items.has_value());
     QList<int> got;

@@ -137,6 +137,9 @@ private slots:
     void trackendswhileplaceholderends();
     void shortmovieaftershorttrack();
     void countdown();
+    void countdownnamesthecomingrow();
+    void failures_data();
+    void failures();
     void startduringthepause();
 };
 
@@ -166,11 +169,12 @@ void tst_playercontroller::startsequence_data()
     // transport on, whatever a game left.
     QTest::newRow("track, play")
         << "/mp3/t.mp3" << false << "play"
-        << QStringList{"show player", "collected 0", "show panel", "controls 1", "audio mode name of /mp3/t.mp3",
+        << QStringList{"show player", "collected 0", "show panel", "follow 0", "controls 1",
+                       "audio mode name of /mp3/t.mp3",
                        "audio http://res/mp3file/mp3/t.mp3", "movie " + placeholder, "audio resume", "play look"};
     QTest::newRow("track, selected")
         << "/mp3/t.mp3" << false << "selected"
-        << QStringList{"collected 0", "controls 1", "audio mode name of /mp3/t.mp3",
+        << QStringList{"collected 0", "follow 0", "controls 1", "audio mode name of /mp3/t.mp3",
                        "audio http://res/mp3file//mp3/t.mp3", "audio resume", "play look", "movie " + placeholder};
     QTest::newRow("the user's file plays from its path")
         << "file:///home/u/film.swf" << true << "selected"
@@ -178,7 +182,7 @@ void tst_playercontroller::startsequence_data()
                        "movie play", "movie play", "play look", "follow 1"};
     QTest::newRow("the user's missing file is told, nothing plays")
         << "file:///home/u/gone.swf" << true << "play"
-        << QStringList{"show player", "collected 0", "show panel", "audio halt", "movie " + placeholder, "loop 0",
+        << QStringList{"show player", "collected 0", "show panel", "audio halt", "follow 0", "movie " + placeholder, "loop 0",
                        "flash mode", "stopped", "missing /home/u/gone.swf"};
     // A catalogue row is a path on the resource host, even one that names a
     // file of this machine; one that cannot be such a path asks for nothing.
@@ -186,7 +190,7 @@ void tst_playercontroller::startsequence_data()
         << "/home/u/film.swf" << false << "selected"
         << QStringList{"collected 0", "controls 1", "audio pause", "flash mode", "movie http://res/home/u/film.swf",
                        "loop 0", "movie play", "movie play", "play look", "follow 1"};
-    const QStringList refused = {"collected 0", "audio halt", "movie " + placeholder, "loop 0", "flash mode", "stopped"};
+    const QStringList refused = {"collected 0", "audio halt", "follow 0", "movie " + placeholder, "loop 0", "flash mode", "stopped"};
     QTest::newRow("catalogue row with a file: url is refused")
         << "file:///home/u/film.swf" << false << "selected"
         << (refused + QStringList{"unavailable name of file:///home/u/film.swf"});
@@ -272,11 +276,12 @@ void tst_playercontroller::endbymode()
             r.controller.itemended(serial, playercontroller::endsource::movie);
         QCOMPARE(r.rows.current(), after);
         if (stops) {
-            QCOMPARE(calls, (QStringList{"audio halt", "movie " + placeholder, "loop 0", "flash mode", "stopped"}));
-            // The placeholder's own readiness is not followed.
+            QCOMPARE(calls, (QStringList{"audio halt", "follow 0", "movie " + placeholder, "loop 0", "flash mode",
+                                         "stopped"}));
+            // The placeholder's own readiness is not followed: it stands still.
             calls.clear();
             r.controller.movieready();
-            QVERIFY(calls.isEmpty());
+            QCOMPARE(calls, QStringList{"movie stop"});
         } else {
             QCOMPARE(r.controller.currentserial(), serial + 1);
             QVERIFY2(calls.contains("play look"), qPrintable(calls.join(", ")));
@@ -300,6 +305,11 @@ void tst_playercontroller::audiotransport()
     QCOMPARE(calls.last(), "play look");
     QCOMPARE(calls.filter("controls").last(), "controls 1");
     QVERIFY(r.controller.currentisaudio());
+    // The placeholder comes up: it is halted, not followed, so its frames
+    // never show as the track's time.
+    calls.clear();
+    r.controller.movieready();
+    QCOMPARE(calls, QStringList{"movie stop"});
 
     calls.clear();
     r.controller.pause();
@@ -403,6 +413,96 @@ void tst_playercontroller::countdown()
     QCOMPARE(ended.count(), 2);
     QCOMPARE(labels.size(), 6);
     QVERIFY(labels.first().contains(">5<") && labels.at(1).contains(">5<") && labels.last().contains(">1<"));
+}
+
+void tst_playercontroller::countdownnamesthecomingrow()
+{
+    rig r({"/swf/0", "/swf/1", "/swf/2", "/swf/3"});
+    r.rows.setcurrent(0);
+    r.controller.setadvertisements(true);
+    QStringList coming;
+    QObject::connect(&r.controller, &playercontroller::coming, [&](const QString &name) { coming << name; });
+    auto runout = [&] {
+        r.controller.findChild<QTimer *>()->stop();
+        for (int step = 0; step < 6; ++step)
+            r.controller.adtimer();
+    };
+
+    // Next names the row it moves to, and starts that row even when a
+    // click in the list moved the current row meanwhile.
+    r.controller.adplay(3);
+    QCOMPARE(coming, QStringList{"name of /swf/1"});
+    r.rows.setcurrent(3);
+    runout();
+    QCOMPARE(r.rows.current(), 1);
+
+    // Previous from row 1, and a play of the current row.
+    r.controller.adplay(2);
+    r.controller.adplay(0);
+    QCOMPARE(coming, (QStringList{"name of /swf/1", "name of /swf/0", "name of /swf/1"}));
+    runout();
+    QCOMPARE(r.rows.current(), 1);
+
+    // A playlist replaced during the countdown no longer holds the row
+    // named: next moves from the current row of the new list.
+    r.controller.adplay(3);
+    r.rows.keys = {"/swf/x", "/swf/y", "/swf/z"};
+    r.rows.setcurrent(1);
+    runout();
+    QCOMPARE(r.rows.current(), 2);
+    QCOMPARE(r.movies().last(), host + "/swf/z");
+}
+
+void tst_playercontroller::failures_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    // What goes wrong, in order: "movie" or "track" fails, "next" moves on.
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<bool>("stops");
+
+    QTest::newRow("a movie fails") << QStringList{"/swf/a"} << QStringList{"movie"} << true;
+    QTest::newRow("a track fails") << QStringList{"/mp3/t"} << QStringList{"track"} << true;
+    QTest::newRow("the placeholder under a track fails") << QStringList{"/mp3/t"} << QStringList{"movie"} << false;
+    QTest::newRow("a movie reports no track error") << QStringList{"/swf/a"} << QStringList{"track"} << false;
+    QTest::newRow("a late track error once a movie plays")
+        << QStringList{"/mp3/t", "/swf/a"} << QStringList{"next", "track"} << false;
+}
+
+void tst_playercontroller::failures()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, events);
+    QFETCH(bool, stops);
+
+    rig r(keys);
+    r.rows.setcurrent(0);
+    r.controller.playselected();
+    for (const QString &event : std::as_const(events)) {
+        if (event == "next") {
+            r.controller.playnext();
+            continue;
+        }
+        calls.clear();
+        if (event == "movie")
+            r.controller.moviefailed();
+        else
+            r.controller.audiofailed();
+    }
+    if (stops) {
+        // Stopped where the user sees it: nothing followed, the placeholder
+        // on the stage, the stopped look (time and progress at their start).
+        QCOMPARE(calls, (QStringList{"audio halt", "follow 0", "movie " + placeholder, "loop 0", "flash mode",
+                                     "stopped"}));
+        // The placeholder failing in turn changes nothing; coming up, it
+        // stands still.
+        calls.clear();
+        r.controller.moviefailed();
+        QVERIFY2(calls.isEmpty(), qPrintable(calls.join(", ")));
+        r.controller.movieready();
+        QCOMPARE(calls, QStringList{"movie stop"});
+    } else {
+        QVERIFY2(calls.isEmpty(), qPrintable(calls.join(", ")));
+    }
 }
 
 namespace {

@@ -1,3 +1,4 @@
+#include "playback/audioslider.h"
 #include "playback/slideritem.h"
 
 #include <QSignalSpy>
@@ -13,6 +14,8 @@ private slots:
     void otherbuttonsdonotseek();
     void seekframes_data();
     void seekframes();
+    void audiogroovejumps_data();
+    void audiogroovejumps();
 };
 
 void tst_slideritem::release_data()
@@ -82,6 +85,53 @@ void tst_slideritem::seekframes()
     QFETCH(int, frame);
 
     QCOMPARE(seekframe(permille, total), frame);
+}
+
+void tst_slideritem::audiogroovejumps_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("dragto");
+
+    // A 400-pixel slider over a 200-second track; the handle starts at 0.
+    QTest::newRow("click at three quarters") << 300 << -1;
+    QTest::newRow("click near the start") << 30 << -1;
+    QTest::newRow("click, then drag back") << 300 << 100;
+}
+
+void tst_slideritem::audiogroovejumps()
+{
+    QFETCH(int, x);
+    QFETCH(int, dragto);
+
+    audioslider slider;
+    slider.setRange(0, 200000);
+    slider.resize(400, 20);
+    slider.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&slider));
+    QSignalSpy released(&slider, &QSlider::sliderReleased);
+    QSignalSpy actions(&slider, &QSlider::actionTriggered);
+
+    QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(x, 10));
+    // The handle is under the pointer and held. No step was taken, so
+    // holding the button has none to repeat.
+    QVERIFY(slider.isSliderDown());
+    for (const QList<QVariant> &action : std::as_const(actions))
+        QCOMPARE(action.first().toInt(), int(QAbstractSlider::SliderMove));
+    // Within a handle's width: the handle's centre goes to the pointer.
+    constexpr int handle = 10 * 500;
+    QVERIFY2(qAbs(slider.sliderPosition() - x * 500) <= handle, qPrintable(QString::number(slider.sliderPosition())));
+    QCOMPARE(released.count(), 0);
+    int expected = x * 500;
+    if (dragto >= 0) {
+        QTest::mouseMove(&slider, QPoint(dragto, 10));
+        expected = dragto * 500;
+    }
+
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(dragto >= 0 ? dragto : x, 10));
+    // One seek, to where the button was let go.
+    QCOMPARE(released.count(), 1);
+    QVERIFY(!slider.isSliderDown());
+    QVERIFY2(qAbs(slider.value() - expected) <= handle, qPrintable(QString::number(slider.value())));
 }
 
 QTEST_MAIN(tst_slideritem)

@@ -102,6 +102,10 @@ void tst_threadslider::startthread()
             [this](const QString &text) { events << QStringLiteral("time ") + text; });
     connect(thread.get(), &threadslider::click, recorder.get(),
             [this] { events << QStringLiteral("click"); });
+    // Every wake-up of these tests is for one movie, item 1; the tests set
+    // the event themselves.
+    thread->followitem(1);
+    movieloadedevent.reset();
     thread->start();
 }
 

@@ -1,24 +1,25 @@
 #include "playback/uiaudio.h"
 
-#include "catalogue/griditem.h"
 #include "library/userlibrary.h"
+#include "playback/albummodel.h"
+#include "playback/albumview.h"
 #include "res/resources.h"
 #include "tests/catalogue/fakehost.h"
 #include "tests/catalogue/testcatalogue.h"
 
 #include <QApplication>
-#include <QGridLayout>
+#include <QFutureWatcher>
 #include <QIcon>
-#include <QPointer>
-#include <QPushButton>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
-// The album page built from a small catalogue: layout and order of the track
-// tiles, replacing one album by the next, favourite icons, and what happens
-// when the id list or the catalogue is unusable.
+// The album page built from a small catalogue: order and layout of the
+// track rows, replacing one album by the next, favourites, clicks, what
+// happens when the id list or the catalogue is unusable, and an album row
+// listing 30,000 ids.
 class tst_uiaudio : public QObject
 {
     Q_OBJECT
@@ -29,17 +30,23 @@ private slots:
     void cleanup();
     void layout();
     void replacing();
-    void favouriteicon();
+    void favourites();
     void unusableitems_data();
     void unusableitems();
     void cataloguemissing();
     void playrequest();
+    void supersededread();
+    void albumbomb();
 
 private:
-    QGridLayout *grid() const;
-    // Row and column of `tile` in the page's grid, (-1, -1) when not in it.
-    QPoint cell(griditem *tile) const;
-    static QImage iconimage(const QIcon &icon);
+    // Shows an album and waits for its rows.
+    bool showandwait(const QString &items, const QString &image);
+    QRect rowrect(int row) const;
+    // The page's pixels of row `row`'s favourite button, and an icon's on
+    // the white of the page.
+    QList<QRgb> collectpixels(int row) const;
+    static QList<QRgb> pixels(const QImage &image);
+    static QList<QRgb> onwhite(const QString &icon);
 
     QTemporaryDir folder;
     fakehost *host = nullptr;
@@ -91,7 +98,9 @@ void tst_uiaudio::init()
     QVERIFY(QDir::setCurrent(folder.path()));
     host = new fakehost;
     page = new uiaudio;
+    page->resize(900, 500);
     page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page));
 }
 
 void tst_uiaudio::cleanup()
@@ -103,83 +112,118 @@ void tst_uiaudio::cleanup()
         userlibrary::removecollect(item.url);
 }
 
-QGridLayout *tst_uiaudio::grid() const
+bool tst_uiaudio::showandwait(const QString &items, const QString &image)
 {
-    return page->findChild<QGridLayout *>("gridLayout");
+    QSignalSpy shown(page, &uiaudio::albumshown);
+    page->showalbum(items, image);
+    return shown.wait(20000) && shown.count() == 1;
 }
 
-QPoint tst_uiaudio::cell(griditem *tile) const
+QRect tst_uiaudio::rowrect(int row) const
 {
-    const int index = grid()->indexOf(tile);
-    if (index < 0)
-        return {-1, -1};
-    int row = 0, column = 0, rowspan = 0, columnspan = 0;
-    grid()->getItemPosition(index, &row, &column, &rowspan, &columnspan);
-    return {row, column};
+    return page->view()->visualRect(page->rows()->index(row));
 }
 
-QImage tst_uiaudio::iconimage(const QIcon &icon)
+QList<QRgb> tst_uiaudio::collectpixels(int row) const
 {
-    return icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+    // Asking for the row's place lays the rows out first.
+    const QRect button = albumview::collectrect(rowrect(row));
+    return pixels(page->view()->viewport()->grab().toImage().copy(button));
+}
+
+QList<QRgb> tst_uiaudio::pixels(const QImage &image)
+{
+    QList<QRgb> all;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            all.append(image.pixel(x, y) | 0xff000000u);
+    return all;
+}
+
+QList<QRgb> tst_uiaudio::onwhite(const QString &icon)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.drawPixmap(0, 0, QIcon(icon).pixmap(16, 16));
+    painter.end();
+    return pixels(image);
 }
 
 void tst_uiaudio::layout()
 {
-    page->showalbum(albumone, picone);
+    QVERIFY(showandwait(albumone, picone));
 
     QCOMPARE(page->itemstext, albumone);
     QCOMPARE(page->imagekey, picone);
     QCOMPARE(page->albumurls, newestfirst);
-    QCOMPARE(page->albumtiles.size(), 5);
-    const QList<QPoint> cells = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}};
-    for (int i = 0; i < 5; ++i) {
-        griditem *tile = page->albumtiles.at(i);
-        QCOMPARE(tile->url, newestfirst.at(i));
-        QCOMPARE(cell(tile), cells.at(i));
-        QVERIFY(tile->collectbutton);
-        QVERIFY(tile->styleSheet().contains("#mp3item:hover{background:qlineargradient(x1:0,y1:0,x2:1,y2:0"));
-        QCOMPARE(tile->property("albumdir").toInt(), 41);
-        QCOMPARE(tile->property("albumname").toString(), QStringLiteral("Album One"));
-    }
-    QCOMPARE(grid()->count(), 5);
+    QCOMPARE(page->rows()->rowCount(), 5);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(page->rows()->item(i).url, newestfirst.at(i));
+    QCOMPARE(page->album.dir, 41);
+    QCOMPARE(page->album.name, QStringLiteral("Album One"));
+
+    // Two to a line, 350 x 50 each: lines of 2, 2, 1, in the middle of the page.
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(rowrect(i).size(), QSize(350, 50));
+    QCOMPARE(rowrect(1).top(), rowrect(0).top());
+    QVERIFY(rowrect(1).left() > rowrect(0).right());
+    QVERIFY(rowrect(2).top() > rowrect(0).bottom());
+    QCOMPARE(rowrect(2).left(), rowrect(0).left());
+    QCOMPARE(rowrect(3).top(), rowrect(2).top());
+    QVERIFY(rowrect(4).top() > rowrect(2).bottom());
+    const QPoint left = page->view()->viewport()->mapTo(page, rowrect(0).topLeft());
+    const QPoint right = page->view()->viewport()->mapTo(page, rowrect(1).topRight());
+    // (Within the scroll bar's width and the band's spare pixels.)
+    QVERIFY2(qAbs(left.x() - (page->width() - right.x())) <= 30,
+             qPrintable(QStringLiteral("%1 %2").arg(left.x()).arg(right.x())));
+    // Painted rows, not a widget per row.
+    QVERIFY(page->findChildren<QWidget *>().size() < 20);
 }
 
 void tst_uiaudio::replacing()
 {
-    page->showalbum(albumone, picone);
-    QList<QPointer<griditem>> old;
-    for (griditem *tile : std::as_const(page->albumtiles))
-        old.append(tile);
+    QVERIFY(showandwait(albumone, picone));
+    QVERIFY(showandwait(albumtwo, pictwo));
 
-    page->showalbum(albumtwo, pictwo);
-
-    for (const QPointer<griditem> &tile : std::as_const(old))
-        QVERIFY(tile.isNull());
     QCOMPARE(page->albumurls, (QStringList{"/mp3/7.mp3", "/mp3/6.mp3"}));
-    QCOMPARE(page->albumtiles.size(), 2);
-    QCOMPARE(grid()->count(), 2);
+    QCOMPARE(page->rows()->rowCount(), 2);
     // The new album starts at the top left again.
-    QCOMPARE(cell(page->albumtiles.at(0)), QPoint(0, 0));
-    QCOMPARE(cell(page->albumtiles.at(1)), QPoint(0, 1));
-    QCOMPARE(page->albumtiles.at(0)->property("albumdir").toInt(), 42);
-    QCOMPARE(page->albumtiles.at(0)->property("albumname").toString(), QStringLiteral("Album Two"));
+    QCOMPARE(rowrect(0).topLeft(), QPoint(3, 3));
+    QCOMPARE(rowrect(1).top(), 3);
+    QCOMPARE(page->album.dir, 42);
+    QCOMPARE(page->album.name, QStringLiteral("Album Two"));
 }
 
-void tst_uiaudio::favouriteicon()
+void tst_uiaudio::favourites()
 {
-    const QImage plain = iconimage(QIcon(":res/panelbutton/mp3collect.png"));
-    const QImage collected = iconimage(QIcon(":res/panelbutton/mp3collect2.png"));
-    QVERIFY(!plain.isNull());
+    const QList<QRgb> plain = onwhite(":res/panelbutton/mp3collect.png");
+    const QList<QRgb> collected = onwhite(":res/panelbutton/mp3collect2.png");
     QVERIFY(plain != collected);
     QVERIFY(userlibrary::addcollect(41, 0, "Track 5", 5, "2020-01-03", "/mp3/5.mp3", ""));
 
-    page->showalbum(albumone, picone);
+    QVERIFY(showandwait(albumone, picone));
 
-    for (griditem *tile : std::as_const(page->albumtiles)) {
-        auto *button = qobject_cast<QPushButton *>(tile->collectbutton);
-        QVERIFY(button);
-        QCOMPARE(iconimage(button->icon()), tile->url == "/mp3/5.mp3" ? collected : plain);
+    // Shown as the favourite buttons showed them.
+    for (int i = 0; i < 5; ++i) {
+        const bool kept = page->rows()->item(i).url == "/mp3/5.mp3";
+        QCOMPARE(page->rows()->collected(i), kept);
+        QCOMPARE(collectpixels(i), kept ? collected : plain);
     }
+
+    // A click on a row's button keeps the track, a second one lets it go;
+    // neither plays anything.
+    QSignalSpy played(page, &uiaudio::playmessage);
+    const QPoint button = albumview::collectrect(rowrect(0)).center();
+    QTest::mouseClick(page->view()->viewport(), Qt::LeftButton, {}, button);
+    QVERIFY(userlibrary::iscollected("/mp3/3.mp3"));
+    QVERIFY(page->rows()->collected(0));
+    QTRY_COMPARE(collectpixels(0), collected);
+    QTest::mouseClick(page->view()->viewport(), Qt::LeftButton, {}, button);
+    QVERIFY(!userlibrary::iscollected("/mp3/3.mp3"));
+    QVERIFY(!page->rows()->collected(0));
+    QCOMPARE(played.count(), 0);
+    QCOMPARE(host->list.count(), 0);
 }
 
 void tst_uiaudio::unusableitems_data()
@@ -193,43 +237,34 @@ void tst_uiaudio::unusableitems_data()
 void tst_uiaudio::unusableitems()
 {
     QFETCH(QString, items);
-    page->showalbum(albumone, picone);
-    QPointer<griditem> first = page->albumtiles.first();
+    QVERIFY(showandwait(albumone, picone));
 
-    page->showalbum(items, picone);
+    QVERIFY(showandwait(items, picone));
 
-    QVERIFY(first.isNull());
     QVERIFY(page->albumurls.isEmpty());
-    QVERIFY(page->albumtiles.isEmpty());
-    QCOMPARE(grid()->count(), 0);
+    QCOMPARE(page->rows()->rowCount(), 0);
 }
 
 void tst_uiaudio::cataloguemissing()
 {
-    page->showalbum(albumone, picone);
-    const QList<griditem *> tiles = page->albumtiles;
-    QPointer<griditem> first = tiles.first();
+    QVERIFY(showandwait(albumone, picone));
     QVERIFY(QDir::setCurrent(folder.filePath("nocatalogue")));
 
-    page->showalbum(albumtwo, pictwo);
+    QVERIFY(showandwait(albumtwo, pictwo));
 
-    QVERIFY(!first.isNull());
-    QCOMPARE(page->albumtiles, tiles);
     QCOMPARE(page->albumurls, newestfirst);
-    QCOMPARE(grid()->count(), 5);
+    QCOMPARE(page->rows()->rowCount(), 5);
+    QCOMPARE(page->album.name, QStringLiteral("Album One"));
     // Opening read-only must not leave an empty catalogue behind.
     QVERIFY(!QFile::exists("Data.db"));
 }
 
 void tst_uiaudio::playrequest()
 {
-    page->showalbum(albumone, picone);
-    // A tile of the album shown before must not end up in the playlist.
-    page->showalbum(albumone, picone);
+    QVERIFY(showandwait(albumone, picone));
     QSignalSpy played(page, &uiaudio::playmessage);
-    griditem *clicked = page->albumtiles.at(2);
 
-    QTest::mouseClick(clicked, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseClick(page->view()->viewport(), Qt::LeftButton, {}, rowrect(2).topLeft() + QPoint(20, 20));
 
     QCOMPARE(played.count(), 1);
     QCOMPARE(played.first().first().toInt(), 0);
@@ -237,7 +272,56 @@ void tst_uiaudio::playrequest()
     for (int i = 0; i < host->list.count(); ++i)
         keys.append(host->list.item(i)->whatsThis());
     QCOMPARE(keys, newestfirst);
+    QCOMPARE(host->list.item(2)->text(), QStringLiteral("Track 5"));
     QCOMPARE(host->list.currentRow(), 2);
+}
+
+void tst_uiaudio::supersededread()
+{
+    // A second album asked for before the first one's rows are in: only the
+    // second one is shown, whichever read ends first.
+    QSignalSpy shown(page, &uiaudio::albumshown);
+    page->showalbum(albumone, picone);
+    page->showalbum(albumtwo, pictwo);
+    QVERIFY(shown.wait(20000));
+    QTRY_VERIFY(page->findChildren<QFutureWatcherBase *>().isEmpty());
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(page->albumurls, (QStringList{"/mp3/7.mp3", "/mp3/6.mp3"}));
+}
+
+void tst_uiaudio::albumbomb()
+{
+    // One album row listing 30,000 tracks: the page shows the first 2000
+    // ids of the list, read off the GUI thread, as painted rows.
+    QVERIFY(QDir().mkpath(folder.filePath("bomb")));
+    QVERIFY(QDir::setCurrent(folder.filePath("bomb")));
+    constexpr int listed = 30000;
+    QStringList ids;
+    QList<ContentItem> items;
+    for (int point = 1; point <= listed; ++point) {
+        ids.append(QString::number(point));
+        items.append(track(50, point, QStringLiteral("2021-01-01 %1").arg(point, 6, 10, QLatin1Char('0'))));
+    }
+    const QString bomb = QStringLiteral("/album.html?idlist='") + ids.join(u',') + QStringLiteral("'");
+    items.append({50, 4, "Bomb", 99999, "2021-06-01", bomb, "/pic/bomb.png", {}});
+    QVERIFY(writecatalogue({}, items));
+
+    QSignalSpy shown(page, &uiaudio::albumshown);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("only the first 2000 are shown")));
+    page->showalbum(bomb, "/pic/bomb.png");
+    // Asked for, not read yet: the rows come later, to the event loop.
+    QCOMPARE(page->rows()->rowCount(), 0);
+    QVERIFY(shown.wait(60000));
+
+    QCOMPARE(page->rows()->rowCount(), catalogue::albumidlimit);
+    QCOMPARE(page->albumurls.size(), catalogue::albumidlimit);
+    QCOMPARE(page->rows()->item(0).point, catalogue::albumidlimit);
+    QCOMPARE(page->rows()->item(catalogue::albumidlimit - 1).point, 1);
+    QCOMPARE(page->album.name, QStringLiteral("Bomb"));
+    QVERIFY(page->findChildren<QWidget *>().size() < 20);
+    // The last row can be reached and shown like the first.
+    page->view()->scrollToBottom();
+    QVERIFY(page->view()->viewport()->rect().intersects(rowrect(catalogue::albumidlimit - 1)));
 }
 
 int main(int argc, char **argv)

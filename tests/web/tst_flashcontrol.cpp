@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -75,6 +76,10 @@ private slots:
     void geturlopensnothing();
     void failsclean_data();
     void failsclean();
+    void teardownsquiet_data();
+    void teardownsquiet();
+    void nextmovieonfailure_data();
+    void nextmovieonfailure();
     void localfiles_data();
     void localfiles();
     void followsredirect();
@@ -540,6 +545,160 @@ void tst_flashcontrol::localfiles()
     WAIT_VERIFY(flash->currentframe() >= 2, frametimeout);
 }
 
+namespace {
+
+// What the player pages write to the terminal (their warnings and errors),
+// and, where `closedsound` is on, a player's code running on after it was
+// let go: sound made on its closed context (a debug line, but the same
+// code throws "closure invoked ... after being dropped" or fails to resume
+// the closed context when the timing differs).
+QStringList pagewarnings;
+bool closedsound = false;
+QtMessageHandler passedon = nullptr;
+
+void catchpagewarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (qstrcmp(context.category, "sunnyleaf.flash") == 0 && message.startsWith(QLatin1String("page "))) {
+        if ((type != QtDebugMsg && type != QtInfoMsg)
+            || (closedsound && message.contains(QLatin1String("context is closed"))))
+            pagewarnings << message;
+    }
+    if (type != QtDebugMsg)
+        passedon(type, context, message);
+}
+
+} // namespace
+
+void tst_flashcontrol::teardownsquiet_data()
+{
+    // Ways a player is let go of or replaced: after warming up, halted,
+    // replaced while it loads, hidden and shown. A movie the player cannot
+    // fetch makes it tear itself down, sound and all: there only what
+    // reaches the terminal counts.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("strict");
+    QTest::newRow("warmed, then a movie and a click") << QStringList{"warm", "good", "click"} << true;
+    QTest::newRow("a movie while warming up") << QStringList{"warming", "good", "click"} << true;
+    QTest::newRow("halted, then another movie") << QStringList{"good", "halt", "good", "click"} << true;
+    QTest::newRow("replaced while loading") << QStringList{"slow", "good", "click"} << true;
+    QTest::newRow("hidden and shown") << QStringList{"warm", "hide", "show", "good", "hide", "show", "halt", "hide",
+                                                     "show", "good", "hide", "show"}
+                                      << true;
+    QTest::newRow("halted movie, then a failing one") << QStringList{"good", "halt", "gone", "good", "click"}
+                                                      << false;
+    QTest::newRow("fails while loading, after a halt") << QStringList{"good", "halt", "slowgone", "good", "click"}
+                                                       << false;
+    QTest::newRow("a failing movie while warming up") << QStringList{"warming", "gone", "good", "click"} << false;
+    QTest::newRow("rapid switches") << QStringList{"warming", "q-good", "q-slow", "q-gone", "q-good", "q-empty",
+                                                   "q-good", "good", "halt", "q-gone", "q-empty", "good", "halt",
+                                                   "q-slow", "q-good", "good", "click"}
+                                    << false;
+}
+
+void tst_flashcontrol::teardownsquiet()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, strict);
+    const QString good = put(QStringLiteral("quiet.swf"), plain(300));
+    const QString gone = hosts.baseurl(devhost::resource) + QStringLiteral("/swf/notthere.swf");
+    QVERIFY(hosts.addfault(QStringLiteral("resource:/swf/slow.swf=delay:1500")));
+    QVERIFY(hosts.addfault(QStringLiteral("resource:/swf/slowgone.swf=delay:1500")));
+    put(QStringLiteral("slow.swf"), plain(300));
+    const auto clear = qScopeGuard([this] { hosts.clearfaults(); });
+
+    auto *control = new flashcontrol;
+    const auto drop = qScopeGuard([control] { delete control; });
+    control->resize(320, 240);
+    control->show();
+    QVERIFY(QTest::qWaitForWindowExposed(control));
+    pagewarnings.clear();
+    closedsound = strict;
+    QLoggingCategory::setFilterRules(QStringLiteral("sunnyleaf.flash.debug=true"));
+    passedon = qInstallMessageHandler(catchpagewarnings);
+    const auto restore = qScopeGuard([] {
+        qInstallMessageHandler(passedon);
+        QLoggingCategory::setFilterRules(QString());
+    });
+
+    for (const QString &step : std::as_const(steps)) {
+        QSignalSpy ready(control, &flashcontrol::OnReadyStateChange);
+        QSignalSpy failed(control, &flashcontrol::moviefailed);
+        if (step == "warm") {
+            QSignalSpy warmed(control, &flashcontrol::preloaded);
+            control->preload();
+            QVERIFY(warmed.wait(loadtimeout));
+        } else if (step == "good") {
+            control->setMovie(good);
+            QVERIFY(ready.wait(loadtimeout));
+            WAIT_VERIFY(control->currentframe() >= 2, frametimeout);
+        } else if (step == "halt") {
+            control->stop();
+            WAIT_VERIFY(control->ishalted(), frametimeout);
+            // Long enough for the page to stop drawing.
+            webtest::run(500);
+        } else if (step == "gone") {
+            control->setMovie(gone);
+            QVERIFY(failed.wait(loadtimeout));
+        } else if (step == "slow" || step == "slowgone") {
+            control->setMovie(hosts.baseurl(devhost::resource) + QStringLiteral("/swf/") + step + ".swf");
+            webtest::run(300);
+        } else if (step.startsWith("q-")) {
+            const QString what = step.mid(2);
+            control->setMovie(what == "good" ? good : what == "gone" ? gone : what == "empty" ? QString()
+                              : hosts.baseurl(devhost::resource) + QStringLiteral("/swf/slow.swf"));
+            webtest::run(what == "good" ? 150 : 40);
+        } else if (step == "warming") {
+            control->preload();
+        } else if (step == "hide") {
+            control->hide();
+            webtest::run(700);
+        } else if (step == "show") {
+            control->show();
+            webtest::run(700);
+        } else if (step == "click") {
+            auto *view = control->findChild<QWebEngineView *>();
+            QVERIFY(view && view->focusProxy());
+            QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
+            QTest::keyClick(view->focusProxy(), Qt::Key_Space);
+            webtest::run(1500);
+        }
+    }
+    QVERIFY2(pagewarnings.isEmpty(), qPrintable(pagewarnings.join(u'\n')));
+}
+
+void tst_flashcontrol::nextmovieonfailure_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes"); // empty: the host has no such file
+    QTest::newRow("not found") << QStringLiteral("gone.swf") << QByteArray();
+    QTest::newRow("not a movie") << QStringLiteral("notamovie.swf") << QByteArray("<html>404</html>");
+}
+
+void tst_flashcontrol::nextmovieonfailure()
+{
+    // The player answers a failure by setting the next movie there and
+    // then, which ends the failing load and its request under it.
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    const QString failing = bytes.isEmpty() ? hosts.baseurl(devhost::resource) + QStringLiteral("/swf/") + name
+                                            : put(name, bytes);
+    const QString next = put(QStringLiteral("afterfailure.swf"), plain(30));
+    QObject receiver;
+    QStringList failures;
+    connect(flash, &flashcontrol::moviefailed, &receiver, [&](const QString &movie) {
+        failures << movie;
+        flash->setMovie(next);
+    });
+    QSignalSpy ready(flash, &flashcontrol::OnReadyStateChange);
+
+    flash->setMovie(failing);
+
+    QVERIFY(ready.wait(loadtimeout));
+    QCOMPARE(failures, QStringList{failing});
+    QCOMPARE(flash->movie(), next);
+    QCOMPARE(flash->totalframes(), 30);
+}
+
 void tst_flashcontrol::followsredirect()
 {
     // On the host the movie was asked of, a redirect is followed.
@@ -760,7 +919,11 @@ void tst_flashcontrol::preloadedfirstmovie()
     QSignalSpy changed(&fresh, &flashcontrol::statechanged);
     fresh.preload();
     QVERIFY(preloaded.wait(loadtimeout));
-    QCOMPARE(pagevalue(&fresh, QStringLiteral("document.getElementById('stage').children.length")).toInt(), 0);
+    // One player, out of sight, kept for the first movie.
+    QCOMPARE(pagevalue(&fresh, QStringLiteral("document.getElementById('stage').children.length")).toInt(), 1);
+    QCOMPARE(pagevalue(&fresh, QStringLiteral("document.getElementById('stage').children[0].style.visibility"))
+                 .toString(),
+             QStringLiteral("hidden"));
     QCOMPARE(ready.size(), 0);
     QCOMPARE(changed.size(), 0);
     QCOMPARE(fresh.PercentLoaded(), 0);
@@ -776,7 +939,11 @@ void tst_flashcontrol::preloadedfirstmovie()
     QVERIFY(ready.wait(loadtimeout));
     WAIT_VERIFY(fresh.isplaying() && fresh.currentframe() >= 2, frametimeout);
     QCOMPARE(fresh.totalframes(), 300);
+    // The same player, now shown.
     QCOMPARE(pagevalue(&fresh, QStringLiteral("document.getElementById('stage').children.length")).toInt(), 1);
+    QCOMPARE(pagevalue(&fresh, QStringLiteral("document.getElementById('stage').children[0].style.visibility"))
+                 .toString(),
+             QString());
 
     // Asked again with a movie there, it leaves the movie alone.
     fresh.preload();

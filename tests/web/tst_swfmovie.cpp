@@ -293,6 +293,11 @@ void tst_swfmovie::lzmastreams()
     QVERIFY(out == data);
     // Asking for more than the stream holds is an error, not garbage.
     QVERIFY(lzmadecode(packed.mid(12, 5), packed.mid(17), data.size() + 10).isEmpty());
+    // A header may declare a dictionary of 4 GiB; the stream still needs no
+    // more than its own length of it.
+    QByteArray greedy = packed.mid(12, 5);
+    qToLittleEndian<quint32>(0xffffffffu, greedy.data() + 1);
+    QVERIFY(lzmadecode(greedy, packed.mid(17), data.size()) == data);
 }
 
 void tst_swfmovie::bombs_data()
