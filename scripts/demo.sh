@@ -15,6 +15,13 @@ GEN="$BUILD/tools/gencontent/gencontent"
 DEVHOST="$BUILD/tools/devhost/devhost"
 VERSION=$(cache_value SUNNYLEAF_VERSION)
 
+# The generator and the client are Qt programs, which want a runtime folder
+# of the user's own (a root shell or a plain ssh session has none).
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR="$DEMO/runtime"
+    mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+fi
+
 if [ ! -f "$WORLD/.done" ] || [ "$GEN" -nt "$WORLD/.done" ]; then
     say "generating the demo world in $WORLD"
     "$GEN" --out "$WORLD" --version "$VERSION"
@@ -71,10 +78,6 @@ source <(grep '^SUNNYLEAF_' "$DEMO/devhost.out")
 set +a
 sed 's/^/    /' < <(grep '^SUNNYLEAF_' "$DEMO/devhost.out")
 
-if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-    export XDG_RUNTIME_DIR="$DEMO/runtime"
-    mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-fi
 [ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu}"
 export QT_LOGGING_RULES="${QT_LOGGING_RULES:-qt.webenginecontext.info=false}"

@@ -1,8 +1,22 @@
 #include "web/engineoptions.h"
 
 #include <QList>
+#include <QString>
 
 namespace {
+
+QtMessageHandler passedon = nullptr;
+
+// Qt and the engine each say once at start that they found no OpenGL: true,
+// and what we asked for.
+void withoutglnotices(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg
+        && (message == QLatin1String("QXcbIntegration: Cannot create platform OpenGL context, neither GLX nor EGL are enabled")
+            || message == QLatin1String("No suitable graphics backend found")))
+        return;
+    passedon(type, context, message);
+}
 
 bool hasflag(const QList<QByteArray> &flags, const QByteArray &name)
 {
@@ -73,6 +87,15 @@ void applyengineoptions()
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", merged.chromiumflags);
     if (!merged.quickbackend.isEmpty())
         qputenv("QT_QUICK_BACKEND", merged.quickbackend);
+    const bool ourchoice = qgetenv("QT_XCB_GL_INTEGRATION").isEmpty() && merged.glintegration == "none";
     if (!merged.glintegration.isEmpty())
         qputenv("QT_XCB_GL_INTEGRATION", merged.glintegration);
+    if (ourchoice)
+        quietwithoutgl();
+}
+
+void quietwithoutgl()
+{
+    if (!passedon)
+        passedon = qInstallMessageHandler(withoutglnotices);
 }

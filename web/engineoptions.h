@@ -24,3 +24,7 @@ bool cpurunsbaselinewasm();
 // Reads the environment and sets the merged options. Must run before the
 // QApplication is constructed.
 void applyengineoptions();
+
+// Keeps the notices that there is no OpenGL out of the terminal, once we
+// have turned it off ourselves; every other message goes on as before.
+void quietwithoutgl();

@@ -9,6 +9,7 @@ class tst_engineoptions : public QObject
 private slots:
     void merge_data();
     void merge();
+    void withoutglquiet();
 };
 
 void tst_engineoptions::merge_data()
@@ -67,6 +68,30 @@ void tst_engineoptions::merge()
     QCOMPARE(merged.chromiumflags, wantflags);
     QCOMPARE(merged.quickbackend, wantbackend);
     QCOMPARE(merged.glintegration, wantgl);
+}
+
+namespace {
+QStringList heard;
+void listen(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    heard << message;
+}
+} // namespace
+
+void tst_engineoptions::withoutglquiet()
+{
+    // The two notices that follow from turning OpenGL off go nowhere;
+    // everything else, warnings with the same words inside included, goes on.
+    const QtMessageHandler before = qInstallMessageHandler(listen);
+    quietwithoutgl();
+    qWarning("QXcbIntegration: Cannot create platform OpenGL context, neither GLX nor EGL are enabled");
+    qWarning("No suitable graphics backend found");
+    qWarning("No suitable graphics backend found, and more");
+    qInfo("No suitable graphics backend found");
+    qWarning("a warning of our own");
+    qInstallMessageHandler(before);
+    QCOMPARE(heard, QStringList({"No suitable graphics backend found, and more", "No suitable graphics backend found",
+                                 "a warning of our own"}));
 }
 
 QTEST_APPLESS_MAIN(tst_engineoptions)
