@@ -5,6 +5,7 @@
 #include "chrome/popupdialog.h"
 #include "catalogue/catalogue.h"
 #include "library/userlibrary.h"
+#include "platform/medianetwork.h"
 #include "platform/processwide.h"
 #include "platform/teardown.h"
 #include "playback/adcountdown.h"
@@ -63,6 +64,9 @@ uivideo::uivideo(QWidget *parent)
 {
     ui->setupUi(this);
 
+    // Tracks are fetched by the media framework, not the network policy:
+    // it must not follow a host elsewhere.
+    confinemedianetwork();
     mediaobject = new QMediaPlayer(this);
     audiooutput = new QAudioOutput(this);
     mediaobject->setAudioOutput(audiooutput);

@@ -17,7 +17,8 @@ as_root() {
     fi
 }
 
-# Debian 12 packages: toolchain, Qt 6, audio, test display, content tools, fonts,
+# Debian 12 packages: toolchain, Qt 6, audio (GStreamer's headers keep tracks on
+# their host), test display, content tools, fonts,
 # zlib for movies, xz for test movies, clang and its libFuzzer runtime for fuzzing,
 # dbus for the file manager test, curl for the download benchmark,
 # OpenSSL 3 for the release signature (the library checks it, the command makes the
@@ -27,7 +28,7 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6svg6 qt6-svg-dev
     qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin qt6-webchannel-dev
     qt6-multimedia-dev qt6-tools-dev qt6-l10n-tools libgl-dev libxkbcommon-dev
-    gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+    gstreamer1.0-plugins-base gstreamer1.0-plugins-good libgstreamer1.0-dev
     xvfb xauth xdotool openbox trayer imagemagick
     lame espeak-ng sox sqlite3 libsqlite3-dev fonts-noto-cjk
     zlib1g-dev xz-utils liblzma-dev libssl-dev openssl
