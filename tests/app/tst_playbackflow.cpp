@@ -1,16 +1,18 @@
 // The player's hand-over from one playlist row to the next, end to end: the
 // real window, Flash control, audio player and progress thread, with the
-// media served by the loopback hosts.
+// media served by the loopback hosts; and where a track's own requests go.
 
 #include "app/widget.h"
 #include "devhost.h"
 #include "platform/processwide.h"
+#include "playback/playercontroller.h"
 #include "playback/threadslider.h"
 #include "playback/playlistmodel.h"
 #include "playback/uiaudio.h"
 #include "playback/uivideo.h"
 #include "res/resources.h"
 #include "tests/catalogue/testcatalogue.h"
+#include "tests/hostlog.h"
 #include "tests/web/moviefixtures.h"
 #include "tests/web/webtestmain.h"
 #include "web/flashcontrol.h"
@@ -27,6 +29,8 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -49,6 +53,12 @@ const QString track = QStringLiteral("/mp3/101.mp3");
 // Twenty seconds: long enough that where it stands comes from a seek, not
 // from playing.
 const QString longtrack = QStringLiteral("/mp3/102.mp3");
+// Tracks whose host answers with a pointer to another port.
+const QStringList awayanswers = {QStringLiteral("redirect"), QStringLiteral("hls"), QStringLiteral("dash")};
+QString awaytrack(const QString &answer)
+{
+    return QStringLiteral("/mp3/away-%1.mp3").arg(answer);
+}
 
 ContentItem catalogueitem(int cat, const QString &name, const QString &url)
 {
@@ -92,6 +102,56 @@ QString flashstate(const flashcontrol *flash)
         .arg(flash->isplaying());
 }
 
+// Another port on this machine that a hostile host might point a track at:
+// it answers every request with a 404 and counts the connections it gets. A
+// client that came here waits for that answer before its track can fail, so
+// the count is complete by then.
+class bystander : public QObject
+{
+public:
+    bool listen()
+    {
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                ++connections;
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        return server.listen(QHostAddress::LocalHost);
+    }
+    QString url(const QString &path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(path);
+    }
+
+    int connections = 0;
+
+private:
+    QTcpServer server;
+};
+
+// A track's body that names where its media lies, as adaptive streams do
+// (the DASH one long enough for the type to be found before its end).
+QByteArray streamindex(const QString &kind, const QString &media)
+{
+    if (kind == QLatin1String("hls"))
+        return "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXT-X-PLAYLIST-TYPE:VOD\n"
+               "#EXTINF:10.0,\n"
+               + media.toUtf8() + "\n#EXT-X-ENDLIST\n";
+    return "<?xml version=\"1.0\"?>\n"
+           "<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" minBufferTime=\"PT2S\""
+           " mediaPresentationDuration=\"PT10S\" profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\">"
+           "<Period><AdaptationSet mimeType=\"audio/mpeg\" codecs=\"mp3\">"
+           "<Representation id=\"a\" bandwidth=\"64000\"><BaseURL>"
+           + media.toUtf8() + "</BaseURL><SegmentList duration=\"10\"><SegmentURL media=\"1\"/></SegmentList>"
+           "</Representation></AdaptationSet></Period><!--" + QByteArray(4096, ' ') + "--></MPD>\n";
+}
+
 // The window with its progress thread connected as the program does it.
 std::unique_ptr<Widget> makewindow()
 {
@@ -118,6 +178,8 @@ private slots:
     void localmovieatstartstaysinfront_data();
     void localmovieatstartstaysinfront();
     void trackjumpstoagrooveclick();
+    void trackstaysonitshost_data();
+    void trackstaysonitshost();
 
 private:
     bool put(const QString &path, const QByteArray &bytes);
@@ -181,13 +243,15 @@ void tst_playbackflow::initTestCase()
     QVERIFY(QDir::setCurrent(home.path()));
     // With an album category, whose page the start fills once the
     // catalogue has been read.
+    QList<ContentItem> items{catalogueitem(1, QStringLiteral("短片"), shortmovie),
+                             catalogueitem(1, QStringLiteral("长片"), longmovie),
+                             catalogueitem(1, QStringLiteral("末片"), lastmovie),
+                             catalogueitem(0, QStringLiteral("小铃铛"), track),
+                             catalogueitem(0, QStringLiteral("长铃铛"), longtrack)};
+    for (const QString &answer : awayanswers)
+        items.append(catalogueitem(0, QStringLiteral("远方"), awaytrack(answer)));
     QVERIFY(writecatalogue({{9, 1, QStringLiteral("tongyaohead")}, {232, 4, QStringLiteral("daquanhead")}},
-                           QList<ContentItem>{catalogueitem(1, QStringLiteral("短片"), shortmovie),
-                                              catalogueitem(1, QStringLiteral("长片"), longmovie),
-                                              catalogueitem(1, QStringLiteral("末片"), lastmovie),
-                                              catalogueitem(0, QStringLiteral("小铃铛"), track),
-                                              catalogueitem(0, QStringLiteral("长铃铛"), longtrack)}
-                               + makeitems(232, 4, 2)));
+                           items + makeitems(232, 4, 2)));
     QVERIFY(QDir().mkdir(QStringLiteral("cache")));
     // What the audio player shows in the Flash control, as installed.
     QFile placeholder(uivideo::placeholdermovie());
@@ -471,6 +535,51 @@ void tst_playbackflow::trackjumpstoagrooveclick()
              qPrintable(time->text()));
     QVERIFY2(qAbs(seek->value() - player->position()) < 1000, qPrintable(QString::number(seek->value())));
     QCOMPARE(player->playbackState(), QMediaPlayer::PausedState);
+}
+
+void tst_playbackflow::trackstaysonitshost_data()
+{
+    // The resource host sends the track's player to another port of this
+    // machine: by a redirect, or by a body that is an adaptive stream's
+    // index naming its media there. The good plugins' adaptive demuxers do
+    // not work in Qt's pipeline; the bad plugins' older ones, where they are
+    // installed, do and went there.
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("redirect") << awayanswers.at(0);
+    QTest::newRow("HLS playlist") << awayanswers.at(1);
+    QTest::newRow("DASH manifest") << awayanswers.at(2);
+}
+
+void tst_playbackflow::trackstaysonitshost()
+{
+    QFETCH(QString, answer);
+    bystander elsewhere;
+    QVERIFY(elsewhere.listen());
+    const QString key = awaytrack(answer);
+    if (answer == QLatin1String("redirect"))
+        QVERIFY(hosts.addfault(QStringLiteral("resource:/mp3file%1=redirect:%2").arg(key, elsewhere.url(track))));
+    else
+        QVERIFY(put(key, streamindex(answer, elsewhere.url(QStringLiteral("/media/1")))));
+
+    std::unique_ptr<Widget> w = makewindow();
+    uivideo *video = w->playerpage();
+    addrow(video, QStringLiteral("远方"), key);
+    video->setcurrent(0);
+    QSignalSpy stopped(w->controller(), &playercontroller::stopped);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->play(0);
+    QCOMPARE(video->mediaobject->source(), QUrl(resource(QStringLiteral("/mp3file") + key)));
+
+    // The track fails as one the host refuses, having asked only its host.
+    WAIT_VERIFY(!stopped.isEmpty(), loadtimeout);
+    QVERIFY2(loggedget(hostlog, QStringLiteral("/mp3file") + key), qPrintable(hostlog.join(u'\n')));
+    QCOMPARE(elsewhere.connections, 0);
+    QCOMPARE(video->timelabel()->text(), QStringLiteral("00:00/00:00"));
+    QVERIFY(video->seekslider->isHidden());
+    QVERIFY(video->nowplaying->isHidden());
+    QVERIFY(!video->audioplaying());
+    QCOMPARE(video->flash->movie(), uivideo::placeholdermovie());
 }
 
 int main(int argc, char **argv)
