@@ -23,7 +23,7 @@ private:
     std::weak_ptr<job> owner;
 };
 
-job::job(QObject *receiver, QString name) : threadname(std::move(name))
+job::job(QObject *receiver)
 {
     Q_ASSERT(receiver && receiver->thread() == QThread::currentThread());
     Q_UNUSED(receiver);
@@ -31,9 +31,9 @@ job::job(QObject *receiver, QString name) : threadname(std::move(name))
 
 job::~job() = default;
 
-std::shared_ptr<job> job::make(QObject *receiver, const QString &threadname)
+std::shared_ptr<job> job::make(QObject *receiver)
 {
-    auto j = std::make_shared<job>(receiver, threadname);
+    auto j = std::make_shared<job>(receiver);
     j->towards = new relay(j, receiver);
     return j;
 }
@@ -143,8 +143,6 @@ void execute(const std::shared_ptr<job> &j, const std::function<void(job &)> &bo
             return;
         j->now = job::phase::running;
     }
-    if (!j->threadname.isEmpty() && QThread::currentThread()->objectName() != j->threadname)
-        QThread::currentThread()->setObjectName(j->threadname);
     body(*j);
     // What the work left for deletion goes now, not whenever the pool's
     // thread next runs an event loop.
@@ -180,7 +178,7 @@ bool handle::finished() const
 
 handle submit(QThreadPool *threads, QObject *receiver, std::function<void(job &)> body)
 {
-    std::shared_ptr<job> j = job::make(receiver, QString());
+    std::shared_ptr<job> j = job::make(receiver);
     (threads ? threads : QThreadPool::globalInstance())->start([j, body = std::move(body)] { execute(j, body); });
     return handle(j);
 }
@@ -194,7 +192,7 @@ struct pool::turn
     std::function<void(job &)> body;
 };
 
-pool::pool(const QString &name, int count) : name(name), threads(new QThreadPool)
+pool::pool(const QString &name, int count) : threads(new QThreadPool)
 {
     threads->setObjectName(name);
     threads->setMaxThreadCount(count);
@@ -216,7 +214,7 @@ pool::~pool()
 
 handle pool::add(const void *key, QObject *receiver, std::function<void(job &)> body)
 {
-    std::shared_ptr<job> j = job::make(receiver, name);
+    std::shared_ptr<job> j = job::make(receiver);
     QMutexLocker locker(&lock);
     live.append(j);
     if (key) {

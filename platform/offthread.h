@@ -61,8 +61,8 @@ public:
     void onstop(QObject *context, std::function<void()> what);
 
     // Internal: made by run(), with the relay its results travel through.
-    static std::shared_ptr<job> make(QObject *receiver, const QString &threadname);
-    job(QObject *receiver, QString threadname);
+    static std::shared_ptr<job> make(QObject *receiver);
+    explicit job(QObject *receiver);
     ~job();
     job(const job &) = delete;
     job &operator=(const job &) = delete;
@@ -92,7 +92,6 @@ private:
     relay *towards = nullptr; // lives on the receiver's thread; null once gone
     QObject *stopcontext = nullptr;
     std::function<void()> stopaction;
-    QString threadname;
 };
 
 // What the caller keeps of a job.
@@ -160,9 +159,10 @@ handle run(QObject *receiver, Work &&work, Then &&then)
     return submit(nullptr, receiver, detail::body(std::forward<Work>(work), std::forward<Then>(then)));
 }
 
-// Threads of their own. Jobs start in the order given; with one thread they
-// run one at a time in that order. Ending the pool drops every job and waits
-// for the ones running.
+// Threads of their own, at most `threads` at once; `name` is the pool's object
+// name. Jobs start in the order given; with one thread they run one at a time
+// in that order. Ending the pool drops every job and waits for the ones
+// running.
 class pool
 {
 public:
@@ -191,7 +191,6 @@ private:
     handle add(const void *key, QObject *receiver, std::function<void(job &)> body);
     void take(const std::shared_ptr<turn> &t);
 
-    const QString name;
     QThreadPool *threads;
     QMutex lock;
     QHash<const void *, std::shared_ptr<turn>> waiting; // keyed turns not yet taken
