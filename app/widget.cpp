@@ -78,6 +78,14 @@ const char *const toolpictures[][2] = {
 
 const QString markedstyle = QStringLiteral("background:#d4dde4");
 
+// The saved playlist as read off the window's thread at start-up.
+struct restored
+{
+    bool damaged = false;
+    QString fault;
+    userlibrary::savedplaylist saved;
+};
+
 // A page showing one picture in the middle, for an empty list.
 QWidget *picturepage(const QString &picture)
 {
@@ -280,11 +288,10 @@ Widget::~Widget()
     // Their threads report to this window: stopped first.
     delete loader;
     loader = nullptr;
-    if (restorer) {
-        restorer->wait();
-        delete restorer;
-        restorer = nullptr;
-    }
+    // A restore not begun never begins; one under way is waited for, as it
+    // reads the files the window leaves.
+    restorer.drop();
+    restorer.wait();
     // The threads read the pages' objects: end them before any page goes.
     if (sliderthread)
         sliderthread->finish();
@@ -428,28 +435,30 @@ void Widget::startrestore()
 {
     if (restorer || !restoring)
         return;
-    restorer = QThread::create([this] {
-        // The start checked the favourites and downloads only; the whole
-        // file, long list included, is checked here, before its rows are
-        // trusted. A damaged file is set aside on the window's thread, as the
-        // start would have done.
-        QString fault;
-        const bool damaged = userlibrary::userdbdamaged(&fault);
-        userlibrary::savedplaylist saved =
-            damaged ? userlibrary::savedplaylist() : userlibrary::loadsavedplaylist(&catalogue::knownurls);
-        QMetaObject::invokeMethod(this, [this, damaged, fault, saved = std::move(saved)] {
-            if (damaged)
-                userlibrary::replacedamaged(fault);
+    restorer = offthread::run(
+        this,
+        [] {
+            // The start checked the favourites and downloads only; the whole
+            // file, long list included, is checked here, before its rows are
+            // trusted. A damaged file is set aside on the window's thread, as
+            // the start would have done.
+            restored back;
+            back.damaged = userlibrary::userdbdamaged(&back.fault);
+            if (!back.damaged)
+                back.saved = userlibrary::loadsavedplaylist(&catalogue::knownurls);
+            return back;
+        },
+        [this](const restored &back) {
+            if (back.damaged)
+                userlibrary::replacedamaged(back.fault);
             restoring = false;
             if (!playlisttouched) {
-                video->listmodel()->append(saved.rows, saved.userfiles);
+                video->listmodel()->append(back.saved.rows, back.saved.userfiles);
                 // What is shown is what the file holds, unless an earlier
                 // version wrote it.
-                playlistsaved = !saved.changed;
+                playlistsaved = !back.saved.changed;
             }
-        }, Qt::QueuedConnection);
-    });
-    restorer->start(QThread::LowPriority);
+        });
 }
 
 void Widget::queuecategory(int dir, const QString &url)

@@ -2,6 +2,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/tilehost.h"
+#include "platform/offthread.h"
 #include "update/threadupdatewidget.h"
 
 #include <QList>
@@ -17,7 +18,6 @@
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
-class QThread;
 class QTimer;
 class browserview;
 class catalogueloader;
@@ -237,7 +237,7 @@ private:
     bool playerpreloading = false;
     void startsummaries();
     // The saved playlist, read off this thread at start-up.
-    QThread *restorer = nullptr;
+    offthread::handle restorer;
     bool restoring = false;
     bool playlisttouched = false;
     // The list shown is the one userinfo.db holds (read or written since

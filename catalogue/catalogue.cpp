@@ -1,10 +1,11 @@
 #include "catalogue/catalogue.h"
 
-#include "library/sqlitehandle.h"
+#include "library/database.h"
 
 #include <QHash>
 #include <QLoggingCategory>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -16,26 +17,26 @@ Q_LOGGING_CATEGORY(cataloguelog, "sunnyleaf.catalogue", QtWarningMsg)
 namespace {
 
 const QString larch = QStringLiteral("larch");
+const QString catalogfile = QStringLiteral("Data.db");
 
-QString defaultconnection()
+// Opens Data.db read-only on `connection`, hands a forward-only query to
+// `read` and removes the connection again. With `pragma`, synchronous writes
+// are off first. Returns whether the file opened.
+bool withcatalogue(const QString &connection, bool pragma, const std::function<void(QSqlQuery &)> &read)
 {
-    return QString::fromLatin1(QSqlDatabase::defaultConnection);
-}
-
-bool run(QSqlQuery &query, const QString &statement, const QVariantList &values)
-{
-    if (!query.prepare(statement))
-        return false;
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    return query.exec();
+    const int flags = database::readonly | (pragma ? database::synchronousoff : 0);
+    return database::use(catalogfile, connection, flags, [&](QSqlDatabase &db) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        read(query);
+    });
 }
 
 QList<ContentItem> readitems(QSqlQuery &query)
 {
     QList<ContentItem> items;
     while (query.next())
-        items.append(catalogue::readitem(query));
+        items.append(database::readitem(query));
     return items;
 }
 
@@ -50,56 +51,11 @@ QString containing(const QString &text)
 
 namespace catalogue {
 
-QString ownconnection(const QString &prefix)
-{
-    static std::atomic<int> counter{0};
-    return prefix + QString::number(++counter);
-}
-
-bool withcatalogue(const QString &connection, bool pragma, const std::function<void(QSqlQuery &)> &read)
-{
-    bool opened = false;
-    {
-        // Database and query must be gone before removeDatabase, or Qt
-        // complains that the connection is still in use.
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(QStringLiteral("Data.db"));
-        // Read-only: the client never writes the catalogue, and a missing file
-        // must not be created empty by the open.
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        opened = db.open();
-        if (opened) {
-            QSqlQuery query(db);
-            query.setForwardOnly(true);
-            if (pragma)
-                query.exec(QStringLiteral("PRAGMA synchronous = OFF"));
-            read(query);
-            query.clear();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return opened;
-}
-
 // A NULL kind fails cat!='NULL', which keeps kind-less rows out.
 const QString suggeststatement =
     QStringLiteral("select name from data where name like ? and cat!='NULL' group by url limit 7");
 const QString searchstatement = QStringLiteral("select * from data where cat!=4 and name like ? group by url");
 const QString pagestatement = QStringLiteral("select * from data where dir=? order by time desc limit ?,?");
-
-ContentItem readitem(const QSqlQuery &query)
-{
-    ContentItem item;
-    item.dir = query.value(0).toInt();
-    item.cat = query.value(1).toInt();
-    item.name = query.value(2).toString();
-    item.point = query.value(3).toInt();
-    item.time = query.value(4).toString();
-    item.url = query.value(5).toString();
-    item.pic = query.value(6).toString();
-    return item;
-}
 
 QList<directoryentry> readdirectory()
 {
@@ -119,7 +75,7 @@ bool summarise(const QList<directoryentry> &entries, int pagesize,
                const std::atomic<bool> *stop)
 {
     auto stopped = [stop] { return stop && stop->load(); };
-    return withcatalogue(ownconnection(QStringLiteral("larch-summary")), true, [&](QSqlQuery &query) {
+    return withcatalogue(database::ownconnection(QStringLiteral("larch-summary")), true, [&](QSqlQuery &query) {
         // Count and last row of every category in one pass. The last row of
         // "order by time desc" is the one with the smallest time, NULL below
         // everything; SQLite takes the bare columns from the row that gave
@@ -153,7 +109,7 @@ bool summarise(const QList<directoryentry> &entries, int pagesize,
                 summary.count = last.count;
                 summary.cat = last.cat;
                 summary.dir = last.dir;
-                if (run(query, pagestatement, {dir, qint64(0), qint64(pagesize)}))
+                if (database::exec(query, pagestatement, {dir, qint64(0), qint64(pagesize)}))
                     summary.firstpage = readitems(query);
                 query.finish();
             }
@@ -166,16 +122,16 @@ std::optional<playlisttable> categoryplaylist(int dir)
 {
     static const char statement[] = "select name, url from data where dir=? order by time desc";
     playlisttable rows;
-    const QString connection = ownconnection(QStringLiteral("playlist"));
+    const QString connection = database::ownconnection(QStringLiteral("playlist"));
     const bool opened = withcatalogue(connection, true, [&](QSqlQuery &query) {
         const QString dirtext = QString::number(dir);
         // Straight into the packed rows the playlist keeps: a million rows
         // are not a million string pairs on the way.
-        if (sqlite3 *handle = samelibraryhandle(QSqlDatabase::database(connection, false))) {
-            readpairs(handle, statement, {dirtext.toUtf8()}, &rows);
+        if (sqlite3 *handle = database::samelibraryhandle(QSqlDatabase::database(connection, false))) {
+            database::readpairs(handle, statement, {dirtext.toUtf8()}, &rows);
             return;
         }
-        if (!run(query, QString::fromLatin1(statement), {dirtext}))
+        if (!database::exec(query, QString::fromLatin1(statement), {dirtext}))
             return;
         while (query.next()) {
             if (!rows.append(query.value(0).toString(), query.value(1).toString()))
@@ -191,8 +147,8 @@ QList<ContentItem> querypage(int dir, int page, int size)
 {
     QList<ContentItem> items;
     const qint64 offset = (qint64(page) - 1) * size;
-    withcatalogue(defaultconnection(), true, [&](QSqlQuery &query) {
-        if (run(query, pagestatement, {QString::number(dir), offset, qint64(size)}))
+    withcatalogue(database::defaultconnection(), true, [&](QSqlQuery &query) {
+        if (database::exec(query, pagestatement, {QString::number(dir), offset, qint64(size)}))
             items = readitems(query);
     });
     return items;
@@ -201,10 +157,9 @@ QList<ContentItem> querypage(int dir, int page, int size)
 ContentItem finditem(const QString &url)
 {
     ContentItem item = ContentItem::errorrecord();
-    withcatalogue(defaultconnection(), true, [&](QSqlQuery &query) {
-        if (run(query, QStringLiteral("select * from data where url=?"), {url}) && query.next()) {
-            item = readitem(query);
-            item.path = query.value(7).toString();
+    withcatalogue(database::defaultconnection(), true, [&](QSqlQuery &query) {
+        if (database::exec(query, QStringLiteral("select * from data where url=?"), {url}) && query.next()) {
+            item = database::readitem(query, true);
         }
     });
     return item;
@@ -215,7 +170,7 @@ QSet<QString> knownurls(const QStringList &urls)
     QSet<QString> known;
     if (urls.isEmpty())
         return known;
-    withcatalogue(ownconnection(QStringLiteral("known")), true, [&](QSqlQuery &query) {
+    withcatalogue(database::ownconnection(QStringLiteral("known")), true, [&](QSqlQuery &query) {
         // Some hundred values a statement, far below SQLite's bound.
         constexpr qsizetype perstatement = 400;
         for (qsizetype from = 0; from < urls.size(); from += perstatement) {
@@ -224,7 +179,7 @@ QSet<QString> knownurls(const QStringList &urls)
             for (qsizetype i = 1; i < part.size(); ++i)
                 statement += QStringLiteral(",?");
             statement += QLatin1Char(')');
-            if (!run(query, statement, QVariantList(part.cbegin(), part.cend())))
+            if (!database::exec(query, statement, QVariantList(part.cbegin(), part.cend())))
                 return;
             while (query.next())
                 known.insert(query.value(0).toString());
@@ -236,8 +191,8 @@ QSet<QString> knownurls(const QStringList &urls)
 int findcat(const QString &url)
 {
     int cat = -1;
-    withcatalogue(defaultconnection(), true, [&](QSqlQuery &query) {
-        if (run(query, QStringLiteral("select cat from data where url=?"), {url}) && query.next())
+    withcatalogue(database::defaultconnection(), true, [&](QSqlQuery &query) {
+        if (database::exec(query, QStringLiteral("select cat from data where url=?"), {url}) && query.next())
             cat = query.value(0).toInt();
     });
     return cat;
@@ -246,8 +201,8 @@ int findcat(const QString &url)
 QStringList suggestnames(const QString &text)
 {
     QStringList names;
-    withcatalogue(defaultconnection(), true, [&](QSqlQuery &query) {
-        if (!run(query, suggeststatement, {containing(text)}))
+    withcatalogue(database::defaultconnection(), true, [&](QSqlQuery &query) {
+        if (!database::exec(query, suggeststatement, {containing(text)}))
             return;
         while (query.next())
             names.append(query.value(0).toString());
@@ -258,8 +213,8 @@ QStringList suggestnames(const QString &text)
 std::optional<QList<ContentItem>> searchitems(const QString &text)
 {
     QList<ContentItem> items;
-    const bool opened = withcatalogue(defaultconnection(), true, [&](QSqlQuery &query) {
-        if (run(query, searchstatement, {containing(text)}))
+    const bool opened = withcatalogue(database::defaultconnection(), true, [&](QSqlQuery &query) {
+        if (database::exec(query, searchstatement, {containing(text)}))
             items = readitems(query);
     });
     if (!opened)
@@ -299,7 +254,7 @@ std::optional<QList<ContentItem>> albumitems(const QString &ids)
     }
 
     QList<ContentItem> items;
-    const bool opened = withcatalogue(ownconnection(larch), false, [&](QSqlQuery &query) {
+    const bool opened = withcatalogue(database::ownconnection(larch), false, [&](QSqlQuery &query) {
         // Such a list used to break the statement: no rows.
         if (!usable)
             return;
@@ -307,7 +262,7 @@ std::optional<QList<ContentItem>> albumitems(const QString &ids)
         const QString statement = QStringLiteral("select * from data where point in (")
                                   + marks.join(QLatin1Char(','))
                                   + QStringLiteral(") order by time desc");
-        if (run(query, statement, points))
+        if (database::exec(query, statement, points))
             items = readitems(query);
     });
     if (!opened)
@@ -318,8 +273,8 @@ std::optional<QList<ContentItem>> albumitems(const QString &ids)
 albuminfo findalbum(const QString &pic)
 {
     albuminfo info;
-    withcatalogue(ownconnection(larch), false, [&](QSqlQuery &query) {
-        if (run(query, QStringLiteral("select dir,name from data where pic=?"), {pic}) && query.next()) {
+    withcatalogue(database::ownconnection(larch), false, [&](QSqlQuery &query) {
+        if (database::exec(query, QStringLiteral("select dir,name from data where pic=?"), {pic}) && query.next()) {
             info.dir = query.value(0).toInt();
             info.name = query.value(1).toString();
         }
@@ -337,6 +292,36 @@ QString albumidlist(const QString &itemstext)
     if (end < 0)
         return {};
     return rest.left(end);
+}
+
+readoutcome readrows(const QString &statement, const QVariantList &values, const std::atomic<bool> *stop,
+                     const std::function<void()> &began, const std::function<bool(const QSqlQuery &)> &row)
+{
+    readoutcome outcome;
+    outcome.opened = database::use(catalogfile, database::ownconnection(QStringLiteral("reader")), database::readonly,
+                                   [&](QSqlDatabase &db) {
+        const database::interruptible stoppable(db, stop);
+        if (stop && stop->load()) {
+            outcome.error = QStringLiteral("stopped");
+            return;
+        }
+        if (began)
+            began();
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        bool ran = database::exec(query, statement, values);
+        while (ran && query.next()) {
+            if (!row(query))
+                break;
+        }
+        // An error while stepping, an interrupt too, ends next() like the last row.
+        ran = ran && !query.lastError().isValid();
+        outcome.complete = ran;
+        if (!ran)
+            outcome.error = query.lastError().text();
+        query.finish();
+    });
+    return outcome;
 }
 
 } // namespace catalogue

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <atomic>
 #include <functional>
@@ -56,14 +57,6 @@ struct albuminfo
 
 namespace catalogue {
 
-// A connection name no other thread uses at the same time.
-QString ownconnection(const QString &prefix);
-// Opens Data.db read-only on `connection`, hands a forward-only query to
-// `read` and removes the connection again (the connection's database is
-// QSqlDatabase::database(connection) meanwhile). With `pragma`, synchronous
-// writes are off first. Returns whether the file opened.
-bool withcatalogue(const QString &connection, bool pragma, const std::function<void(QSqlQuery &)> &read);
-
 // Start-up: every directory row of kind 1 to 4, ordered by kind; rows of
 // equal kind in the order the file yields them. Connection "larch".
 QList<directoryentry> readdirectory();
@@ -102,12 +95,9 @@ int findcat(const QString &url);
 QSet<QString> knownurls(const QStringList &urls);
 
 // The suggestion and search statements; their one bound value is the text
-// wrapped in "%" (the search worker runs them on its own connection).
+// wrapped in "%" (the search worker runs them through readrows).
 extern const QString suggeststatement;
 extern const QString searchstatement;
-
-// Columns 0 to 6 of a `data` row; `path` stays empty.
-ContentItem readitem(const QSqlQuery &query);
 
 // Up to 7 names containing `text`, one per url; items without a kind are left
 // out.
@@ -134,6 +124,25 @@ std::optional<QList<ContentItem>> albumitems(const QString &ids);
 // The album row that carries thumbnail `pic`; dir 0 and an empty name when
 // there is none. Safe on any thread, like albumitems.
 albuminfo findalbum(const QString &pic);
+
+// What a statement of readrows came to.
+struct readoutcome
+{
+    bool opened = false;   // the file opened
+    // The statement ran to its end, or to where the rows were enough,
+    // without an error and without being stopped.
+    bool complete = false;
+    QString error;         // why not, once opened
+};
+
+// For the readers off the GUI thread: `statement` with `values` bound, on a
+// read-only connection opened for this call alone, so a catalogue replaced on
+// disk is read afresh. Once `*stop` is true SQLite ends the statement at its
+// next check; when it already is, the statement does not start. `began` runs
+// before the statement starts; `row` gets each row until it returns false.
+// Safe on any thread.
+readoutcome readrows(const QString &statement, const QVariantList &values, const std::atomic<bool> *stop,
+                     const std::function<void()> &began, const std::function<bool(const QSqlQuery &)> &row);
 
 // Cuts the id list out of an album's url: after "idlist" and the two
 // characters that follow it (usually ='), up to the next apostrophe. Empty when

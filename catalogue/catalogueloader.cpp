@@ -1,41 +1,49 @@
 #include "catalogue/catalogueloader.h"
 
+#include <optional>
+
 catalogueloader::catalogueloader(QObject *parent)
     : QObject(parent)
+    , reads(QStringLiteral("catalogueloader"))
 {
-    runner = new QObject;
-    runner->moveToThread(&thread);
-    connect(&thread, &QThread::finished, runner, &QObject::deleteLater);
-    thread.setObjectName(QStringLiteral("catalogueloader"));
-    thread.start(QThread::LowPriority);
 }
 
-catalogueloader::~catalogueloader()
-{
-    stopping = true;
-    thread.quit();
-    thread.wait();
-}
+catalogueloader::~catalogueloader() = default;
 
 void catalogueloader::summarise(const QList<directoryentry> &entries, int pagesize)
 {
-    QMetaObject::invokeMethod(runner, [this, entries, pagesize] {
-        catalogue::summarise(
-            entries, pagesize, [this](int index, const categorysummary &s) { emit summary(index, s); }, &stopping);
-        if (!stopping)
-            emit summariesdone();
-    }, Qt::QueuedConnection);
+    reads.run(
+        this,
+        [this, entries, pagesize](offthread::job &job) {
+            catalogue::summarise(
+                entries, pagesize,
+                [this, &job](int index, const categorysummary &s) {
+                    job.post([this, index, s] { emit summary(index, s); });
+                },
+                job.stopflag());
+            return !job.stopped();
+        },
+        [this](bool whole) {
+            if (whole)
+                emit summariesdone();
+        });
 }
 
 quint64 catalogueloader::requestplaylist(int dir)
 {
     const quint64 id = ++lastid;
-    QMetaObject::invokeMethod(runner, [this, id, dir] {
-        // A newer click replaced this one before it ran.
-        if (stopping || id != lastid)
-            return;
-        std::optional<playlisttable> rows = catalogue::categoryplaylist(dir);
-        emit playlist(id, dir, rows.has_value(), rows ? std::move(*rows) : playlisttable());
-    }, Qt::QueuedConnection);
+    struct read
+    {
+        bool opened = false;
+        playlisttable rows;
+    };
+    // Keyed by the loader: a newer click replaces this one before it runs.
+    reads.run(
+        &lastid, this,
+        [dir] {
+            std::optional<playlisttable> rows = catalogue::categoryplaylist(dir);
+            return read{rows.has_value(), rows ? std::move(*rows) : playlisttable()};
+        },
+        [this, id, dir](read &&r) { emit playlist(id, dir, r.opened, r.rows); });
     return id;
 }

@@ -2,18 +2,17 @@
 
 #include "catalogue/catalogue.h"
 #include "library/playlisttable.h"
+#include "platform/offthread.h"
 
 #include <QList>
 #include <QObject>
-#include <QThread>
 
-#include <atomic>
-
-// Reads from the catalogue on a thread of its own what would hold up the
-// window on a big file: the category pages' summaries at start-up and a
-// category's whole play list at a click. Requests run one after another in the
-// order made; results come back as signals on the owner's thread. Destroying
-// the loader stops what is running at its next row and waits for it.
+// Reads from the catalogue off the GUI thread what would hold up the window on
+// a big file: the category pages' summaries at start-up and a category's whole
+// play list at a click. Requests run one after another in the order made;
+// results come back as signals on the loader's thread. A newer play list
+// request replaces one not yet answered. Destroying the loader stops what is
+// running at its next row and waits for it.
 class catalogueloader : public QObject
 {
     Q_OBJECT
@@ -35,8 +34,7 @@ signals:
     void playlist(quint64 id, int dir, bool opened, const playlisttable &rows);
 
 private:
-    QThread thread;
-    QObject *runner = nullptr; // lives on `thread`
-    std::atomic<bool> stopping{false};
-    std::atomic<quint64> lastid{0};
+    quint64 lastid = 0;
+    // Last: it goes first, stopping and waiting for the request running.
+    offthread::pool reads;
 };

@@ -1,22 +1,13 @@
 #include "catalogue/searchworker.h"
 
 #include "catalogue/catalogue.h"
-#include "library/sqlitehandle.h"
+#include "library/database.h"
 
-#include <QMutexLocker>
+#include <QSqlQuery>
+#include <QVariant>
 
 #include <algorithm>
 #include <atomic>
-
-namespace {
-
-QString nextconnection()
-{
-    static std::atomic<int> counter{0};
-    return QStringLiteral("searchworker%1").arg(++counter);
-}
-
-} // namespace
 
 searchhits searchhits::of(const QList<ContentItem> &items)
 {
@@ -109,127 +100,74 @@ qsizetype searchhits::bytes() const
 searchworker::searchworker(mode kind, QObject *parent)
     : QObject(parent)
     , kind(kind)
-    , connection(nextconnection())
-    , worker(this)
     , statement(kind == suggestions ? catalogue::suggeststatement : catalogue::searchstatement)
+    , reads(QStringLiteral("searchworker"))
 {
-    worker.start();
 }
 
-searchworker::~searchworker()
-{
-    {
-        QMutexLocker locker(&lock);
-        stopping = true;
-        wake.wakeAll();
-    }
-    worker.wait();
-}
+searchworker::~searchworker() = default;
 
 void searchworker::setstatement(const QString &text)
 {
-    QMutexLocker locker(&lock);
     statement = text;
 }
 
+namespace {
+
+struct searchresult
+{
+    bool opened = false;
+    QStringList names;
+    searchhits hits;
+};
+
+} // namespace
+
 quint64 searchworker::request(const QString &text)
 {
-    QMutexLocker locker(&lock);
-    pendingid = ++newest;
-    pendingtext = text;
-    wake.wakeAll();
-    return pendingid;
+    const quint64 id = ++newest;
+    reads.run(
+        this, this,
+        [this, id, text, sql = statement, suggesting = kind == suggestions](offthread::job &job) {
+            searchresult result;
+            bool began = false;
+            const catalogue::readoutcome outcome = catalogue::readrows(
+                sql, {QLatin1Char('%') + text + QLatin1Char('%')}, job.stopflag(),
+                [&] {
+                    began = true;
+                    job.post([this, id] { emit started(id); });
+                },
+                [&](const QSqlQuery &query) {
+                    if (suggesting) {
+                        result.names.append(query.value(0).toString());
+                        return true;
+                    }
+                    // Past the bound the hits so far are shown.
+                    return result.hits.append(database::readitem(query));
+                });
+            if (began && job.stopped())
+                ++stopped;
+            // A statement that does not prepare, or is stopped, yields no
+            // rows: what came before the stop is never delivered.
+            result.opened = outcome.opened;
+            return result;
+        },
+        [this, id, text](const searchresult &result) {
+            if (kind == suggestions)
+                emit names(id, text, result.names);
+            else
+                emit items(id, text, result.opened, result.hits);
+        });
+    return id;
 }
 
 void searchworker::cancel()
 {
-    QMutexLocker locker(&lock);
     ++newest;
-    pendingid = 0;
+    reads.drop(this);
 }
 
 quint64 searchworker::latest() const
 {
-    return newest.load();
-}
-
-int searchworker::progress(void *self)
-{
-    // Non-zero ends the statement with SQLITE_INTERRUPT. Unlike
-    // sqlite3_interrupt from another thread, this cannot be lost when it
-    // comes just before the statement starts.
-    auto *worker = static_cast<searchworker *>(self);
-    return worker->stopping.load() || worker->newest.load() != worker->runningid ? 1 : 0;
-}
-
-void searchworker::run()
-{
-    for (;;) {
-        QString text;
-        QString sql;
-        quint64 id = 0;
-        {
-            QMutexLocker locker(&lock);
-            while (!stopping && pendingid == 0)
-                wake.wait(&lock);
-            if (stopping)
-                return;
-            id = pendingid;
-            text = pendingtext;
-            sql = statement;
-            pendingid = 0;
-        }
-        runningid = id;
-
-        bool opened = false;
-        QStringList found;
-        searchhits rows;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-            db.setDatabaseName(QStringLiteral("Data.db"));
-            // Never creates a missing catalogue, never writes one.
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-            opened = db.open();
-            if (opened) {
-                sqlite3 *handle = samelibraryhandle(db);
-                if (handle)
-                    sqlite3_progress_handler(handle, 1000, &searchworker::progress, this);
-                if (!progress(this)) {
-                    emit started(id);
-                    QSqlQuery query(db);
-                    query.setForwardOnly(true);
-                    // A statement that does not prepare, or is stopped, yields
-                    // no rows.
-                    if (query.prepare(sql)) {
-                        query.addBindValue(QLatin1Char('%') + text + QLatin1Char('%'));
-                        if (query.exec()) {
-                            while (query.next()) {
-                                if (kind == suggestions) {
-                                    found.append(query.value(0).toString());
-                                } else {
-                                    // Past the bound the hits so far are shown.
-                                    if (!rows.append(catalogue::readitem(query)))
-                                        break;
-                                }
-                            }
-                        }
-                    }
-                    if (progress(this))
-                        ++stopped;
-                    query.clear();
-                }
-                if (handle)
-                    sqlite3_progress_handler(handle, 0, nullptr, nullptr);
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(connection);
-
-        if (progress(this))
-            continue;
-        if (kind == suggestions)
-            emit names(id, text, found);
-        else
-            emit items(id, text, opened, rows);
-    }
+    return newest;
 }

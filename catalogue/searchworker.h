@@ -1,14 +1,12 @@
 #pragma once
 
 #include "library/contentitem.h"
+#include "platform/offthread.h"
 
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
 
@@ -65,16 +63,15 @@ private:
     qsizetype textsize = 0;
 };
 
-// Runs the suggestion or the search statement on a thread of its own, with its
-// own connection to Data.db, so a slow statement never holds up typing or the
-// window. Only the newest request counts: a new one stops the statement that
-// is running (SQLite checks for that every thousand steps) and replaces any
-// that is still waiting, and a result is only delivered while no newer
-// request exists. The receiver still compares the id
-// with latest(), since a request may follow the delivery before it arrives.
-//
-// The connection is opened for each request, so a catalogue replaced on disk is
-// read afresh and a missing one is reported as not opened.
+// Runs the suggestion or the search statement off the GUI thread, each
+// request on a connection opened for it, so a slow statement never holds up
+// typing or the window and a catalogue replaced on disk is read afresh (a
+// missing one is reported as not opened). Only the newest request counts: a
+// new one stops the statement that is running (SQLite checks for that every
+// thousand steps) and replaces any that is still waiting, and a result is
+// only delivered while no newer request exists. The receiver still compares
+// the id with latest(), since a request may follow the delivery before it
+// arrives.
 class searchworker : public QObject
 {
     Q_OBJECT
@@ -85,8 +82,8 @@ public:
     explicit searchworker(mode kind, QObject *parent = nullptr);
     ~searchworker() override;
 
-
-    // Replaces the statement (tests use a deliberately slow one).
+    // Replaces the statement for the requests made from now on (tests use a
+    // deliberately slow one).
     void setstatement(const QString &statement);
 
     // Queues `text` and returns its id; every earlier request is superseded.
@@ -107,31 +104,10 @@ signals:
     void items(quint64 id, const QString &text, bool opened, const searchhits &items);
 
 private:
-    void run();
-    static int progress(void *self);
-
-    class thread : public QThread
-    {
-    public:
-        explicit thread(searchworker *owner) : owner(owner) {}
-    protected:
-        void run() override { owner->run(); }
-    private:
-        searchworker *owner;
-    };
-
     const mode kind;
-    const QString connection;
-    thread worker;
-
-    mutable QMutex lock;
-    QWaitCondition wake;
-    QString statement;   // guarded by lock
-    QString pendingtext; // guarded by lock
-    quint64 pendingid = 0;
-    // Read by the statement's progress check without the lock.
-    std::atomic<quint64> newest{0};
-    std::atomic<bool> stopping{false};
-    quint64 runningid = 0; // worker thread only
+    QString statement;
+    quint64 newest = 0;
     std::atomic<int> stopped{0};
+    // Last: it goes first, stopping and waiting for the request running.
+    offthread::pool reads;
 };

@@ -14,10 +14,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QThread>
 #include <QUrl>
 
 Q_LOGGING_CATEGORY(downlog, "sunnyleaf.downloads", QtWarningMsg)
+
+namespace {
+
+// Every transfer runs an event loop of its own on one of these threads. More
+// of them than download slots, so a transfer that starts never waits for the
+// thread of one that is just ending.
+offthread::pool &transferthreads()
+{
+    static offthread::pool threads(QStringLiteral("download"), 16);
+    return threads;
+}
+
+} // namespace
 
 downloadtask::downloadtask(const ContentItem &item, bool complete, downloadboard *board, QObject *parent)
     : QObject(parent)
@@ -36,23 +48,13 @@ downloadtask::~downloadtask()
     // Off the board before anything else, so the scheduler never meets a
     // task that is half gone.
     withdraw();
-    if (worker) {
+    if (transfer) {
         // The transfer removes its file as it stops.
-        stopworker(true);
+        transfer.drop();
+        transfer.wait();
         QFile::remove(tmppath());
     }
     returnslot();
-}
-
-void downloadtask::stopworker(bool wait)
-{
-    QMetaObject::invokeMethod(worker, &downloadtransfer::abort, Qt::QueuedConnection);
-    worker->disconnect(this);
-    worker = nullptr;
-    thread->quit();
-    if (wait)
-        thread->wait();
-    thread = nullptr;
 }
 
 void downloadtask::withdraw()
@@ -125,31 +127,32 @@ void downloadtask::startdownload()
         }
     }
 
-    auto *transfer = new downloadtransfer(address, tmppath());
-    thread = new QThread;
-    thread->setObjectName(QStringLiteral("download"));
-    transfer->moveToThread(thread);
-    connect(thread, &QThread::finished, transfer, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(transfer, &downloadtransfer::headers, this, &downloadtask::headers);
-    connect(transfer, &downloadtransfer::progress, this, [this](qint64 received, qint64 total) {
-        current.store(receiving);
-        emit progressed(received, total);
-    });
-    connect(transfer, &downloadtransfer::ended, this, &downloadtask::ended);
-    worker = transfer;
-    thread->start();
-    QMetaObject::invokeMethod(transfer, &downloadtransfer::begin, Qt::QueuedConnection);
+    // The reports and the end come back on this task's thread, and not at all
+    // once it is gone; only they use `this`.
+    transfer = transferthreads().run(
+        this,
+        [this, address, path = tmppath()](offthread::job &job) {
+            downloadtransfer::reports to;
+            to.headers = [this, &job](int status, qint64 length) {
+                job.post([this, status, length] { headers(status, length); });
+            };
+            to.progress = [this, &job](qint64 received, qint64 total) {
+                job.post([this, received, total] {
+                    current.store(receiving);
+                    emit progressed(received, total);
+                });
+            };
+            return downloadtransfer::run(address, path, job, to);
+        },
+        [this](const downloadtransfer::end &end) { ended(end); });
 }
 
 void downloadtask::headers(int status, qint64 length)
 {
     if (status != 200) {
-        // Not the file: its body is not fetched.
-        if (worker && !refused) {
+        // Not the file: the transfer stops without its body.
+        if (!refused)
             refused = status;
-            QMetaObject::invokeMethod(worker, &downloadtransfer::abort, Qt::QueuedConnection);
-        }
         return;
     }
     emit sized(length);
@@ -157,16 +160,20 @@ void downloadtask::headers(int status, qint64 length)
 
 void downloadtask::cancel()
 {
-    if (worker && !aborted) {
+    if (transfer && !aborted) {
         aborted = true;
-        QMetaObject::invokeMethod(worker, &downloadtransfer::abort, Qt::QueuedConnection);
+        transfer.stop();
     }
 }
 
-void downloadtask::ended(bool ok, int status, int cause, const QString &why)
+void downloadtask::ended(const downloadtransfer::end &end)
 {
-    // The transfer is over; its thread ends by itself.
-    stopworker(false);
+    // The transfer is over.
+    transfer = {};
+    const bool ok = end.ok;
+    const int status = end.status;
+    const int cause = end.cause;
+    const QString &why = end.why;
     if (aborted) {
         drop(downloadcause::cancelled, QStringLiteral("cancelled"));
         return;

@@ -2,6 +2,8 @@
 
 #include "library/contentitem.h"
 #include "library/downloadfailure.h"
+#include "library/downloadtransfer.h"
+#include "platform/offthread.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,8 +12,6 @@
 #include <atomic>
 
 class downloadboard;
-class downloadtransfer;
-class QThread;
 
 // One download: fetches an item's file from the resource host into its
 // download folder and records it in the user library. Lives on the GUI
@@ -37,7 +37,7 @@ public:
     int state() const { return current.load(); }
     void setstate(int state) { current.store(state); }
     // A request is in flight.
-    bool running() const { return worker != nullptr; }
+    bool running() const { return bool(transfer); }
     // Recorded in the library by this task.
     bool done() const { return recorded; }
     // Why the task was dropped; none before.
@@ -71,9 +71,7 @@ signals:
 
 private:
     void headers(int status, qint64 length);
-    void ended(bool ok, int status, int cause, const QString &why);
-    // Stops the transfer's thread; with `wait` also waits for it to end.
-    void stopworker(bool wait);
+    void ended(const downloadtransfer::end &end);
     // `why` goes to the log with the system's words.
     void drop(downloadcause cause, const QString &why);
     void returnslot();
@@ -90,7 +88,6 @@ private:
     downloadcause failurecause = downloadcause::none;
     QString folder;
     QString base;
-    // The transfer and its thread while a request is in flight.
-    downloadtransfer *worker = nullptr;
-    QThread *thread = nullptr;
+    // The transfer while a request is in flight.
+    offthread::handle transfer;
 };

@@ -4,7 +4,9 @@
 
 #include "net/netfetch.h"
 #include "net/netpolicy.h"
+#include "platform/offthread.h"
 
+#include <QEventLoop>
 #include <QNetworkReply>
 
 namespace {
@@ -15,6 +17,28 @@ constexpr qint64 readahead = 1 << 20;
 constexpr qint64 reportms = 100;
 
 } // namespace
+
+downloadtransfer::end downloadtransfer::run(const QUrl &url, const QString &path, offthread::job &job,
+                                            const reports &to)
+{
+    downloadtransfer transfer(url, path);
+    end result;
+    bool over = false;
+    QEventLoop loop;
+    connect(&transfer, &downloadtransfer::headers, &transfer, to.headers);
+    connect(&transfer, &downloadtransfer::progress, &transfer, to.progress);
+    connect(&transfer, &downloadtransfer::ended, &loop, [&](bool ok, int status, int cause, const QString &why) {
+        result = {ok, status, cause, why};
+        over = true;
+        loop.quit();
+    });
+    job.onstop(&transfer, [&transfer] { transfer.abort(); });
+    transfer.begin();
+    // A transfer that could not start has ended already.
+    if (!over)
+        loop.exec();
+    return result;
+}
 
 downloadtransfer::downloadtransfer(const QUrl &url, const QString &path)
     : url(url)
@@ -40,6 +64,9 @@ void downloadtransfer::begin()
     fetch->reply()->setReadBufferSize(readahead);
     connect(fetch, &netfetch::headersarrived, this, [this](int status) {
         emit headers(status, fetch->declaredlength());
+        // Not the file: its body is not fetched.
+        if (status != 200)
+            abort();
     });
     connect(fetch, &netfetch::progress, this, [this](qint64 received, qint64 total) {
         if (sincereport.isValid() && sincereport.elapsed() < reportms)

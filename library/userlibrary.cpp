@@ -1,5 +1,5 @@
 #include "library/userlibrary.h"
-#include "library/sqlitehandle.h"
+#include "library/database.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
@@ -17,7 +16,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <atomic>
 
 namespace {
 
@@ -26,7 +24,6 @@ Q_LOGGING_CATEGORY(lclibrary, "sunnyleaf.library", QtWarningMsg)
 
 const QString dbfile = QStringLiteral("userinfo.db");
 const QString playlistconnection = QStringLiteral("loadlist");
-const QString pragmasql = QStringLiteral("PRAGMA synchronous = OFF");
 
 // The table statements exactly as existing files carry them.
 const QString createcollect = QStringLiteral(
@@ -42,33 +39,14 @@ const QString createmp3playlist = QStringLiteral(
 const QString createplaylistkeys = QStringLiteral("CREATE TABLE IF NOT EXISTS playlistkeys(localfiles VARCHAR)");
 const QString fileurlform = QStringLiteral("fileurl");
 
-QString defaultconnection()
-{
-    return QString::fromLatin1(QSqlDatabase::defaultConnection);
-}
-
 // Runs `body` on a fresh connection to `file` and returns its result, or
-// `fallback` when the file does not open. The connection is closed and removed
-// afterwards; every QSqlDatabase and QSqlQuery copy must be gone by then.
+// `fallback` when the file does not open.
 template <typename T, typename Body>
 T withdb(const QString &file, const QString &connection, bool pragma, T fallback, Body body)
 {
-    // A pipe or device under the name would block the window in its first read.
-    const QFileInfo info(file);
-    if (info.exists() && !info.isFile())
-        return fallback;
     T result = fallback;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(file);
-        if (db.open()) {
-            if (pragma)
-                QSqlQuery(db).exec(pragmasql);
-            result = body(db);
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
+    database::use(file, connection, pragma ? database::synchronousoff : 0,
+                  [&](QSqlDatabase &db) { result = body(db); });
     return result;
 }
 
@@ -84,20 +62,11 @@ QVariant text(const QString &s)
     return s.isNull() ? QVariant(QString::fromLatin1("", 0)) : QVariant(s);
 }
 
-bool execbound(QSqlQuery &query, const QString &sql, const QVariantList &values)
-{
-    if (!query.prepare(sql))
-        return false;
-    for (const QVariant &v : values)
-        query.addBindValue(v);
-    return query.exec();
-}
-
 bool hasrow(const QString &sql, const QString &url)
 {
-    return withuserdb(defaultconnection(), true, false, [&](QSqlDatabase &db) {
+    return withuserdb(database::defaultconnection(), true, false, [&](QSqlDatabase &db) {
         QSqlQuery query(db);
-        return execbound(query, sql, {text(url)}) && query.next();
+        return database::exec(query, sql, {text(url)}) && query.next();
     });
 }
 
@@ -110,9 +79,9 @@ void logfailedwrite(const char *what, const QString &reason)
 bool write(const char *what, const QString &sql, const QVariantList &values)
 {
     QString reason = QStringLiteral("the file does not open");
-    const bool done = withuserdb(defaultconnection(), true, false, [&](QSqlDatabase &db) {
+    const bool done = withuserdb(database::defaultconnection(), true, false, [&](QSqlDatabase &db) {
         QSqlQuery query(db);
-        if (execbound(query, sql, values))
+        if (database::exec(query, sql, values))
             return true;
         reason = query.lastError().text();
         return false;
@@ -122,27 +91,15 @@ bool write(const char *what, const QString &sql, const QVariantList &values)
     return done;
 }
 
-ContentItem readitem(const QSqlQuery &query, bool withpath)
-{
-    return ContentItem{query.value(0).toInt(),
-                       query.value(1).toInt(),
-                       query.value(2).toString(),
-                       query.value(3).toInt(),
-                       query.value(4).toString(),
-                       query.value(5).toString(),
-                       query.value(6).toString(),
-                       withpath ? query.value(7).toString() : QString()};
-}
-
 QList<ContentItem> readall(const QString &sql, bool pragma, bool withpath)
 {
-    return withuserdb(defaultconnection(), pragma, QList<ContentItem>(), [&](QSqlDatabase &db) {
+    return withuserdb(database::defaultconnection(), pragma, QList<ContentItem>(), [&](QSqlDatabase &db) {
         QList<ContentItem> items;
         QSqlQuery query(db);
         query.setForwardOnly(true);
         if (query.exec(sql)) {
             while (query.next())
-                items.append(readitem(query, withpath));
+                items.append(database::readitem(query, withpath));
         }
         return items;
     });
@@ -246,7 +203,7 @@ bool createfresh()
     if (!temp.open())
         return false;
     temp.close();
-    const bool made = withdb(temp.fileName(), defaultconnection(), true, false, [](QSqlDatabase &db) {
+    const bool made = withdb(temp.fileName(), database::defaultconnection(), true, false, [](QSqlDatabase &db) {
         QSqlQuery query(db);
         return query.exec(createcollect) && query.exec(createdownload) && query.exec(createplaylist);
     });
@@ -309,7 +266,7 @@ bool replaceplaylist(QSqlDatabase &db, const playlisttable &rows, QString *reaso
     query.addBindValue(fileurlform);
     if (!query.exec())
         return fail();
-    if (sqlite3 *handle = samelibraryhandle(db))
+    if (sqlite3 *handle = database::samelibraryhandle(db))
         return insertnative(handle, rows, reason);
     // Many rows a statement: a statement per row makes a long list take
     // seconds at quit. 400 rows stay far below SQLite's bound of variables.
@@ -353,7 +310,7 @@ void createuserdb()
             return;
         }
         QString fault = QStringLiteral("does not open");
-        const health found = checkuserdb(&fault, defaultconnection(), false);
+        const health found = checkuserdb(&fault, database::defaultconnection(), false);
         if (found == health::sound)
             return;
         if (found == health::unknown) {
@@ -370,13 +327,12 @@ void createuserdb()
 
 bool userdbdamaged(QString *fault)
 {
-    static std::atomic<int> checks{0};
     const QFileInfo existing(dbfile);
     if (!existing.isFile())
         return false;
     QString found = QStringLiteral("does not open");
     const bool damaged =
-        checkuserdb(&found, QStringLiteral("check") + QString::number(++checks), true) == health::damaged;
+        checkuserdb(&found, database::ownconnection(QStringLiteral("check")), true) == health::damaged;
     if (damaged && fault)
         *fault = found;
     return damaged;
@@ -424,10 +380,10 @@ bool isdownloaded(const QString &url)
 ContentItem finddownload(const QString &url)
 {
     const ContentItem missing = ContentItem::errorrecord();
-    return withuserdb(defaultconnection(), true, missing, [&](QSqlDatabase &db) {
+    return withuserdb(database::defaultconnection(), true, missing, [&](QSqlDatabase &db) {
         QSqlQuery query(db);
-        if (execbound(query, QStringLiteral("select * from download where url=?"), {text(url)}) && query.next())
-            return readitem(query, true);
+        if (database::exec(query, QStringLiteral("select * from download where url=?"), {text(url)}) && query.next())
+            return database::readitem(query, true);
         return missing;
     });
 }
@@ -455,12 +411,12 @@ marks marksof(const QStringList &urls)
         values << text(url);
     }
     const QString among = QStringLiteral(" where url in (") + places.join(u',') + QLatin1Char(')');
-    return withuserdb(defaultconnection(), true, marks(), [&](QSqlDatabase &db) {
+    return withuserdb(database::defaultconnection(), true, marks(), [&](QSqlDatabase &db) {
         marks found;
         for (auto [table, into] : {std::pair{"download", &found.downloaded}, std::pair{"collect", &found.collected}}) {
             QSqlQuery query(db);
             query.setForwardOnly(true);
-            if (!execbound(query, QStringLiteral("select url from ") + QLatin1String(table) + among, values))
+            if (!database::exec(query, QStringLiteral("select url from ") + QLatin1String(table) + among, values))
                 continue;
             while (query.next())
                 into->insert(query.value(0).toString());
@@ -483,7 +439,7 @@ void saveplaylists(const QList<playlistentry> &rows)
 bool saveplaylisttable(const playlisttable &rows)
 {
     QString reason = QStringLiteral("the file does not open");
-    const bool saved = withuserdb(defaultconnection(), true, false, [&](QSqlDatabase &db) {
+    const bool saved = withuserdb(database::defaultconnection(), true, false, [&](QSqlDatabase &db) {
         if (!db.transaction()) {
             reason = db.lastError().text();
             return false;
@@ -510,9 +466,8 @@ playlisttable loadplaylisttable(bool *fileurlkeys)
 {
     // Off the GUI thread (a restore at start-up) under a name of its own, so a
     // load on the GUI thread at the same time keeps its connection.
-    static std::atomic<int> others{0};
     const bool gui = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-    const QString connection = gui ? playlistconnection : playlistconnection + QString::number(++others);
+    const QString connection = gui ? playlistconnection : database::ownconnection(playlistconnection);
     if (fileurlkeys)
         *fileurlkeys = false;
     return withuserdb(connection, true, playlisttable(), [fileurlkeys](QSqlDatabase &db) {
@@ -523,8 +478,8 @@ playlisttable loadplaylisttable(bool *fileurlkeys)
                            && form.exec(QStringLiteral("select localfiles from playlistkeys")) && form.next()
                            && form.value(0).toString() == fileurlform;
         }
-        if (sqlite3 *handle = samelibraryhandle(db)) {
-            readpairs(handle, "select * from playlist", {}, &rows);
+        if (sqlite3 *handle = database::samelibraryhandle(db)) {
+            database::readpairs(handle, "select * from playlist", {}, &rows);
             return rows;
         }
         QSqlQuery query(db);

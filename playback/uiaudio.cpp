@@ -5,14 +5,13 @@
 #include "catalogue/tilehost.h"
 #include "library/userlibrary.h"
 #include "net/netpolicy.h"
+#include "platform/offthread.h"
 #include "playback/albummodel.h"
 #include "playback/albumview.h"
 #include "report/installmarker.h"
 
-#include <QFutureWatcher>
 #include <QPainter>
 #include <QStyleOption>
-#include <QtConcurrent/QtConcurrentRun>
 
 uiaudio::uiaudio(QWidget *parent)
     : QWidget(parent)
@@ -49,15 +48,14 @@ void uiaudio::showalbum(const QString &items, const QString &image)
     itemstext = items;
     imagekey = image;
     const int serial = ++reading;
-    // The read runs on the pool with copies of the texts; a watcher gone
-    // with the page drops what it brings back.
-    auto *watcher = new QFutureWatcher<albumcontent>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial] {
-        watcher->deleteLater();
-        if (serial == reading)
-            showcontent(watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run([items, image] { return readalbum(items, image); }));
+    // The read gets copies of the texts; what it brings back is dropped with
+    // the page, or when a newer album was asked for meanwhile.
+    offthread::run(
+        this, [items, image] { return readalbum(items, image); },
+        [this, serial](const albumcontent &content) {
+            if (serial == reading)
+                showcontent(content);
+        });
 }
 
 void uiaudio::showcontent(const albumcontent &content)

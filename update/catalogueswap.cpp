@@ -1,10 +1,13 @@
 #include "update/catalogueswap.h"
 
+#include "library/database.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <sqlite3.h>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
 
 #include <cstdio>
 
@@ -21,16 +24,12 @@ bool hassqliteheader(const QString &path)
 }
 
 // The first column of the first row of `sql`, or an empty string.
-QByteArray firstvalue(sqlite3 *db, const char *sql)
+QString firstvalue(QSqlDatabase &db, const char *sql)
 {
-    sqlite3_stmt *stmt = nullptr;
-    QByteArray value;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
-        if (const unsigned char *text = sqlite3_column_text(stmt, 0))
-            value = QByteArray(reinterpret_cast<const char *>(text));
-    }
-    sqlite3_finalize(stmt);
-    return value;
+    QSqlQuery query(db);
+    if (query.exec(QString::fromLatin1(sql)) && query.next())
+        return query.value(0).toString();
+    return {};
 }
 
 } // namespace
@@ -41,19 +40,19 @@ bool validcatalogue(const QString &path)
     // sees it.
     if (!QFileInfo(path).isFile() || !hassqliteheader(path))
         return false;
-    sqlite3 *db = nullptr;
-    const QByteArray name = QFile::encodeName(path);
-    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return false;
-    }
-    // quick_check reads every page, which bounds its time by the file size;
-    // a catalogue of a million rows takes well under a second.
-    const bool ok = firstvalue(db, "pragma quick_check") == "ok"
-        && firstvalue(db, "select count(*) from sqlite_master where type = 'table' and name in ('data', 'directory')") == "2"
-        && firstvalue(db, "select count(*) from (select 1 from directory limit 1)") == "1"
-        && !firstvalue(db, "select count(*) from (select dir, cat, name, point, time, url, pic from data limit 1)").isEmpty();
-    sqlite3_close(db);
+    bool ok = false;
+    // On any thread: the check runs on the thread pool and at quit.
+    database::use(path, database::ownconnection(QStringLiteral("swapcheck")), database::readonly,
+                  [&](QSqlDatabase &db) {
+        // quick_check reads every page, which bounds its time by the file
+        // size; a catalogue of a million rows takes well under a second.
+        ok = firstvalue(db, "pragma quick_check") == QLatin1String("ok")
+            && firstvalue(db, "select count(*) from sqlite_master where type = 'table' and name in ('data', 'directory')")
+                   == QLatin1String("2")
+            && firstvalue(db, "select count(*) from (select 1 from directory limit 1)") == QLatin1String("1")
+            && !firstvalue(db, "select count(*) from (select dir, cat, name, point, time, url, pic from data limit 1)")
+                    .isEmpty();
+    });
     return ok;
 }
 

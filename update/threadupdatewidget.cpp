@@ -7,6 +7,7 @@
 #include "net/netpolicy.h"
 #include "platform/endpoints.h"
 #include "platform/executable.h"
+#include "platform/offthread.h"
 #include "report/trailer.h"
 #include "update/catalogueswap.h"
 #include "update/releasesignature.h"
@@ -17,8 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QTimer>
@@ -276,20 +275,20 @@ void threadupdatewidget::cataloguesignaturearrived()
     const QByteArray signature = f->ok() ? f->body() : QByteArray();
     // The signature and SQLite's check each read the whole file: not on
     // this thread.
-    auto *check = new QFutureWatcher<QString>(this);
-    connect(check, &QFutureWatcher<QString>::finished, this, [this, check, part] {
-        check->deleteLater();
-        if (state == stage::catalogue)
-            cataloguechecked(part, check->result());
-    });
-    check->setFuture(QtConcurrent::run([part, signature] {
-        if (!releasesignature::verifyfile(part, signature))
-            return QStringLiteral("its signature (%1 bytes) does not verify against the release key")
-                .arg(signature.size());
-        if (!validcatalogue(part))
-            return QStringLiteral("it is not a catalogue");
-        return QString();
-    }));
+    offthread::run(
+        this,
+        [part, signature] {
+            if (!releasesignature::verifyfile(part, signature))
+                return QStringLiteral("its signature (%1 bytes) does not verify against the release key")
+                    .arg(signature.size());
+            if (!validcatalogue(part))
+                return QStringLiteral("it is not a catalogue");
+            return QString();
+        },
+        [this, part](const QString &problem) {
+            if (state == stage::catalogue)
+                cataloguechecked(part, problem);
+        });
 }
 
 void threadupdatewidget::cataloguechecked(const QString &part, const QString &problem)
@@ -400,16 +399,12 @@ void threadupdatewidget::signaturearrived()
     const QString target = selfupdate::downloadpath(programfile);
     const QByteArray signature = f->ok() ? f->body() : QByteArray();
     // Tens of megabytes take a tenth of a second to check: not on this thread.
-    auto *check = new QFutureWatcher<bool>(this);
-    connect(check, &QFutureWatcher<bool>::finished, this, [this, check, target, signature] {
-        check->deleteLater();
-        if (state == stage::program)
-            signaturechecked(target, signature, check->result());
-    });
-    const QString version = versionnew;
-    check->setFuture(QtConcurrent::run([target, version, signature] {
-        return releasesignature::verifyprogram(target, version, signature);
-    }));
+    offthread::run(
+        this, [target, version = versionnew, signature] { return releasesignature::verifyprogram(target, version, signature); },
+        [this, target, signature](bool verified) {
+            if (state == stage::program)
+                signaturechecked(target, signature, verified);
+        });
 }
 
 void threadupdatewidget::signaturechecked(const QString &target, const QByteArray &signature, bool verified)
@@ -444,19 +439,35 @@ void threadupdatewidget::confirm()
         close();
         return;
     }
-    if (state != stage::confirming)
+    if (state != stage::confirming || rechecking)
         return;
     const QString target = selfupdate::downloadpath(programfile);
     if (!QFileInfo::exists(target) || !QFileInfo::exists(programfile))
         return;
+    // The file may have changed since it was checked: checked again, off
+    // this thread like the first time.
+    rechecking = true;
+    offthread::run(
+        this,
+        [target, version = versionnew, signature = property("signature").toByteArray()] {
+            return releasesignature::verifyprogram(target, version, signature);
+        },
+        [this, target](bool verified) {
+            rechecking = false;
+            if (state == stage::confirming)
+                swap(target, verified);
+        });
+}
+
+void threadupdatewidget::swap(const QString &target, bool verified)
+{
     auto problem = [this](const QString &why) {
         qCWarning(lcupdate).noquote() << "swap refused:" << why;
         auto *message = new popupdialog(problemtext(), 1);
         message->setAttribute(Qt::WA_DeleteOnClose);
         message->show();
     };
-    // The file may have changed since it was checked.
-    if (!releasesignature::verifyprogram(target, versionnew, property("signature").toByteArray())) {
+    if (!verified) {
         QFile::remove(target);
         problem(QStringLiteral("the downloaded program changed after its check"));
         fail(problemtext());

@@ -100,6 +100,8 @@ private:
     void programarrived();
     void signaturearrived();
     void signaturechecked(const QString &target, const QByteArray &signature, bool verified);
+    // After "确定", the program checked once more: in place of the running one.
+    void swap(const QString &target, bool verified);
     void endcatalogue();
     void offerprogram();
     void fail(const QString &text);
@@ -112,6 +114,8 @@ private:
     QString versionnew;
     QStringList notelist;
     stage state = stage::created;
+    // "确定" was pressed and the program is being checked once more.
+    bool rechecking = false;
     bool cataloguestarted = false;
     bool cataloguedone = false;
     QString programfile;

@@ -6,6 +6,7 @@
 #include "web/flashcontrol.h"
 #include "web/flashlog.h"
 
+#include "platform/offthread.h"
 #include "platform/regularfile.h"
 
 #include <QBuffer>
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QHash>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
@@ -22,7 +22,6 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
-#include <QtConcurrent/QtConcurrentRun>
 
 // The web library's resources, linked in from a static library.
 static void initwebresources()
@@ -225,16 +224,14 @@ movieload::movieload(int serial, const QString &text, netpolicy *network,
     if (url.isLocalFile()) {
         // Off the GUI thread: even a regular file may sit on a slow mount.
         const QString path = url.toLocalFile();
-        auto *watcher = new QFutureWatcher<regularfile>(this);
-        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-            const regularfile file = watcher->result();
-            watcher->deleteLater();
-            if (file.ok)
-                arrived(file.bytes);
-            else
-                fail(file.error);
-        });
-        watcher->setFuture(QtConcurrent::run([path] { return readregularfile(path, swfmovie::largestmovie); }));
+        offthread::run(
+            this, [path] { return readregularfile(path, swfmovie::largestmovie); },
+            [this](const regularfile &file) {
+                if (file.ok)
+                    arrived(file.bytes);
+                else
+                    fail(file.error);
+            });
         return;
     }
     if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
@@ -258,10 +255,8 @@ movieload::movieload(int serial, const QString &text, netpolicy *network,
 movieload::~movieload()
 {
     registry().remove(number);
-    // Work not yet started is skipped; work under way runs out on its own
-    // copy and its result is dropped with the watcher.
-    for (QFutureWatcherBase *work : findChildren<QFutureWatcherBase *>(Qt::FindDirectChildrenOnly))
-        work->cancel();
+    // Work off the thread not yet started is skipped; work under way runs out
+    // on its own copy and its result is dropped.
     // A fetch still running is a child: it goes with this load and leaves nothing.
     for (const waiting &w : std::as_const(jobs))
         if (w.job)
@@ -348,25 +343,23 @@ void movieload::startpreparing()
         return;
     const bool loop = loopnow ? loopnow() : false;
     const QString innerurl = flashhost::movieurl(number, true).toString();
-    // The task owns its copy of the bytes and knows nothing of this object.
-    auto *watcher = new QFutureWatcher<swfmovie::prepared>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        result = watcher->result();
-        watcher->deleteLater();
-        ispreparing = false;
-        isprepared = true;
-        if (!result.readable) {
-            fail(result.note);
-            return;
-        }
-        const QPointer<movieload> alive(this);
-        emit prepared(result.how, result.framecount, result.framerate);
-        if (alive)
-            answer();
-    });
-    watcher->setFuture(QtConcurrent::run([bytes = std::exchange(raw, {}), loop, innerurl] {
-        return swfmovie::prepare(bytes, loop, innerurl);
-    }));
+    // The work owns its copy of the bytes and knows nothing of this object.
+    offthread::run(
+        this,
+        [bytes = std::exchange(raw, {}), loop, innerurl] { return swfmovie::prepare(bytes, loop, innerurl); },
+        [this](const swfmovie::prepared &done) {
+            result = done;
+            ispreparing = false;
+            isprepared = true;
+            if (!result.readable) {
+                fail(result.note);
+                return;
+            }
+            const QPointer<movieload> alive(this);
+            emit prepared(result.how, result.framecount, result.framerate);
+            if (alive)
+                answer();
+        });
 }
 
 // ---------------------------------------------------------------- page

@@ -1,7 +1,9 @@
 #include "catalogue/catalogue.h"
+#include "library/database.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
@@ -179,18 +181,17 @@ private slots:
     void albumitemsbyidlist_data();
     void albumitemsbyidlist();
     void findalbumbypic();
+    void missingcatalogue_data();
     void missingcatalogue();
 
 private:
     QTemporaryDir fixture;
-    QTemporaryDir empty;
     QString startdir;
 };
 
 void tst_catalogue::initTestCase()
 {
     QVERIFY(fixture.isValid());
-    QVERIFY(empty.isValid());
     QVERIFY(makecatalogue(fixture.filePath(QStringLiteral("Data.db"))));
     startdir = QDir::currentPath();
 }
@@ -225,7 +226,7 @@ QList<ContentItem> wholecategory(const QString &dir)
             q.addBindValue(dir);
             q.exec();
             while (q.next())
-                rows.append(catalogue::readitem(q));
+                rows.append(database::readitem(q));
         }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("whole"));
@@ -501,9 +502,23 @@ void tst_catalogue::knownurlsonathread()
     QVERIFY(catalogue::knownurls({}).isEmpty());
 }
 
+void tst_catalogue::missingcatalogue_data()
+{
+    QTest::addColumn<QString>("maker");
+    QTest::newRow("no file") << QString();
+    QTest::newRow("a folder") << "mkdir";
+    // Opened, it would hold the window in its first read for good.
+    QTest::newRow("a named pipe") << "mkfifo";
+}
+
 void tst_catalogue::missingcatalogue()
 {
-    QVERIFY(QDir::setCurrent(empty.path()));
+    QFETCH(QString, maker);
+    QTemporaryDir place;
+    QVERIFY(QDir::setCurrent(place.path()));
+    if (!maker.isEmpty())
+        QCOMPARE(QProcess::execute(maker, {QStringLiteral("Data.db")}), 0);
+    const QStringList there = QDir(place.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 
     QVERIFY(catalogue::readdirectory().isEmpty());
     int delivered = 0;
@@ -519,9 +534,12 @@ void tst_catalogue::missingcatalogue()
     QVERIFY(!catalogue::searchitems(QStringLiteral("Song")).has_value());
     QVERIFY(!catalogue::albumitems(QStringLiteral("101,103")).has_value());
     QCOMPARE(catalogue::findalbum(album.pic).dir, 0);
+    QVERIFY(!catalogue::readrows(catalogue::searchstatement, {QStringLiteral("%Song%")}, nullptr, {},
+                                 [](const QSqlQuery &) { return true; })
+                 .opened);
 
     // Nothing is created in its place.
-    QCOMPARE(QDir(empty.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(place.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System), there);
 }
 
 QTEST_GUILESS_MAIN(tst_catalogue)

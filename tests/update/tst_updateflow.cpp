@@ -98,6 +98,7 @@ private slots:
     void failures();
     void programs_data();
     void programs();
+    void changedbeforeswap();
     void deletedwhilerunning();
     void hiddencheck_data();
     void hiddencheck();
@@ -488,6 +489,32 @@ void tst_updateflow::programs()
         QVERIFY(popups().isEmpty());
     }
     // The program is left alone until the swap.
+    QCOMPARE(readall(program).size(), 20000 + 32);
+}
+
+void tst_updateflow::changedbeforeswap()
+{
+    // "确定" checks the program once more, off the window's thread: one
+    // changed since its first check is removed and never swapped in.
+    const QByteArray bytes(50000, 'p');
+    serveprogram(bytes, releasesignature::signprogram(bytes, QStringLiteral("1.0.0.1"), privatekey));
+    QVERIFY(writefile(served(QStringLiteral("/versionnew.txt")), "1.0.0.1"));
+    threadupdatewidget *d = dialog(true);
+    QSignalSpy offered(d, &threadupdatewidget::confirmoffered);
+    QSignalSpy failed(d, &threadupdatewidget::failed);
+    d->run();
+    QVERIFY(offered.wait(20000));
+    const QString tmp = selfupdate::downloadpath(program);
+    QVERIFY(writefile(tmp, bytes + 'x'));
+    button(d, "confirm")->click();
+    // Pressed again while the check runs: one check, one message.
+    button(d, "confirm")->click();
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(d->currentstage(), threadupdatewidget::stage::failed);
+    QCOMPARE(d->statustext(), threadupdatewidget::problemtext());
+    QVERIFY(!QFile::exists(tmp));
+    QCOMPARE(popups().size(), 1);
     QCOMPARE(readall(program).size(), 20000 + 32);
 }
 

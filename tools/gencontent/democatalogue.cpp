@@ -1,5 +1,5 @@
 #include "democatalogue.h"
-#include "library/sqlitehandle.h"
+#include "library/database.h"
 
 #include <QDate>
 #include <QFile>
@@ -559,7 +559,7 @@ bool writedatadb(const QString &path, const democatalogue &catalogue, bool withn
                 if (!q.exec())
                     return fail(QStringLiteral("insert directory"), q.lastError());
             }
-            if (sqlite3 *handle = samelibraryhandle(db)) {
+            if (sqlite3 *handle = database::samelibraryhandle(db)) {
                 const QString failure = insertnative(handle, catalogue, withnewer);
                 if (!failure.isEmpty())
                     return fail(QStringLiteral("insert data"), QSqlError(failure));
