@@ -92,7 +92,7 @@ ContentItem readitem(const QSqlQuery &query)
 {
     ContentItem item;
     item.dir = query.value(0).toInt();
-    item.cat = query.value(1).toInt();
+    item.cat = kindfromstored(query.value(1).toInt());
     item.name = query.value(2).toString();
     item.point = query.value(3).toInt();
     item.time = query.value(4).toString();
@@ -151,7 +151,7 @@ bool summarise(const QList<directoryentry> &entries, int pagesize,
             if (numeric && tails.contains(number)) {
                 const tail &last = tails[number];
                 summary.count = last.count;
-                summary.cat = last.cat;
+                summary.cat = kindfromstored(last.cat);
                 summary.dir = last.dir;
                 if (run(query, pagestatement, {dir, qint64(0), qint64(pagesize)}))
                     summary.firstpage = readitems(query);
@@ -233,12 +233,12 @@ QSet<QString> knownurls(const QStringList &urls)
     return known;
 }
 
-int findcat(const QString &url)
+std::optional<itemkind> findcat(const QString &url)
 {
-    int cat = -1;
+    std::optional<itemkind> cat;
     withcatalogue(defaultconnection(), true, [&](QSqlQuery &query) {
         if (run(query, QStringLiteral("select cat from data where url=?"), {url}) && query.next())
-            cat = query.value(0).toInt();
+            cat = kindfromstored(query.value(0).toInt());
     });
     return cat;
 }

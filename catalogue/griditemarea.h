@@ -54,7 +54,7 @@ public:
     int currentpage = 1;
     int pagecount = 0;
     int pagesize = 20;
-    int cat = 0;
+    itemkind cat = itemkind::track;
     int dir = 0;
     int pageindex = 0;
     QGridLayout *gridlayout = nullptr;

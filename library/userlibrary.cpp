@@ -125,7 +125,7 @@ bool write(const char *what, const QString &sql, const QVariantList &values)
 ContentItem readitem(const QSqlQuery &query, bool withpath)
 {
     return ContentItem{query.value(0).toInt(),
-                       query.value(1).toInt(),
+                       kindfromstored(query.value(1).toInt()),
                        query.value(2).toString(),
                        query.value(3).toInt(),
                        query.value(4).toString(),
@@ -399,11 +399,11 @@ bool iscollected(const QString &url)
     return hasrow(QStringLiteral("select * from collect where url=?"), url);
 }
 
-bool addcollect(int dir, int cat, const QString &name, int point, const QString &time,
+bool addcollect(int dir, itemkind cat, const QString &name, int point, const QString &time,
                 const QString &url, const QString &pic)
 {
     return write("adding a favourite", QStringLiteral("insert into collect(dir,cat,name,point,time,url,pic) values(?,?,?,?,?,?,?)"),
-                 {dir, cat, text(name), point, text(time), text(url), text(pic)});
+                 {dir, storedkind(cat), text(name), point, text(time), text(url), text(pic)});
 }
 
 bool removecollect(const QString &url)
@@ -432,11 +432,11 @@ ContentItem finddownload(const QString &url)
     });
 }
 
-bool adddownload(int dir, int cat, const QString &name, int point, const QString &time,
+bool adddownload(int dir, itemkind cat, const QString &name, int point, const QString &time,
                  const QString &url, const QString &pic, const QString &path)
 {
     return write("adding a download", QStringLiteral("insert into download(dir,cat,name,point,time,url,pic,path) values(?,?,?,?,?,?,?,?)"),
-                 {dir, cat, text(name), point, text(time), text(url), text(pic), text(path)});
+                 {dir, storedkind(cat), text(name), point, text(time), text(url), text(pic), text(path)});
 }
 
 bool removedownload(const QString &url)

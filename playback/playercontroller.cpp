@@ -146,8 +146,8 @@ void playercontroller::startcurrent(startkind kind)
         return;
     }
 
-    const int kindofitem = facts.kind(key);
-    if (kindofitem == 0) {
+    const std::optional<itemkind> kindofitem = facts.kind(key);
+    if (kindofitem == itemkind::track) {
         startaudio(row, kind);
         return;
     }
@@ -162,7 +162,7 @@ void playercontroller::startcurrent(startkind kind)
         }
         source = address.toString(QUrl::FullyEncoded);
     }
-    emit controlsenabled(kindofitem != 3);
+    emit controlsenabled(kindofitem != itemkind::game);
     startmovie(source, kind);
 }
 

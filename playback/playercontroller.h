@@ -1,9 +1,12 @@
 #pragma once
 
+#include "library/itemkind.h"
+
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QTimer;
 
@@ -53,8 +56,9 @@ public:
 // What the catalogue and the user library say about a row's key.
 struct itemfacts
 {
-    // Catalogue kind; 0 audio, 3 games, anything else a movie.
-    std::function<int(const QString &key)> kind;
+    // Catalogue kind, none for a key the catalogue does not hold: tracks
+    // play as audio, games without the transport; anything else is a movie.
+    std::function<std::optional<itemkind>(const QString &key)> kind;
     std::function<bool(const QString &key)> collected;
     // The downloaded copy's path, empty when there is none.
     std::function<QString(const QString &key)> downloaded;

@@ -50,7 +50,7 @@ const QString track = QStringLiteral("/mp3/101.mp3");
 // from playing.
 const QString longtrack = QStringLiteral("/mp3/102.mp3");
 
-ContentItem catalogueitem(int cat, const QString &name, const QString &url)
+ContentItem catalogueitem(itemkind cat, const QString &name, const QString &url)
 {
     ContentItem item;
     item.dir = 9;
@@ -181,13 +181,13 @@ void tst_playbackflow::initTestCase()
     QVERIFY(QDir::setCurrent(home.path()));
     // With an album category, whose page the start fills once the
     // catalogue has been read.
-    QVERIFY(writecatalogue({{9, 1, QStringLiteral("tongyaohead")}, {232, 4, QStringLiteral("daquanhead")}},
-                           QList<ContentItem>{catalogueitem(1, QStringLiteral("短片"), shortmovie),
-                                              catalogueitem(1, QStringLiteral("长片"), longmovie),
-                                              catalogueitem(1, QStringLiteral("末片"), lastmovie),
-                                              catalogueitem(0, QStringLiteral("小铃铛"), track),
-                                              catalogueitem(0, QStringLiteral("长铃铛"), longtrack)}
-                               + makeitems(232, 4, 2)));
+    QVERIFY(writecatalogue({{9, itemkind::song, QStringLiteral("tongyaohead")}, {232, itemkind::album, QStringLiteral("daquanhead")}},
+                           QList<ContentItem>{catalogueitem(itemkind::song, QStringLiteral("短片"), shortmovie),
+                                              catalogueitem(itemkind::song, QStringLiteral("长片"), longmovie),
+                                              catalogueitem(itemkind::song, QStringLiteral("末片"), lastmovie),
+                                              catalogueitem(itemkind::track, QStringLiteral("小铃铛"), track),
+                                              catalogueitem(itemkind::track, QStringLiteral("长铃铛"), longtrack)}
+                               + makeitems(232, itemkind::album, 2)));
     QVERIFY(QDir().mkdir(QStringLiteral("cache")));
     // What the audio player shows in the Flash control, as installed.
     QFile placeholder(uivideo::placeholdermovie());
@@ -433,7 +433,7 @@ void tst_playbackflow::localmovieatstartstaysinfront()
     // The catalogue arrives and fills the album page behind the player.
     WAIT_VERIFY(w->categoriesready(), loadtimeout);
     QCOMPARE(w->mainpages()->currentIndex(), int(Widget::videopage));
-    QCOMPARE(w->audioplayer()->itemstext, makeitems(232, 4, 2).constLast().url);
+    QCOMPARE(w->audioplayer()->itemstext, makeitems(232, itemkind::album, 2).constLast().url);
 
     // And the movie plays there: its frames go on.
     flashcontrol *flash = w->playerpage()->flash;

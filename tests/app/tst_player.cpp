@@ -50,9 +50,9 @@ void quietnoise(QtMsgType type, const QMessageLogContext &context, const QString
 const QString host = QStringLiteral("http://127.0.0.1:9");
 
 const QList<directoryrow> directory = {
-    {9, 1, "tongyaohead"},
-    {10, 1, "yingwenhead"},
-    {12, 3, "yizhihead"},
+    {9, itemkind::song, "tongyaohead"},
+    {10, itemkind::song, "yingwenhead"},
+    {12, itemkind::game, "yizhihead"},
 };
 
 // Category 10 is the big one, queued whole by a song click.
@@ -61,8 +61,8 @@ constexpr int bigcategory = 5000;
 // Songs /swf/9/1..3.swf, games /swf/12/1..2.swf, tracks /mp3/1..2.mp3.
 QList<ContentItem> fixtureitems()
 {
-    QList<ContentItem> items = makeitems(9, 1, 3) + makeitems(12, 3, 2) + makeitems(10, 1, bigcategory);
-    QList<ContentItem> tracks = makeitems(200, 0, 2);
+    QList<ContentItem> items = makeitems(9, itemkind::song, 3) + makeitems(12, itemkind::game, 2) + makeitems(10, itemkind::song, bigcategory);
+    QList<ContentItem> tracks = makeitems(200, itemkind::track, 2);
     for (int i = 0; i < tracks.size(); ++i) {
         tracks[i].url = QStringLiteral("/mp3/%1.mp3").arg(i + 1);
         tracks[i].name = QStringLiteral("儿歌 %1").arg(i + 1);
@@ -213,7 +213,7 @@ void tst_player::downloadedcopyfirst()
 {
     userlibrary::createuserdb();
     const QString path = QDir::current().filePath(QStringLiteral("download/儿歌/名字'1.swf"));
-    QVERIFY(userlibrary::adddownload(9, 1, "名字", 9001, "t", "/swf/9/1.swf", "/pic/9/1.png", path));
+    QVERIFY(userlibrary::adddownload(9, itemkind::song, "名字", 9001, "t", "/swf/9/1.swf", "/pic/9/1.png", path));
     Widget w;
     uivideo *list = w.playerpage();
     fill(list, {"/swf/9/1.swf", "/swf/9/2.swf"});
@@ -741,7 +741,7 @@ void tst_player::bigcategorypersists()
     // the category fills in around it in catalogue order, and the whole list
     // comes back in that order at the next start.
     QStringList keys;
-    for (const ContentItem &item : makeitems(10, 1, bigcategory))
+    for (const ContentItem &item : makeitems(10, itemkind::song, bigcategory))
         keys.append(item.url);
     {
         Widget w;

@@ -94,11 +94,11 @@ QTemporaryDir *home = nullptr;
 // Directory rows as the start-up reads them, ordered by kind; "hanguohead" is
 // missing on purpose.
 const QList<directoryrow> directory = {
-    {5, 1, "sunnyleafhead"}, {9, 1, "tongyaohead"},   {10, 1, "yingwenhead"},   {11, 1, "dongmanhead"},
-    {34, 1, "liuxinhead"},   {6, 2, "tonghuahead"},   {7, 2, "yuyanhead"},      {8, 2, "shuiqianhead"},
-    {15, 2, "chengyuhead"},  {12, 3, "yizhihead"},    {13, 3, "huanzhuanghead"}, {32, 3, "tiansehead"},
-    {33, 3, "shizihead"},    {35, 3, "zhaochahead"},  {232, 4, "daquanhead"},   {233, 4, "eryuehead"},
-    {234, 4, "ershihead"},
+    {5, itemkind::song, "sunnyleafhead"}, {9, itemkind::song, "tongyaohead"},   {10, itemkind::song, "yingwenhead"},   {11, itemkind::song, "dongmanhead"},
+    {34, itemkind::song, "liuxinhead"},   {6, itemkind::story, "tonghuahead"},   {7, itemkind::story, "yuyanhead"},      {8, itemkind::story, "shuiqianhead"},
+    {15, itemkind::story, "chengyuhead"},  {12, itemkind::game, "yizhihead"},    {13, itemkind::game, "huanzhuanghead"}, {32, itemkind::game, "tiansehead"},
+    {33, itemkind::game, "shizihead"},    {35, itemkind::game, "zhaochahead"},  {232, itemkind::album, "daquanhead"},   {233, itemkind::album, "eryuehead"},
+    {234, itemkind::album, "ershihead"},
 };
 
 QString toolpicture(const QString &tool)
@@ -205,7 +205,7 @@ void tst_widget::initTestCase()
     QVERIFY(QDir::setCurrent(home->path()));
     QList<ContentItem> items;
     for (const directoryrow &row : directory)
-        items += makeitems(row.dir, row.cat == 4 ? 4 : row.cat, 3);
+        items += makeitems(row.dir, row.cat, 3);
     QVERIFY(writecatalogue(directory, items));
     QVERIFY(QDir().mkdir("cache"));
 }
@@ -424,10 +424,10 @@ void tst_widget::switchpagemodes()
 
     Widget w;
     if (rows && mode == 1)
-        QVERIFY(userlibrary::addcollect(5, 1, "Song", 1, "t", "/swf/fav.swf", "/pic/fav.png"));
+        QVERIFY(userlibrary::addcollect(5, itemkind::song, "Song", 1, "t", "/swf/fav.swf", "/pic/fav.png"));
     if (rows && mode == 2) {
         ContentItem item;
-        item.cat = 1;
+        item.cat = itemkind::song;
         item.name = QStringLiteral("Song");
         item.url = QStringLiteral("/swf/down.swf");
         w.downloadspage()->queuetask(item);

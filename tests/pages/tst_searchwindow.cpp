@@ -48,7 +48,7 @@ void quietmasks(QtMsgType type, const QMessageLogContext &context, const QString
 }
 
 const QList<directoryrow> directory = {
-    {5, 1, "sunnyleafhead"}, {6, 2, "tonghuahead"}, {12, 3, "yizhihead"}, {232, 4, "daquanhead"},
+    {5, itemkind::song, "sunnyleafhead"}, {6, itemkind::story, "tonghuahead"}, {12, itemkind::game, "yizhihead"}, {232, itemkind::album, "daquanhead"},
 };
 
 QStringList tilenames(const uisearch *page)
@@ -70,8 +70,8 @@ void tst_searchwindow::initTestCase()
         qputenv(name, "http://127.0.0.1:9");
     QVERIFY(home.isValid());
     QVERIFY(QDir::setCurrent(home.path()));
-    QList<ContentItem> items = makeitems(5, 1, 3) + makeitems(6, 2, 2) + makeitems(12, 3, 2) + makeitems(232, 4, 1);
-    ContentItem track = makeitems(40, 0, 1).constFirst();
+    QList<ContentItem> items = makeitems(5, itemkind::song, 3) + makeitems(6, itemkind::story, 2) + makeitems(12, itemkind::game, 2) + makeitems(232, itemkind::album, 1);
+    ContentItem track = makeitems(40, itemkind::track, 1).constFirst();
     track.name = QStringLiteral("小星星 track");
     items += track;
     items[0].name = QStringLiteral("小猪的歌");
@@ -95,12 +95,12 @@ void tst_searchwindow::favourites()
     w.on_shoucangbutton_clicked();
     QCOMPARE(w.mainpages()->currentIndex(), int(Widget::nocollectpage));
 
-    const QList<ContentItem> songs = makeitems(5, 1, 2);
+    const QList<ContentItem> songs = makeitems(5, itemkind::song, 2);
     for (const ContentItem &it : songs)
         QVERIFY(userlibrary::addcollect(it.dir, it.cat, it.name, it.point, it.time, it.url, it.pic));
-    const ContentItem album = makeitems(232, 4, 1).constFirst();
+    const ContentItem album = makeitems(232, itemkind::album, 1).constFirst();
     QVERIFY(userlibrary::addcollect(album.dir, album.cat, album.name, album.point, album.time, album.url, album.pic));
-    const ContentItem track = makeitems(40, 0, 1).constFirst();
+    const ContentItem track = makeitems(40, itemkind::track, 1).constFirst();
     QVERIFY(userlibrary::addcollect(track.dir, track.cat, track.name, track.point, track.time, track.url, track.pic));
 
     w.on_shoucangbutton_clicked();
@@ -182,7 +182,7 @@ void tst_searchwindow::search()
     // With more hits than a screen holds the page scrolls itself and fits
     // the window's area: the area shows neither of its bars (it hides a bar
     // on a later turn of the event loop).
-    w.searchresultspage()->fill(makeitems(7, 1, 200));
+    w.searchresultspage()->fill(makeitems(7, itemkind::song, 200));
     QTRY_VERIFY(!w.searchresultspage()->filling());
     QVERIFY(w.searchresultspage()->scrollbar(0)->isVisible());
     QScrollArea *area = w.searchresultsarea();

@@ -64,8 +64,8 @@ public:
 itemfacts fakefacts(QSet<QString> files, QMap<QString, QString> downloads = {})
 {
     itemfacts facts;
-    facts.kind = [](const QString &key) {
-        return key.startsWith("/mp3/") ? 0 : key.startsWith("/game/") ? 3 : 9;
+    facts.kind = [](const QString &key) -> std::optional<itemkind> {
+        return key.startsWith("/mp3/") ? itemkind::track : key.startsWith("/game/") ? itemkind::game : kindfromstored(9);
     };
     facts.collected = [](const QString &key) { return key == "/swf/kept.swf"; };
     facts.downloaded = [downloads](const QString &key) { return downloads.value(key); };
