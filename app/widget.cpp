@@ -709,7 +709,8 @@ void Widget::playnext() { player->playnext(); }
 void Widget::playprevious() { player->playprevious(); }
 void Widget::playselected() { player->playselected(); }
 void Widget::test(int) { player->movieready(); }
-void Widget::adplay(int mode) { player->adplay(mode); }
+// Tiles and pages ask with 0; the numbers are those of playrequest.
+void Widget::adplay(int mode) { player->adplay(static_cast<playrequest>(mode)); }
 void Widget::adtimer() { player->adtimer(); }
 
 void Widget::startprogressthread()

@@ -340,9 +340,9 @@ bool uivideo::isuserfile(int row) const
     return rowsmodel->isuserfile(row);
 }
 
-int uivideo::mode() const
+playmode uivideo::mode() const
 {
-    return playmode;
+    return chosenmode;
 }
 
 void uivideo::on_playlistbutton_clicked()
@@ -405,24 +405,24 @@ void uivideo::setmodeimage(const QString &image)
 
 void uivideo::stateseta()
 {
-    playmode = 1;
+    chosenmode = playmode::plain;
 }
 
 void uivideo::statesetb()
 {
-    playmode = 2;
+    chosenmode = playmode::singleloop;
     setmodeimage(QStringLiteral("onecircle.png"));
 }
 
 void uivideo::statesetc()
 {
-    playmode = 3;
+    chosenmode = playmode::listloop;
     setmodeimage(QStringLiteral("listcircle.png"));
 }
 
 void uivideo::statesetd()
 {
-    playmode = 4;
+    chosenmode = playmode::random;
     setmodeimage(QStringLiteral("random.png"));
 }
 
@@ -439,18 +439,18 @@ void uivideo::on_pause_clicked()
 void uivideo::on_previous_clicked()
 {
     if (rowsmodel->count() > 0)
-        emit adplayrequested(2);
+        emit adplayrequested(playrequest::previous);
 }
 
 void uivideo::on_next_clicked()
 {
     if (rowsmodel->count() > 0)
-        emit adplayrequested(3);
+        emit adplayrequested(playrequest::next);
 }
 
 void uivideo::itemplay()
 {
-    emit adplayrequested(1);
+    emit adplayrequested(playrequest::selected);
 }
 
 void uivideo::updateTime()
@@ -492,7 +492,7 @@ void uivideo::on_clean_clicked()
 
 void uivideo::on_listWidget_doubleClicked(const QModelIndex &)
 {
-    emit adplayrequested(1);
+    emit adplayrequested(playrequest::selected);
 }
 
 void uivideo::on_listWidget_customContextMenuRequested(const QPoint &)

@@ -53,7 +53,7 @@ public:
 
     flashcontrol *flash = nullptr;
     browserview *loadingview = nullptr;
-    int playmode = 3;
+    playmode chosenmode = playmode::listloop;
     QMenu *modemenu = nullptr;
     QMenu *listmenu = nullptr;
     QLabel *countdownlabel = nullptr;
@@ -88,7 +88,7 @@ public:
     QString key(int row) const override;
     QString name(int row) const override;
     bool isuserfile(int row) const override;
-    int mode() const override;
+    playmode mode() const override;
 
     // The placeholder movie shown while audio plays.
     static QString placeholdermovie();
@@ -97,7 +97,7 @@ signals:
     // Requests to the player controller, connected directly.
     void playrequested();
     void pauserequested();
-    void adplayrequested(int mode);
+    void adplayrequested(playrequest request);
     void trackended();
     // The audio player cannot play the track.
     void trackfailed();

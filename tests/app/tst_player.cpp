@@ -454,7 +454,7 @@ void tst_player::countdown()
     list->setcurrent(0);
     w.controller()->setadvertisements(true);
 
-    w.adplay(3);
+    w.adplay(int(playrequest::next));
     QVERIFY(countdowntimer(w)->isActive());
     QCOMPARE(countdowntimer(w)->interval(), 1000);
     QCOMPARE(w.mainpages()->currentIndex(), int(Widget::videopage));
