@@ -199,7 +199,7 @@ Widget::Widget(QWidget *parent)
     searcharea->setWidget(searchresults);
     searchcontent = searchresults;
     searching = new searchbar(this, ui->searchedit, searchresults, this);
-    connect(searching, &searchbar::showpage, this, [this] { switchpage(0, searchpage); });
+    connect(searching, &searchbar::showpage, this, [this] { switchpage(0, pagemode::search); });
 
     adwid = new browserview;
     connect(adwid, &browserview::TitleChange, this, &Widget::adtitlechange);
@@ -338,7 +338,7 @@ void Widget::buildcategorypages()
         if (!page)
             return;
         page->fill(summary);
-        if (page == currentcategorypage() && mainstack->currentIndex() == categorystackpage)
+        if (page == currentcategorypage() && shownmainpage() == mainpage::categorystack)
             page->refreshtiles(true);
     });
     connect(loader, &catalogueloader::summariesdone, this, [this] {
@@ -393,14 +393,14 @@ void Widget::appendtoplaylist(const QString &name, const QString &key)
     video->listmodel()->append(name, key);
 }
 
-int Widget::mainpageindex() const
+mainpage Widget::shownmainpage() const
 {
-    return mainstack->currentIndex();
+    return static_cast<mainpage>(mainstack->currentIndex());
 }
 
-void Widget::setmainpageindex(int index)
+void Widget::showmainpage(mainpage page)
 {
-    mainstack->setCurrentIndex(index);
+    mainstack->setCurrentIndex(static_cast<int>(page));
 }
 
 bool Widget::playlistrestored() const
@@ -475,7 +475,7 @@ int Widget::pageindexof(const QString &key) const
 
 void Widget::showpage(int index)
 {
-    switchpage(index, 0);
+    switchpage(index, pagemode::category);
 }
 
 void Widget::tellunavailable(const QString &)
@@ -497,35 +497,39 @@ downloadqueue *Widget::downloads()
     return downloadtasks;
 }
 
-void Widget::switchpage(int index, int mode)
+void Widget::switchpage(int index, pagemode mode)
 {
     switch (mode) {
-    case 0:
-    case 6:
-        // Mode 6 is for album pages: fresh pictures, nothing to mark.
-        mainstack->setCurrentIndex(categorystackpage);
-        if (index != 888)
+    case pagemode::category:
+    case pagemode::albumcategory:
+        // Album pages get fresh pictures, nothing to mark.
+        showmainpage(mainpage::categorystack);
+        if (index != shownpageindex)
             categorystack->setCurrentIndex(index);
         if (griditemarea *page = currentcategorypage())
-            page->refreshtiles(mode == 0);
+            page->refreshtiles(mode == pagemode::category);
         break;
-    case 1: {
+    case pagemode::favourites: {
         const QList<ContentItem> records = userlibrary::listcollect();
         if (!records.isEmpty()) {
             favourites->clear();
             favourites->fillfavourites(records);
         }
-        mainstack->setCurrentIndex(records.isEmpty() ? nocollectpage : collectpage);
+        showmainpage(records.isEmpty() ? mainpage::nocollect : mainpage::collect);
         break;
     }
-    case 2:
+    case pagemode::downloads:
         // The downloads page holds its layout and header before any row.
-        mainstack->setCurrentIndex(downcontent->children().size() > 2 ? downpage : nodownpage);
+        showmainpage(downcontent->children().size() > 2 ? mainpage::down : mainpage::nodown);
         break;
-    case 3:
-    case 4:
-    case 5:
-        mainstack->setCurrentIndex(mode);
+    case pagemode::search:
+        showmainpage(mainpage::search);
+        break;
+    case pagemode::featured:
+        showmainpage(mainpage::soft);
+        break;
+    case pagemode::player:
+        showmainpage(mainpage::video);
         break;
     default:
         break;
@@ -534,10 +538,10 @@ void Widget::switchpage(int index, int mode)
 
 void Widget::refreshpage()
 {
-    if (mainstack->currentIndex() == categorystackpage)
-        switchpage(categorystack->currentIndex(), 0);
-    else if (mainstack->currentIndex() == collectpage)
-        switchpage(0, 1);
+    if (shownmainpage() == mainpage::categorystack)
+        switchpage(categorystack->currentIndex(), pagemode::category);
+    else if (shownmainpage() == mainpage::collect)
+        switchpage(0, pagemode::favourites);
 }
 
 void Widget::on_searchedit_textEdited(const QString &text)
@@ -564,7 +568,7 @@ void Widget::setsearchedit(const QString &name)
     searching->setedit(name);
 }
 
-void Widget::navigate(const QString &tool, QWidget *group, const QString &key, int index, int mode)
+void Widget::navigate(const QString &tool, QWidget *group, const QString &key, int index, pagemode mode)
 {
     clearcategorymarks();
     if (!tool.isEmpty()) {
@@ -577,7 +581,7 @@ void Widget::navigate(const QString &tool, QWidget *group, const QString &key, i
     switchpage(index, mode);
 }
 
-void Widget::opencategory(const QString &tool, QWidget *group, const QString &key, int mode)
+void Widget::opencategory(const QString &tool, QWidget *group, const QString &key, pagemode mode)
 {
     // A page key the catalogue does not have shows the first category page.
     const QString pagekey = key + QStringLiteral("head");
@@ -586,34 +590,34 @@ void Widget::opencategory(const QString &tool, QWidget *group, const QString &ke
     navigate(tool, group, key, pagemap.value(pagekey), mode);
 }
 
-void Widget::on_jinpinbutton_clicked() { navigate(QStringLiteral("toolpage"), nullptr, QStringLiteral("jinpin"), 0, 4); }
-void Widget::on_shoucangbutton_clicked() { navigate(QString(), nullptr, QStringLiteral("shoucang"), 0, 1); }
-void Widget::on_xiazaibutton_clicked() { navigate(QStringLiteral("toolxiazai"), nullptr, QStringLiteral("xiazai"), 0, 2); }
+void Widget::on_jinpinbutton_clicked() { navigate(QStringLiteral("toolpage"), nullptr, QStringLiteral("jinpin"), 0, pagemode::featured); }
+void Widget::on_shoucangbutton_clicked() { navigate(QString(), nullptr, QStringLiteral("shoucang"), 0, pagemode::favourites); }
+void Widget::on_xiazaibutton_clicked() { navigate(QStringLiteral("toolxiazai"), nullptr, QStringLiteral("xiazai"), 0, pagemode::downloads); }
 
-void Widget::on_sunnyleafbutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("sunnyleaf"), 0); }
-void Widget::on_tongyaobutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("tongyao"), 0); }
-void Widget::on_yingwenbutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("yingwen"), 0); }
-void Widget::on_dongmanbutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("dongman"), 0); }
-void Widget::on_liuxinbutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("liuxin"), 0); }
-void Widget::on_hanguobutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("hanguo"), 0); }
-void Widget::on_tonghuabutton_clicked() { opencategory(QStringLiteral("toolgushi"), ui->gushigroup, QStringLiteral("tonghua"), 0); }
-void Widget::on_yuyanbutton_clicked() { opencategory(QStringLiteral("toolgushi"), ui->gushigroup, QStringLiteral("yuyan"), 0); }
-void Widget::on_shuiqianbutton_clicked() { opencategory(QStringLiteral("toolgushi"), ui->gushigroup, QStringLiteral("shuiqian"), 0); }
-void Widget::on_chengyubutton_clicked() { opencategory(QStringLiteral("toolgushi"), ui->gushigroup, QStringLiteral("chengyu"), 0); }
-void Widget::on_yizhibutton_clicked() { opencategory(QStringLiteral("toolyouxi"), ui->youxigroup, QStringLiteral("yizhi"), 0); }
-void Widget::on_huanzhuangbutton_clicked() { opencategory(QStringLiteral("toolyouxi"), ui->youxigroup, QStringLiteral("huanzhuang"), 0); }
-void Widget::on_tiansebutton_clicked() { opencategory(QStringLiteral("toolyouxi"), ui->youxigroup, QStringLiteral("tianse"), 0); }
-void Widget::on_shizibutton_clicked() { opencategory(QStringLiteral("toolyouxi"), ui->youxigroup, QStringLiteral("shizi"), 0); }
-void Widget::on_zhaochabutton_clicked() { opencategory(QStringLiteral("toolyouxi"), ui->youxigroup, QStringLiteral("zhaocha"), 0); }
-void Widget::on_daquanbutton_clicked() { opencategory(QStringLiteral("toolzhishi"), ui->audiogroup, QStringLiteral("daquan"), 6); }
-void Widget::on_eryuebutton_clicked() { opencategory(QStringLiteral("toolzhishi"), ui->audiogroup, QStringLiteral("eryue"), 6); }
-void Widget::on_ershibutton_clicked() { opencategory(QStringLiteral("toolzhishi"), ui->audiogroup, QStringLiteral("ershi"), 6); }
+void Widget::on_sunnyleafbutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("sunnyleaf"), pagemode::category); }
+void Widget::on_tongyaobutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("tongyao"), pagemode::category); }
+void Widget::on_yingwenbutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("yingwen"), pagemode::category); }
+void Widget::on_dongmanbutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("dongman"), pagemode::category); }
+void Widget::on_liuxinbutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("liuxin"), pagemode::category); }
+void Widget::on_hanguobutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("hanguo"), pagemode::category); }
+void Widget::on_tonghuabutton_clicked() { opencategory(QStringLiteral("toolgushi"), ui->gushigroup, QStringLiteral("tonghua"), pagemode::category); }
+void Widget::on_yuyanbutton_clicked() { opencategory(QStringLiteral("toolgushi"), ui->gushigroup, QStringLiteral("yuyan"), pagemode::category); }
+void Widget::on_shuiqianbutton_clicked() { opencategory(QStringLiteral("toolgushi"), ui->gushigroup, QStringLiteral("shuiqian"), pagemode::category); }
+void Widget::on_chengyubutton_clicked() { opencategory(QStringLiteral("toolgushi"), ui->gushigroup, QStringLiteral("chengyu"), pagemode::category); }
+void Widget::on_yizhibutton_clicked() { opencategory(QStringLiteral("toolyouxi"), ui->youxigroup, QStringLiteral("yizhi"), pagemode::category); }
+void Widget::on_huanzhuangbutton_clicked() { opencategory(QStringLiteral("toolyouxi"), ui->youxigroup, QStringLiteral("huanzhuang"), pagemode::category); }
+void Widget::on_tiansebutton_clicked() { opencategory(QStringLiteral("toolyouxi"), ui->youxigroup, QStringLiteral("tianse"), pagemode::category); }
+void Widget::on_shizibutton_clicked() { opencategory(QStringLiteral("toolyouxi"), ui->youxigroup, QStringLiteral("shizi"), pagemode::category); }
+void Widget::on_zhaochabutton_clicked() { opencategory(QStringLiteral("toolyouxi"), ui->youxigroup, QStringLiteral("zhaocha"), pagemode::category); }
+void Widget::on_daquanbutton_clicked() { opencategory(QStringLiteral("toolzhishi"), ui->audiogroup, QStringLiteral("daquan"), pagemode::albumcategory); }
+void Widget::on_eryuebutton_clicked() { opencategory(QStringLiteral("toolzhishi"), ui->audiogroup, QStringLiteral("eryue"), pagemode::albumcategory); }
+void Widget::on_ershibutton_clicked() { opencategory(QStringLiteral("toolzhishi"), ui->audiogroup, QStringLiteral("ershi"), pagemode::albumcategory); }
 
 void Widget::on_toolplay_clicked()
 {
     resettoolbuttons();
     ui->toolplay->setStyleSheet(toolstyle(QStringLiteral("toolplay"), true));
-    switchpage(0, 5);
+    switchpage(0, pagemode::player);
 }
 
 void Widget::on_toolpage_clicked()
@@ -644,7 +648,7 @@ void Widget::on_toolzhishi_clicked()
     clearcategorymarks();
     resettoolbuttons();
     ui->toolzhishi->setStyleSheet(toolstyle(QStringLiteral("toolzhishi"), true));
-    mainstack->setCurrentIndex(audiopage);
+    showmainpage(mainpage::audio);
 }
 
 void Widget::on_toolxiazai_clicked()
@@ -656,7 +660,7 @@ void Widget::gotoaudiolayer(const QString &items, const QString &image)
 {
     audio->showalbum(items, image);
     if (!fillingalbum)
-        mainstack->setCurrentIndex(audiopage);
+        showmainpage(mainpage::audio);
 }
 
 void Widget::wireplayer()
@@ -673,7 +677,7 @@ void Widget::wireplayer()
     connect(video->flash, &flashcontrol::moviefailed, player, &playercontroller::moviefailed);
     connect(video->flash, &flashcontrol::OnReadyStateChange, this, &Widget::test);
 
-    connect(player, &playercontroller::showplayer, this, [this] { mainstack->setCurrentIndex(videopage); });
+    connect(player, &playercontroller::showplayer, this, [this] { showmainpage(mainpage::video); });
     connect(player, &playercontroller::showpanel, video->controlpanel(), &QWidget::show);
     connect(player, &playercontroller::collectlook, video, &uivideo::showcollectlook);
     connect(player, &playercontroller::controlsenabled, video, &uivideo::setcontrolsenabled);
@@ -772,7 +776,7 @@ void Widget::saveplaylist()
 void Widget::playlocalfile(const QString &path)
 {
     qCInfo(playerlog).noquote() << "playing local file" << path;
-    switchpage(0, videopage);
+    switchpage(0, pagemode::player);
     // The only row, named by the file and marked as the user's own, so that
     // it plays from this machine, also after a restart.
     video->listmodel()->replacewithfile(QFileInfo(path).absoluteFilePath());
@@ -869,7 +873,7 @@ void Widget::switchfullscreen()
 bool Widget::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonRelease && watched == mainstack) {
-        if (mainstack->currentIndex() == videopage && video->count() != 1)
+        if (shownmainpage() == mainpage::video && video->count() != 1)
             video->setFocus(Qt::OtherFocusReason);
     } else if (event->type() == QEvent::MouseMove && isfullscreenmode()) {
         const QPointF global = static_cast<QMouseEvent *>(event)->globalPosition();

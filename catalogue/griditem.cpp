@@ -413,7 +413,7 @@ void griditem::leftclick()
     case itemkind::story: {
         deselectpages(host, 0, 5);
         setselected(true);
-        if (host->mainpageindex() == tilehost::categorystackpage) {
+        if (host->shownmainpage() == mainpage::categorystack) {
             // The whole category, newest first.
             // A song click queues a song category's list, a story click a story category's.
             const categoryfacts::playlistgroup wanted =
@@ -473,7 +473,7 @@ void griditem::rightclick(const QPoint &globalpos)
 
     delete menu;
     menu = new mymenu(this);
-    const bool onfavourites = host && host->mainpageindex() == tilehost::collectpage;
+    const bool onfavourites = host && host->shownmainpage() == mainpage::collect;
     auto favouriteaction = [&] {
         if (onfavourites)
             menu->addAction(tr("取消收藏"), this, &griditem::statesetc);
@@ -528,7 +528,7 @@ void griditem::statesetb()
         ++created;
     }
     if (created > 0) {
-        host->setmainpageindex(tilehost::downpage);
+        host->showmainpage(mainpage::down);
         downloadwakeevent.set();
     }
 }
@@ -555,7 +555,7 @@ void griditem::stateseta()
     tilehost *host = tilehost::current();
     if (!host)
         return;
-    if (host->mainpageindex() != tilehost::collectpage && !userlibrary::iscollected(url))
+    if (host->shownmainpage() != mainpage::collect && !userlibrary::iscollected(url))
         userlibrary::addcollect(dir, cat, name, point, time, url, pic);
     host->refreshpage();
 }
@@ -565,7 +565,7 @@ void griditem::statesetc()
     tilehost *host = tilehost::current();
     if (!host)
         return;
-    if (host->mainpageindex() == tilehost::collectpage)
+    if (host->shownmainpage() == mainpage::collect)
         userlibrary::removecollect(url);
     host->refreshpage();
 }
@@ -586,7 +586,7 @@ void griditem::on_collect_clicked()
         if (button)
             button->setIcon(QIcon(QStringLiteral(":res/panelbutton/mp3collect.png")));
         tilehost *host = tilehost::current();
-        if (host && host->mainpageindex() == tilehost::collectpage)
+        if (host && host->shownmainpage() == mainpage::collect)
             host->refreshpage();
     } else {
         userlibrary::addcollect(dir, cat, name, point, time, url, pic);

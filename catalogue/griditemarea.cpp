@@ -242,8 +242,8 @@ void griditemarea::arrived(quint64 id, bool read, const QList<ContentItem> &item
         tilehost *host = tilehost::current();
         if (!host)
             refreshtiles(true);
-        else if (host->currentcategorypage() == this && host->mainpageindex() == tilehost::categorystackpage)
-            host->showpage(888);
+        else if (host->currentcategorypage() == this && host->shownmainpage() == mainpage::categorystack)
+            host->showpage(shownpageindex);
         emit turned(shown, true);
     });
 }

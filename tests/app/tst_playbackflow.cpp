@@ -428,11 +428,11 @@ void tst_playbackflow::localmovieatstartstaysinfront()
         w->receivehandoff(path.toLocal8Bit());
     else
         w->playgivenfile(path);
-    QCOMPARE(w->mainpages()->currentIndex(), int(Widget::videopage));
+    QCOMPARE(w->shownmainpage(), mainpage::video);
 
     // The catalogue arrives and fills the album page behind the player.
     WAIT_VERIFY(w->categoriesready(), loadtimeout);
-    QCOMPARE(w->mainpages()->currentIndex(), int(Widget::videopage));
+    QCOMPARE(w->shownmainpage(), mainpage::video);
     QCOMPARE(w->audioplayer()->itemstext, makeitems(232, itemkind::album, 2).constLast().url);
 
     // And the movie plays there: its frames go on.
@@ -441,7 +441,7 @@ void tst_playbackflow::localmovieatstartstaysinfront()
     const int seen = flash->currentframe();
     QVERIFY2(webtest::waitfor([&] { return flash->currentframe() >= seen + 10; }, loadtimeout), qPrintable(flashstate(flash)));
     QCOMPARE(flash->movie(), path);
-    QCOMPARE(w->mainpages()->currentIndex(), int(Widget::videopage));
+    QCOMPARE(w->shownmainpage(), mainpage::video);
     QCOMPARE(w->playerpage()->count(), 1);
 }
 

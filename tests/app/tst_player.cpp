@@ -176,7 +176,7 @@ void tst_player::flashstart()
 
     // A game: the player page, the panel back, the transport off.
     w.play(0);
-    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::videopage));
+    QCOMPARE(w.shownmainpage(), mainpage::video);
     QVERIFY(!w.playerpage()->controlpanel()->isHidden());
     QCOMPARE(w.playerpage()->flash->movie(), host + "/swf/12/1.swf");
     QCOMPARE(w.playerpage()->flash->loop(), false);
@@ -261,7 +261,7 @@ void tst_player::audiostart()
     QCOMPARE(w.playerpage()->nowplaying->text(), QStringLiteral("当前播放：名字 /mp3/2.mp3"));
     // Across the top of the stage, clear of the playlist panel: its buttons
     // and first row are what a click there reaches.
-    w.mainpages()->setCurrentIndex(Widget::videopage);
+    w.showmainpage(mainpage::video);
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     uivideo *page = w.playerpage();
     const QRect line = page->nowplaying->geometry();
@@ -457,7 +457,7 @@ void tst_player::countdown()
     w.adplay(int(playrequest::next));
     QVERIFY(countdowntimer(w)->isActive());
     QCOMPARE(countdowntimer(w)->interval(), 1000);
-    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::videopage));
+    QCOMPARE(w.shownmainpage(), mainpage::video);
     QCOMPARE(w.playerpage()->pagestack()->currentIndex(), 1);
     QVERIFY(!w.playerpage()->countdownlabel->isHidden());
     QCOMPARE(w.playerpage()->loadingview->requestedurl(), QUrl(host + "/desk/adm/loading.html"));
@@ -680,7 +680,7 @@ void tst_player::removeandclear()
     QCOMPARE(list->count(), 0);
     // An empty playlist: play only shows the page.
     w.play(0);
-    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::videopage));
+    QCOMPARE(w.shownmainpage(), mainpage::video);
     QVERIFY(w.playerpage()->flash->movie().isEmpty());
 }
 
@@ -781,7 +781,7 @@ void tst_player::playlistpanel()
     Widget w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.switchpage(0, Widget::videopage);
+    w.switchpage(0, pagemode::player);
     QFrame *panel = w.playerpage()->playlistframe();
     QTRY_COMPARE(panel->width(), 150);
 

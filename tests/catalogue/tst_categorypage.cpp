@@ -323,9 +323,9 @@ void tst_categorypage::turnoutofview()
     QSignalSpy turned(page, &griditemarea::turned);
     QTest::mouseClick(button(page, "2"), Qt::LeftButton);
     // The user went to another page before the rows came: they stay there.
-    host->mainpage = tilehost::searchpage;
+    host->shownpage = mainpage::search;
     QVERIFY(turned.wait());
-    QCOMPARE(host->mainpage, int(tilehost::searchpage));
+    QCOMPARE(host->shownpage, mainpage::search);
     QCOMPARE(host->showpages, 0);
     QCOMPARE(page->tiles.size(), 1);
     QCOMPARE(page->tiles.first()->name, QString("Item 10-21"));

@@ -206,32 +206,32 @@ void tst_griditem::leftclick_data()
 {
     QTest::addColumn<int>("dir");
     QTest::addColumn<itemkind>("cat");
-    QTest::addColumn<int>("mainpage");
+    QTest::addColumn<mainpage>("page");
     QTest::addColumn<int>("clicked");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<int>("current");
 
     const QStringList neighbours{"/swf/77/1.swf", "/swf/77/2.swf", "/swf/77/3.swf"};
     const QStringList category{"/swf/9/9.swf", "/swf/9/2.swf", "/swf/9/1.swf"};
-    QTest::newRow("song on a category page: whole category") << 9 << itemkind::song << 0 << 2 << category << 1;
-    QTest::newRow("song not in its category list") << 9 << itemkind::song << 0 << 3 << category << -1;
-    QTest::newRow("song without a category list") << 77 << itemkind::song << 0 << 1 << QStringList() << -1;
-    QTest::newRow("story of a song list") << 9 << itemkind::story << 0 << 1 << QStringList() << -1;
-    QTest::newRow("song in search results: neighbours") << 77 << itemkind::song << 3 << 2 << neighbours << 1;
-    QTest::newRow("story on favourites: neighbours") << 77 << itemkind::story << 1 << 3 << neighbours << 2;
-    QTest::newRow("audio track: neighbours") << 77 << itemkind::track << 0 << 1 << neighbours << 0;
+    QTest::newRow("song on a category page: whole category") << 9 << itemkind::song << mainpage::categorystack << 2 << category << 1;
+    QTest::newRow("song not in its category list") << 9 << itemkind::song << mainpage::categorystack << 3 << category << -1;
+    QTest::newRow("song without a category list") << 77 << itemkind::song << mainpage::categorystack << 1 << QStringList() << -1;
+    QTest::newRow("story of a song list") << 9 << itemkind::story << mainpage::categorystack << 1 << QStringList() << -1;
+    QTest::newRow("song in search results: neighbours") << 77 << itemkind::song << mainpage::search << 2 << neighbours << 1;
+    QTest::newRow("story on favourites: neighbours") << 77 << itemkind::story << mainpage::collect << 3 << neighbours << 2;
+    QTest::newRow("audio track: neighbours") << 77 << itemkind::track << mainpage::categorystack << 1 << neighbours << 0;
 }
 
 void tst_griditem::leftclick()
 {
     QFETCH(int, dir);
     QFETCH(itemkind, cat);
-    QFETCH(int, mainpage);
+    QFETCH(mainpage, page);
     QFETCH(int, clicked);
     QFETCH(QStringList, rows);
     QFETCH(int, current);
 
-    host->mainpage = mainpage;
+    host->shownpage = page;
     host->playlists.insert(9, {{"Nine", "/swf/9/9.swf"}, {"Two", "/swf/9/2.swf"}, {"One", "/swf/9/1.swf"}});
     host->list.addItem("left over");
     const auto tiles = grid(dir, cat, 3);
@@ -300,25 +300,25 @@ void tst_griditem::rightclickselection()
 void tst_griditem::menu_data()
 {
     QTest::addColumn<itemkind>("cat");
-    QTest::addColumn<int>("mainpage");
+    QTest::addColumn<mainpage>("page");
     QTest::addColumn<QStringList>("texts");
 
-    QTest::newRow("song") << itemkind::song << 0 << QStringList{"播放", "下载", "删除下载文件", "收藏"};
-    QTest::newRow("story on favourites") << itemkind::story << 1 << QStringList{"播放", "下载", "删除下载文件", "取消收藏"};
-    QTest::newRow("game") << itemkind::game << 0 << QStringList{"开始游戏", "收藏"};
-    QTest::newRow("game on favourites") << itemkind::game << 1 << QStringList{"开始游戏", "取消收藏"};
-    QTest::newRow("audio track") << itemkind::track << 3 << QStringList{"播放", "取消收藏"};
-    QTest::newRow("album") << itemkind::album << 0 << QStringList();
-    QTest::newRow("row") << itemkind::listrow << 0 << QStringList();
+    QTest::newRow("song") << itemkind::song << mainpage::categorystack << QStringList{"播放", "下载", "删除下载文件", "收藏"};
+    QTest::newRow("story on favourites") << itemkind::story << mainpage::collect << QStringList{"播放", "下载", "删除下载文件", "取消收藏"};
+    QTest::newRow("game") << itemkind::game << mainpage::categorystack << QStringList{"开始游戏", "收藏"};
+    QTest::newRow("game on favourites") << itemkind::game << mainpage::collect << QStringList{"开始游戏", "取消收藏"};
+    QTest::newRow("audio track") << itemkind::track << mainpage::search << QStringList{"播放", "取消收藏"};
+    QTest::newRow("album") << itemkind::album << mainpage::categorystack << QStringList();
+    QTest::newRow("row") << itemkind::listrow << mainpage::categorystack << QStringList();
 }
 
 void tst_griditem::menu()
 {
     QFETCH(itemkind, cat);
-    QFETCH(int, mainpage);
+    QFETCH(mainpage, page);
     QFETCH(QStringList, texts);
 
-    host->mainpage = mainpage;
+    host->shownpage = page;
     const auto tiles = grid(9, cat, 2);
     QCOMPARE(menutexts(tiles.at(1)), texts);
 
@@ -338,24 +338,24 @@ void tst_griditem::menu()
 
 void tst_griditem::favourites_data()
 {
-    QTest::addColumn<int>("mainpage");
+    QTest::addColumn<mainpage>("page");
     QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("before");
     QTest::addColumn<bool>("after");
 
-    QTest::newRow("add on a category page") << 0 << "收藏" << false << true;
-    QTest::newRow("add twice stores once") << 0 << "收藏" << true << true;
-    QTest::newRow("remove on favourites") << 1 << "取消收藏" << true << false;
+    QTest::newRow("add on a category page") << mainpage::categorystack << "收藏" << false << true;
+    QTest::newRow("add twice stores once") << mainpage::categorystack << "收藏" << true << true;
+    QTest::newRow("remove on favourites") << mainpage::collect << "取消收藏" << true << false;
 }
 
 void tst_griditem::favourites()
 {
-    QFETCH(int, mainpage);
+    QFETCH(mainpage, page);
     QFETCH(QString, action);
     QFETCH(bool, before);
     QFETCH(bool, after);
 
-    host->mainpage = mainpage;
+    host->shownpage = page;
     griditem *tile = grid(9, itemkind::song, 1).first();
     if (before)
         QVERIFY(userlibrary::addcollect(9, itemkind::song, tile->name, 1, "2020", tile->url, tile->pic));
@@ -400,14 +400,14 @@ void tst_griditem::downloads_data()
     QTest::addColumn<QStringList>("queued");
     QTest::addColumn<QStringList>("finished");
     QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<int>("mainpage");
+    QTest::addColumn<mainpage>("page");
 
     // Tiles 1, 2 and 4 of four are selected; the menu opens on tile 2.
     const QString one = "/swf/9/1.swf", two = "/swf/9/2.swf", four = "/swf/9/4.swf";
-    QTest::newRow("selected tiles queue") << QStringList() << QStringList() << QStringList{one, two, four} << 2;
-    QTest::newRow("finished ones are left out") << QStringList() << QStringList{two} << QStringList{one, four} << 2;
-    QTest::newRow("a queued one stops the rest, no switch") << QStringList{two} << QStringList() << QStringList{two, one} << 0;
-    QTest::newRow("nothing new: page stays") << QStringList{one} << QStringList() << QStringList{one} << 0;
+    QTest::newRow("selected tiles queue") << QStringList() << QStringList() << QStringList{one, two, four} << mainpage::down;
+    QTest::newRow("finished ones are left out") << QStringList() << QStringList{two} << QStringList{one, four} << mainpage::down;
+    QTest::newRow("a queued one stops the rest, no switch") << QStringList{two} << QStringList() << QStringList{two, one} << mainpage::categorystack;
+    QTest::newRow("nothing new: page stays") << QStringList{one} << QStringList() << QStringList{one} << mainpage::categorystack;
 }
 
 void tst_griditem::downloads()
@@ -415,7 +415,7 @@ void tst_griditem::downloads()
     QFETCH(QStringList, queued);
     QFETCH(QStringList, finished);
     QFETCH(QStringList, expected);
-    QFETCH(int, mainpage);
+    QFETCH(mainpage, page);
 
     host->withqueue = true;
     host->queue.tasks = queued;
@@ -428,7 +428,7 @@ void tst_griditem::downloads()
     QTest::mouseClick(tiles.at(1), Qt::RightButton, {}, QPoint(10, 10));
     tiles.at(1)->menu->actions().at(1)->trigger();
     QCOMPARE(host->queue.tasks, expected);
-    QCOMPARE(host->mainpage, mainpage);
+    QCOMPARE(host->shownpage, page);
 }
 
 void tst_griditem::droppeddownloads()

@@ -322,7 +322,7 @@ void tst_downloadspage::queuefromtiles()
         QCOMPARE(row->state(), int(downloadtask::waiting));
     }
     QCOMPARE(urls, rows);
-    QCOMPARE(tiles->mainpage, switched ? int(tilehost::downpage) : int(tilehost::categorystackpage));
+    QCOMPARE(tiles->shownpage, switched ? mainpage::down : mainpage::categorystack);
     QCOMPARE(downloadwakeevent.wait(0), switched);
 }
 

@@ -93,7 +93,7 @@ void tst_searchwindow::favourites()
     QTRY_VERIFY(!w.favouritespage()->filling());
     QCOMPARE(w.favouritespage()->tabs()->tabText(0), QString("儿歌(0)"));
     w.on_shoucangbutton_clicked();
-    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::nocollectpage));
+    QCOMPARE(w.shownmainpage(), mainpage::nocollect);
 
     const QList<ContentItem> songs = makeitems(5, itemkind::song, 2);
     for (const ContentItem &it : songs)
@@ -104,7 +104,7 @@ void tst_searchwindow::favourites()
     QVERIFY(userlibrary::addcollect(track.dir, track.cat, track.name, track.point, track.time, track.url, track.pic));
 
     w.on_shoucangbutton_clicked();
-    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::collectpage));
+    QCOMPARE(w.shownmainpage(), mainpage::collect);
     QTRY_VERIFY(!w.favouritespage()->filling());
     QCOMPARE(tilenames(w.favouritespage()), QStringList({songs.at(0).name, songs.at(1).name, track.name}));
     QCOMPARE(w.favouritespage()->tabs()->tabText(0), QString("儿歌(2)"));
@@ -115,7 +115,7 @@ void tst_searchwindow::favourites()
     QCOMPARE(userlibrary::listcollect().size(), 4);
     QTRY_VERIFY(!w.favouritespage()->filling());
     w.favouritespage()->tiles.at(0)->statesetc();
-    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::collectpage));
+    QCOMPARE(w.shownmainpage(), mainpage::collect);
     QTRY_VERIFY(!w.favouritespage()->filling());
     QCOMPARE(tilenames(w.favouritespage()), QStringList({songs.at(1).name, track.name}));
 
@@ -130,7 +130,7 @@ void tst_searchwindow::favourites()
     // empty tabs, not the picture.
     QVERIFY(userlibrary::removecollect(songs.at(1).url));
     w.refreshpage();
-    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::collectpage));
+    QCOMPARE(w.shownmainpage(), mainpage::collect);
     QTRY_VERIFY(!w.favouritespage()->filling());
     QVERIFY(w.favouritespage()->tiles.isEmpty());
     QVERIFY(userlibrary::addcollect(songs.at(1).dir, songs.at(1).cat, songs.at(1).name, songs.at(1).point,
@@ -141,7 +141,7 @@ void tst_searchwindow::favourites()
 
     // The last favourite goes from its own menu: the empty picture.
     w.favouritespage()->tiles.at(0)->statesetc();
-    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::nocollectpage));
+    QCOMPARE(w.shownmainpage(), mainpage::nocollect);
     QVERIFY(userlibrary::listcollect().isEmpty());
 }
 
@@ -175,7 +175,7 @@ void tst_searchwindow::search()
     // Enter searches and shows page 3, also with no hits.
     edit->setText("小");
     QTest::keyClick(edit, Qt::Key_Return);
-    QTRY_COMPARE(w.mainpages()->currentIndex(), int(Widget::searchpage));
+    QTRY_COMPARE(w.shownmainpage(), mainpage::search);
     QTRY_VERIFY(!w.searchresultspage()->filling());
     QCOMPARE(w.searchresultspage()->tabs()->tabText(0), QString("儿歌(1)"));
     QCOMPARE(w.searchresultspage()->tabs()->tabText(3), QString("音频(1)"));
@@ -195,7 +195,7 @@ void tst_searchwindow::search()
     w.on_jinpinbutton_clicked();
     edit->setText("nothing like it");
     w.on_searchbutton_clicked();
-    QTRY_COMPARE(w.mainpages()->currentIndex(), int(Widget::searchpage));
+    QTRY_COMPARE(w.shownmainpage(), mainpage::search);
     QTRY_VERIFY(!w.searchresultspage()->filling());
     QVERIFY(w.searchresultspage()->tiles.isEmpty());
     QCOMPARE(w.searchresultspage()->tabs()->tabText(0), QString("儿歌(0)"));
