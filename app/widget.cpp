@@ -21,7 +21,6 @@
 #include "platform/instances.h"
 #include "platform/processwide.h"
 #include "platform/teardown.h"
-#include "playback/adcountdown.h"
 #include "playback/playercontroller.h"
 #include "playback/playlistmodel.h"
 #include "playback/playorder.h"
@@ -31,14 +30,12 @@
 #include "report/trailer.h"
 #include "update/threadupdatewidget.h"
 #include "web/browserview.h"
-#include "web/flashcontrol.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QDir>
-#include <QMediaPlayer>
 #include <QUrl>
 #include <QFileInfo>
 #include <QDebug>
@@ -253,12 +250,7 @@ Widget::Widget(QWidget *parent)
         // Pauses the movie and the audio alike.
         video->on_pause_clicked();
     };
-    hooks.stopmedia = [this] {
-        if (video->mediaobject) {
-            video->mediaobject->stop();
-            video->mediaobject->setSource(QUrl());
-        }
-    };
+    hooks.stopmedia = [this] { video->stopaudio(); };
     hooks.saveplaylist = [this] { saveplaylist(); };
     hooks.hidetray = [this] { traymenu->hideicon(); };
     closer = std::make_unique<closeflow>(QDir::currentPath(), std::move(hooks));
@@ -269,7 +261,7 @@ Widget::Widget(QWidget *parent)
         traymenu->welcome();
 
     mainstack->installEventFilter(this);
-    video->flash->installEventFilter(this);
+    video->filterflashevents(this);
 
     restoreplaylist();
     downloadsui->loaddownloads();
@@ -674,8 +666,8 @@ void Widget::wireplayer()
     connect(video, &uivideo::adplayrequested, player, &playercontroller::adplay);
     connect(video, &uivideo::trackended, player, &playercontroller::audioended);
     connect(video, &uivideo::trackfailed, player, &playercontroller::audiofailed);
-    connect(video->flash, &flashcontrol::moviefailed, player, &playercontroller::moviefailed);
-    connect(video->flash, &flashcontrol::OnReadyStateChange, this, &Widget::test);
+    connect(video, &uivideo::moviefailed, player, &playercontroller::moviefailed);
+    connect(video, &uivideo::moviestatechanged, this, &Widget::test);
 
     connect(player, &playercontroller::showplayer, this, [this] { showmainpage(mainpage::video); });
     connect(player, &playercontroller::showpanel, video->controlpanel(), &QWidget::show);
@@ -694,18 +686,9 @@ void Widget::wireplayer()
         missing->open();
     });
     connect(player, &playercontroller::unavailable, this, [this](const QString &name) { tellunavailable(name); });
-    connect(player, &playercontroller::countdownstarted, this, [this](const QString &label) {
-        video->pagestack()->setCurrentIndex(1);
-        video->loadingview->navigate(endpoints::portalhost() + adcountdown::loadingpath);
-        video->countdownlabel->setText(label);
-        video->countdownlabel->show();
-        video->countdownlabel->raise();
-    });
-    connect(player, &playercontroller::countdownlabel, video->countdownlabel, &QLabel::setText);
-    connect(player, &playercontroller::countdownended, this, [this] {
-        video->pagestack()->setCurrentIndex(0);
-        video->countdownlabel->hide();
-    });
+    connect(player, &playercontroller::countdownstarted, video, &uivideo::showcountdown);
+    connect(player, &playercontroller::countdownlabel, video, &uivideo::setcountdowntext);
+    connect(player, &playercontroller::countdownended, video, &uivideo::hidecountdown);
 }
 
 void Widget::play(int) { player->play(); }
@@ -720,13 +703,7 @@ void Widget::adtimer() { player->adtimer(); }
 void Widget::startprogressthread()
 {
     sliderthread = new threadslider(this);
-    // The thread reads the control's and the page's thread-safe state; what
-    // it reports arrives queued on the GUI thread.
-    sliderthread->setflash(video->flash);
-    uivideo *page = video;
-    sliderthread->setaudioprobe([page] { return page->audioplaying(); });
-    connect(sliderthread, &threadslider::changetime, video->timelabel(), &QLabel::setText);
-    connect(sliderthread, &threadslider::changeslider, video, &uivideo::sliderchange);
+    video->followprogress(sliderthread);
     threadslider *thread = sliderthread;
     connect(player, &playercontroller::followmovie, this, [thread](int serial) { thread->followitem(serial); });
     // The end of a movie plays the next row by the play mode.
@@ -1128,7 +1105,7 @@ void Widget::paintEvent(QPaintEvent *)
     // the pages have their rows, so the first movie starts at once.
     if (!playerpreloading) {
         playerpreloading = true;
-        QTimer::singleShot(500, video->flash, &flashcontrol::preload);
+        QTimer::singleShot(500, video, &uivideo::preloadplayer);
     }
     // The rounded mask cuts off the four corners of the frameless window.
     // Only a new size needs a new one.

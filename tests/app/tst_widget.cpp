@@ -510,7 +510,7 @@ void tst_widget::givenfileisrefusedunlessreadable()
     w.show();
     uivideo *list = w.playerpage();
     list->listmodel()->append(QStringLiteral("旧的一行"), QString());
-    const QString moviebefore = w.playerpage()->flash->movie();
+    const QString moviebefore = w.playerpage()->flash()->movie();
 
     // Twice, as from two later launches: one dialog, or none.
     w.receivehandoff(path.toLocal8Bit());
@@ -518,14 +518,14 @@ void tst_widget::givenfileisrefusedunlessreadable()
     if (played) {
         QCOMPARE(list->count(), 1);
         QCOMPARE(list->key(0), playlisttable::filekey(path));
-        QCOMPARE(w.playerpage()->flash->movie(), path);
+        QCOMPARE(w.playerpage()->flash()->movie(), path);
         QCOMPARE(shownmessages(), QStringList());
         return;
     }
     // The player is left as it was, and the user is told.
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->name(0), QStringLiteral("旧的一行"));
-    QCOMPARE(w.playerpage()->flash->movie(), moviebefore);
+    QCOMPARE(w.playerpage()->flash()->movie(), moviebefore);
     QCOMPARE(shownmessages(), QStringList{QStringLiteral("文件无法打开，请检查后重试！")});
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (auto *dialog = qobject_cast<popupdialog *>(top); dialog && dialog->isVisible())
