@@ -90,8 +90,6 @@ QWidget *picturepage(const QString &picture)
 
 } // namespace
 
-Widget *mainwindow = nullptr;
-
 Widget::Widget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::Widget)
@@ -112,7 +110,6 @@ Widget::Widget(QWidget *parent)
         move((desktop.width() - width()) / 2, (desktop.height() - height()) / 2);
     }
 
-    mainwindow = this;
     tilehost::setcurrent(this);
 
     categorymap = {
@@ -289,8 +286,6 @@ Widget::~Widget()
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     delete refusal;
     delete updater;
-    if (mainwindow == this)
-        mainwindow = nullptr;
     if (tilehost::current() == this)
         tilehost::setcurrent(nullptr);
     qApp->removeEventFilter(this);

@@ -318,6 +318,3 @@ private:
     // The one refusal on screen; later refusals bring it back to the front.
     QPointer<popupdialog> refusal;
 };
-
-// The one main window, set while it is being built.
-extern Widget *mainwindow;
