@@ -45,8 +45,10 @@ public:
     // Drops the selected look of every tile; the selection boxes stay.
     void clearselectionlook();
 
-    // "上一页", the numbered buttons, "下一页".
+    // "上一页", the numbered buttons, "下一页", and what each leads to (a
+    // page number or a paging step), whatever its label reads.
     QList<QPushButton *> pagebuttons;
+    QList<int> buttontargets;
     // The tiles of the page shown, in grid order.
     QList<griditem *> tiles;
     int itemcount = 0;
