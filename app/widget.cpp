@@ -4,6 +4,7 @@
 
 #include "app/closeflow.h"
 #include "app/dialogcloseset.h"
+#include "app/firstpaint.h"
 #include "app/hittest.h"
 #include "app/setuppage.h"
 #include "app/trayicon.h"
@@ -259,6 +260,15 @@ Widget::Widget(QWidget *parent)
 
     mainstack->installEventFilter(this);
     video->filterflashevents(this);
+
+    // The catalogue's pass and the player's page wait for the window's first
+    // paint, so they do not compete with building and mapping it.
+    connect(new firstpaint(this), &firstpaint::painted, this, [this] {
+        startsummaries();
+        // Once the window is up and the pages have their rows, the player's
+        // page and core are made ready, so the first movie starts at once.
+        QTimer::singleShot(500, video, &uivideo::preloadplayer);
+    });
 
     restoreplaylist();
     downloadsui->loaddownloads();
@@ -1094,14 +1104,6 @@ void Widget::quit()
 
 void Widget::paintEvent(QPaintEvent *)
 {
-    if (!summariesstarted)
-        QTimer::singleShot(0, this, &Widget::startsummaries);
-    // The player's page and core are made ready once the window is up and
-    // the pages have their rows, so the first movie starts at once.
-    if (!playerpreloading) {
-        playerpreloading = true;
-        QTimer::singleShot(500, video, &uivideo::preloadplayer);
-    }
     // The rounded mask cuts off the four corners of the frameless window.
     // Only a new size needs a new one.
     if (masksize != size()) {

@@ -246,7 +246,6 @@ private:
     // The start-up's press on an album tile fills the album page without
     // showing it.
     bool fillingalbum = false;
-    bool playerpreloading = false;
     void startsummaries();
     // The saved playlist, read off this thread at start-up.
     QThread *restorer = nullptr;
