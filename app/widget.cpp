@@ -4,6 +4,7 @@
 
 #include "app/closeflow.h"
 #include "app/dialogcloseset.h"
+#include "app/firstpaint.h"
 #include "app/hittest.h"
 #include "app/setuppage.h"
 #include "app/trayicon.h"
@@ -21,7 +22,6 @@
 #include "platform/instances.h"
 #include "platform/processwide.h"
 #include "platform/teardown.h"
-#include "playback/adcountdown.h"
 #include "playback/playercontroller.h"
 #include "playback/playlistmodel.h"
 #include "playback/playorder.h"
@@ -31,14 +31,12 @@
 #include "report/trailer.h"
 #include "update/threadupdatewidget.h"
 #include "web/browserview.h"
-#include "web/flashcontrol.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QDir>
-#include <QMediaPlayer>
 #include <QUrl>
 #include <QFileInfo>
 #include <QDebug>
@@ -101,8 +99,6 @@ QWidget *picturepage(const QString &picture)
 
 } // namespace
 
-Widget *mainwindow = nullptr;
-
 Widget::Widget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::Widget)
@@ -123,7 +119,6 @@ Widget::Widget(QWidget *parent)
         move((desktop.width() - width()) / 2, (desktop.height() - height()) / 2);
     }
 
-    mainwindow = this;
     tilehost::setcurrent(this);
 
     categorymap = {
@@ -207,7 +202,7 @@ Widget::Widget(QWidget *parent)
     searcharea->setWidget(searchresults);
     searchcontent = searchresults;
     searching = new searchbar(this, ui->searchedit, searchresults, this);
-    connect(searching, &searchbar::showpage, this, [this] { switchpage(0, searchpage); });
+    connect(searching, &searchbar::showpage, this, [this] { switchpage(0, pagemode::search); });
 
     adwid = new browserview;
     connect(adwid, &browserview::TitleChange, this, &Widget::adtitlechange);
@@ -261,12 +256,7 @@ Widget::Widget(QWidget *parent)
         // Pauses the movie and the audio alike.
         video->on_pause_clicked();
     };
-    hooks.stopmedia = [this] {
-        if (video->mediaobject) {
-            video->mediaobject->stop();
-            video->mediaobject->setSource(QUrl());
-        }
-    };
+    hooks.stopmedia = [this] { video->stopaudio(); };
     hooks.saveplaylist = [this] { saveplaylist(); };
     hooks.hidetray = [this] { traymenu->hideicon(); };
     closer = std::make_unique<closeflow>(QDir::currentPath(), std::move(hooks));
@@ -277,7 +267,16 @@ Widget::Widget(QWidget *parent)
         traymenu->welcome();
 
     mainstack->installEventFilter(this);
-    video->flash->installEventFilter(this);
+    video->filterflashevents(this);
+
+    // The catalogue's pass and the player's page wait for the window's first
+    // paint, so they do not compete with building and mapping it.
+    connect(new firstpaint(this), &firstpaint::painted, this, [this] {
+        startsummaries();
+        // Once the window is up and the pages have their rows, the player's
+        // page and core are made ready, so the first movie starts at once.
+        QTimer::singleShot(500, video, &uivideo::preloadplayer);
+    });
 
     restoreplaylist();
     downloadsui->loaddownloads();
@@ -304,8 +303,6 @@ Widget::~Widget()
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     delete refusal;
     delete updater;
-    if (mainwindow == this)
-        mainwindow = nullptr;
     if (tilehost::current() == this)
         tilehost::setcurrent(nullptr);
     qApp->removeEventFilter(this);
@@ -345,7 +342,7 @@ void Widget::buildcategorypages()
         if (!page)
             return;
         page->fill(summary);
-        if (page == currentcategorypage() && mainstack->currentIndex() == categorystackpage)
+        if (page == currentcategorypage() && shownmainpage() == mainpage::categorystack)
             page->refreshtiles(true);
     });
     connect(loader, &catalogueloader::summariesdone, this, [this] {
@@ -400,14 +397,14 @@ void Widget::appendtoplaylist(const QString &name, const QString &key)
     video->listmodel()->append(name, key);
 }
 
-int Widget::mainpageindex() const
+mainpage Widget::shownmainpage() const
 {
-    return mainstack->currentIndex();
+    return static_cast<mainpage>(mainstack->currentIndex());
 }
 
-void Widget::setmainpageindex(int index)
+void Widget::showmainpage(mainpage page)
 {
-    mainstack->setCurrentIndex(index);
+    mainstack->setCurrentIndex(static_cast<int>(page));
 }
 
 bool Widget::playlistrestored() const
@@ -484,7 +481,7 @@ int Widget::pageindexof(const QString &key) const
 
 void Widget::showpage(int index)
 {
-    switchpage(index, 0);
+    switchpage(index, pagemode::category);
 }
 
 void Widget::tellunavailable(const QString &)
@@ -506,35 +503,39 @@ downloadqueue *Widget::downloads()
     return downloadtasks;
 }
 
-void Widget::switchpage(int index, int mode)
+void Widget::switchpage(int index, pagemode mode)
 {
     switch (mode) {
-    case 0:
-    case 6:
-        // Mode 6 is for album pages: fresh pictures, nothing to mark.
-        mainstack->setCurrentIndex(categorystackpage);
-        if (index != 888)
+    case pagemode::category:
+    case pagemode::albumcategory:
+        // Album pages get fresh pictures, nothing to mark.
+        showmainpage(mainpage::categorystack);
+        if (index != shownpageindex)
             categorystack->setCurrentIndex(index);
         if (griditemarea *page = currentcategorypage())
-            page->refreshtiles(mode == 0);
+            page->refreshtiles(mode == pagemode::category);
         break;
-    case 1: {
+    case pagemode::favourites: {
         const QList<ContentItem> records = userlibrary::listcollect();
         if (!records.isEmpty()) {
             favourites->clear();
             favourites->fillfavourites(records);
         }
-        mainstack->setCurrentIndex(records.isEmpty() ? nocollectpage : collectpage);
+        showmainpage(records.isEmpty() ? mainpage::nocollect : mainpage::collect);
         break;
     }
-    case 2:
+    case pagemode::downloads:
         // The downloads page holds its layout and header before any row.
-        mainstack->setCurrentIndex(downcontent->children().size() > 2 ? downpage : nodownpage);
+        showmainpage(downcontent->children().size() > 2 ? mainpage::down : mainpage::nodown);
         break;
-    case 3:
-    case 4:
-    case 5:
-        mainstack->setCurrentIndex(mode);
+    case pagemode::search:
+        showmainpage(mainpage::search);
+        break;
+    case pagemode::featured:
+        showmainpage(mainpage::soft);
+        break;
+    case pagemode::player:
+        showmainpage(mainpage::video);
         break;
     default:
         break;
@@ -543,10 +544,10 @@ void Widget::switchpage(int index, int mode)
 
 void Widget::refreshpage()
 {
-    if (mainstack->currentIndex() == categorystackpage)
-        switchpage(categorystack->currentIndex(), 0);
-    else if (mainstack->currentIndex() == collectpage)
-        switchpage(0, 1);
+    if (shownmainpage() == mainpage::categorystack)
+        switchpage(categorystack->currentIndex(), pagemode::category);
+    else if (shownmainpage() == mainpage::collect)
+        switchpage(0, pagemode::favourites);
 }
 
 void Widget::on_searchedit_textEdited(const QString &text)
@@ -573,7 +574,7 @@ void Widget::setsearchedit(const QString &name)
     searching->setedit(name);
 }
 
-void Widget::navigate(const QString &tool, QWidget *group, const QString &key, int index, int mode)
+void Widget::navigate(const QString &tool, QWidget *group, const QString &key, int index, pagemode mode)
 {
     clearcategorymarks();
     if (!tool.isEmpty()) {
@@ -586,7 +587,7 @@ void Widget::navigate(const QString &tool, QWidget *group, const QString &key, i
     switchpage(index, mode);
 }
 
-void Widget::opencategory(const QString &tool, QWidget *group, const QString &key, int mode)
+void Widget::opencategory(const QString &tool, QWidget *group, const QString &key, pagemode mode)
 {
     // A page key the catalogue does not have shows the first category page.
     const QString pagekey = key + QStringLiteral("head");
@@ -595,34 +596,34 @@ void Widget::opencategory(const QString &tool, QWidget *group, const QString &ke
     navigate(tool, group, key, pagemap.value(pagekey), mode);
 }
 
-void Widget::on_jinpinbutton_clicked() { navigate(QStringLiteral("toolpage"), nullptr, QStringLiteral("jinpin"), 0, 4); }
-void Widget::on_shoucangbutton_clicked() { navigate(QString(), nullptr, QStringLiteral("shoucang"), 0, 1); }
-void Widget::on_xiazaibutton_clicked() { navigate(QStringLiteral("toolxiazai"), nullptr, QStringLiteral("xiazai"), 0, 2); }
+void Widget::on_jinpinbutton_clicked() { navigate(QStringLiteral("toolpage"), nullptr, QStringLiteral("jinpin"), 0, pagemode::featured); }
+void Widget::on_shoucangbutton_clicked() { navigate(QString(), nullptr, QStringLiteral("shoucang"), 0, pagemode::favourites); }
+void Widget::on_xiazaibutton_clicked() { navigate(QStringLiteral("toolxiazai"), nullptr, QStringLiteral("xiazai"), 0, pagemode::downloads); }
 
-void Widget::on_sunnyleafbutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("sunnyleaf"), 0); }
-void Widget::on_tongyaobutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("tongyao"), 0); }
-void Widget::on_yingwenbutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("yingwen"), 0); }
-void Widget::on_dongmanbutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("dongman"), 0); }
-void Widget::on_liuxinbutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("liuxin"), 0); }
-void Widget::on_hanguobutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("hanguo"), 0); }
-void Widget::on_tonghuabutton_clicked() { opencategory(QStringLiteral("toolgushi"), ui->gushigroup, QStringLiteral("tonghua"), 0); }
-void Widget::on_yuyanbutton_clicked() { opencategory(QStringLiteral("toolgushi"), ui->gushigroup, QStringLiteral("yuyan"), 0); }
-void Widget::on_shuiqianbutton_clicked() { opencategory(QStringLiteral("toolgushi"), ui->gushigroup, QStringLiteral("shuiqian"), 0); }
-void Widget::on_chengyubutton_clicked() { opencategory(QStringLiteral("toolgushi"), ui->gushigroup, QStringLiteral("chengyu"), 0); }
-void Widget::on_yizhibutton_clicked() { opencategory(QStringLiteral("toolyouxi"), ui->youxigroup, QStringLiteral("yizhi"), 0); }
-void Widget::on_huanzhuangbutton_clicked() { opencategory(QStringLiteral("toolyouxi"), ui->youxigroup, QStringLiteral("huanzhuang"), 0); }
-void Widget::on_tiansebutton_clicked() { opencategory(QStringLiteral("toolyouxi"), ui->youxigroup, QStringLiteral("tianse"), 0); }
-void Widget::on_shizibutton_clicked() { opencategory(QStringLiteral("toolyouxi"), ui->youxigroup, QStringLiteral("shizi"), 0); }
-void Widget::on_zhaochabutton_clicked() { opencategory(QStringLiteral("toolyouxi"), ui->youxigroup, QStringLiteral("zhaocha"), 0); }
-void Widget::on_daquanbutton_clicked() { opencategory(QStringLiteral("toolzhishi"), ui->audiogroup, QStringLiteral("daquan"), 6); }
-void Widget::on_eryuebutton_clicked() { opencategory(QStringLiteral("toolzhishi"), ui->audiogroup, QStringLiteral("eryue"), 6); }
-void Widget::on_ershibutton_clicked() { opencategory(QStringLiteral("toolzhishi"), ui->audiogroup, QStringLiteral("ershi"), 6); }
+void Widget::on_sunnyleafbutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("sunnyleaf"), pagemode::category); }
+void Widget::on_tongyaobutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("tongyao"), pagemode::category); }
+void Widget::on_yingwenbutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("yingwen"), pagemode::category); }
+void Widget::on_dongmanbutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("dongman"), pagemode::category); }
+void Widget::on_liuxinbutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("liuxin"), pagemode::category); }
+void Widget::on_hanguobutton_clicked() { opencategory(QStringLiteral("toolyinyue"), ui->yinyuegroup, QStringLiteral("hanguo"), pagemode::category); }
+void Widget::on_tonghuabutton_clicked() { opencategory(QStringLiteral("toolgushi"), ui->gushigroup, QStringLiteral("tonghua"), pagemode::category); }
+void Widget::on_yuyanbutton_clicked() { opencategory(QStringLiteral("toolgushi"), ui->gushigroup, QStringLiteral("yuyan"), pagemode::category); }
+void Widget::on_shuiqianbutton_clicked() { opencategory(QStringLiteral("toolgushi"), ui->gushigroup, QStringLiteral("shuiqian"), pagemode::category); }
+void Widget::on_chengyubutton_clicked() { opencategory(QStringLiteral("toolgushi"), ui->gushigroup, QStringLiteral("chengyu"), pagemode::category); }
+void Widget::on_yizhibutton_clicked() { opencategory(QStringLiteral("toolyouxi"), ui->youxigroup, QStringLiteral("yizhi"), pagemode::category); }
+void Widget::on_huanzhuangbutton_clicked() { opencategory(QStringLiteral("toolyouxi"), ui->youxigroup, QStringLiteral("huanzhuang"), pagemode::category); }
+void Widget::on_tiansebutton_clicked() { opencategory(QStringLiteral("toolyouxi"), ui->youxigroup, QStringLiteral("tianse"), pagemode::category); }
+void Widget::on_shizibutton_clicked() { opencategory(QStringLiteral("toolyouxi"), ui->youxigroup, QStringLiteral("shizi"), pagemode::category); }
+void Widget::on_zhaochabutton_clicked() { opencategory(QStringLiteral("toolyouxi"), ui->youxigroup, QStringLiteral("zhaocha"), pagemode::category); }
+void Widget::on_daquanbutton_clicked() { opencategory(QStringLiteral("toolzhishi"), ui->audiogroup, QStringLiteral("daquan"), pagemode::albumcategory); }
+void Widget::on_eryuebutton_clicked() { opencategory(QStringLiteral("toolzhishi"), ui->audiogroup, QStringLiteral("eryue"), pagemode::albumcategory); }
+void Widget::on_ershibutton_clicked() { opencategory(QStringLiteral("toolzhishi"), ui->audiogroup, QStringLiteral("ershi"), pagemode::albumcategory); }
 
 void Widget::on_toolplay_clicked()
 {
     resettoolbuttons();
     ui->toolplay->setStyleSheet(toolstyle(QStringLiteral("toolplay"), true));
-    switchpage(0, 5);
+    switchpage(0, pagemode::player);
 }
 
 void Widget::on_toolpage_clicked()
@@ -653,7 +654,7 @@ void Widget::on_toolzhishi_clicked()
     clearcategorymarks();
     resettoolbuttons();
     ui->toolzhishi->setStyleSheet(toolstyle(QStringLiteral("toolzhishi"), true));
-    mainstack->setCurrentIndex(audiopage);
+    showmainpage(mainpage::audio);
 }
 
 void Widget::on_toolxiazai_clicked()
@@ -665,7 +666,7 @@ void Widget::gotoaudiolayer(const QString &items, const QString &image)
 {
     audio->showalbum(items, image);
     if (!fillingalbum)
-        mainstack->setCurrentIndex(audiopage);
+        showmainpage(mainpage::audio);
 }
 
 void Widget::wireplayer()
@@ -679,10 +680,10 @@ void Widget::wireplayer()
     connect(video, &uivideo::adplayrequested, player, &playercontroller::adplay);
     connect(video, &uivideo::trackended, player, &playercontroller::audioended);
     connect(video, &uivideo::trackfailed, player, &playercontroller::audiofailed);
-    connect(video->flash, &flashcontrol::moviefailed, player, &playercontroller::moviefailed);
-    connect(video->flash, &flashcontrol::OnReadyStateChange, this, &Widget::test);
+    connect(video, &uivideo::moviefailed, player, &playercontroller::moviefailed);
+    connect(video, &uivideo::moviestatechanged, this, &Widget::test);
 
-    connect(player, &playercontroller::showplayer, this, [this] { mainstack->setCurrentIndex(videopage); });
+    connect(player, &playercontroller::showplayer, this, [this] { showmainpage(mainpage::video); });
     connect(player, &playercontroller::showpanel, video->controlpanel(), &QWidget::show);
     connect(player, &playercontroller::collectlook, video, &uivideo::showcollectlook);
     connect(player, &playercontroller::controlsenabled, video, &uivideo::setcontrolsenabled);
@@ -699,18 +700,9 @@ void Widget::wireplayer()
         missing->open();
     });
     connect(player, &playercontroller::unavailable, this, [this](const QString &name) { tellunavailable(name); });
-    connect(player, &playercontroller::countdownstarted, this, [this](const QString &label) {
-        video->pagestack()->setCurrentIndex(1);
-        video->loadingview->navigate(endpoints::portalhost() + adcountdown::loadingpath);
-        video->countdownlabel->setText(label);
-        video->countdownlabel->show();
-        video->countdownlabel->raise();
-    });
-    connect(player, &playercontroller::countdownlabel, video->countdownlabel, &QLabel::setText);
-    connect(player, &playercontroller::countdownended, this, [this] {
-        video->pagestack()->setCurrentIndex(0);
-        video->countdownlabel->hide();
-    });
+    connect(player, &playercontroller::countdownstarted, video, &uivideo::showcountdown);
+    connect(player, &playercontroller::countdownlabel, video, &uivideo::setcountdowntext);
+    connect(player, &playercontroller::countdownended, video, &uivideo::hidecountdown);
 }
 
 void Widget::play(int) { player->play(); }
@@ -718,19 +710,14 @@ void Widget::playnext() { player->playnext(); }
 void Widget::playprevious() { player->playprevious(); }
 void Widget::playselected() { player->playselected(); }
 void Widget::test(int) { player->movieready(); }
-void Widget::adplay(int mode) { player->adplay(mode); }
+// Tiles and pages ask with 0; the numbers are those of playrequest.
+void Widget::adplay(int mode) { player->adplay(static_cast<playrequest>(mode)); }
 void Widget::adtimer() { player->adtimer(); }
 
 void Widget::startprogressthread()
 {
     sliderthread = new threadslider(this);
-    // The thread reads the control's and the page's thread-safe state; what
-    // it reports arrives queued on the GUI thread.
-    sliderthread->setflash(video->flash);
-    uivideo *page = video;
-    sliderthread->setaudioprobe([page] { return page->audioplaying(); });
-    connect(sliderthread, &threadslider::changetime, video->timelabel(), &QLabel::setText);
-    connect(sliderthread, &threadslider::changeslider, video, &uivideo::sliderchange);
+    video->followprogress(sliderthread);
     threadslider *thread = sliderthread;
     connect(player, &playercontroller::followmovie, this, [thread](int serial) { thread->followitem(serial); });
     // The end of a movie plays the next row by the play mode.
@@ -780,7 +767,7 @@ void Widget::saveplaylist()
 void Widget::playlocalfile(const QString &path)
 {
     qCInfo(playerlog).noquote() << "playing local file" << path;
-    switchpage(0, videopage);
+    switchpage(0, pagemode::player);
     // The only row, named by the file and marked as the user's own, so that
     // it plays from this machine, also after a restart.
     video->listmodel()->replacewithfile(QFileInfo(path).absoluteFilePath());
@@ -877,7 +864,7 @@ void Widget::switchfullscreen()
 bool Widget::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonRelease && watched == mainstack) {
-        if (mainstack->currentIndex() == videopage && video->count() != 1)
+        if (shownmainpage() == mainpage::video && video->count() != 1)
             video->setFocus(Qt::OtherFocusReason);
     } else if (event->type() == QEvent::MouseMove && isfullscreenmode()) {
         const QPointF global = static_cast<QMouseEvent *>(event)->globalPosition();
@@ -1126,14 +1113,6 @@ void Widget::quit()
 
 void Widget::paintEvent(QPaintEvent *)
 {
-    if (!summariesstarted)
-        QTimer::singleShot(0, this, &Widget::startsummaries);
-    // The player's page and core are made ready once the window is up and
-    // the pages have their rows, so the first movie starts at once.
-    if (!playerpreloading) {
-        playerpreloading = true;
-        QTimer::singleShot(500, video->flash, &flashcontrol::preload);
-    }
     // The rounded mask cuts off the four corners of the frameless window.
     // Only a new size needs a new one.
     if (masksize != size()) {

@@ -38,6 +38,17 @@ QT_BEGIN_NAMESPACE
 namespace Ui { class Widget; }
 QT_END_NAMESPACE
 
+// How switchpage() shows a page of the main page stack.
+enum class pagemode {
+    category = 0,      // a category page with fresh thumbnails and marks
+    favourites = 1,    // the favourites read afresh, or their empty picture
+    downloads = 2,     // the downloads, or their empty picture
+    search = 3,        // the search results
+    featured = 4,      // the featured page
+    player = 5,        // the player
+    albumcategory = 6, // a category page of albums: fresh thumbnails only
+};
+
 // The program's one main window: frameless, with its own title and tool bars,
 // the category list on the left and the page stack on the right. It builds the
 // category pages from the catalogue and is what the tiles talk to.
@@ -85,8 +96,9 @@ public:
     void clearcategorymarks();
     void resettoolbuttons();
 
-    // Shows a page of the main page stack; see the modes in widget.cpp.
-    void switchpage(int index, int mode);
+    // Shows a page of the main page stack by `mode`; `index` is the category
+    // page for the category modes (shownpageindex keeps the one shown).
+    void switchpage(int index, pagemode mode);
     void switchfullscreen();
     bool isfullscreenmode() const;
 
@@ -125,8 +137,8 @@ public:
     // tilehost
     void setplaylist(const QList<playlistentry> &rows, int current) override;
     void appendtoplaylist(const QString &name, const QString &key) override;
-    int mainpageindex() const override;
-    void setmainpageindex(int index) override;
+    mainpage shownmainpage() const override;
+    void showmainpage(mainpage page) override;
     void queuecategory(int dir, const QString &url) override;
     QList<griditemarea *> categorypages() const override;
     griditemarea *currentcategorypage() const override;
@@ -234,7 +246,6 @@ private:
     // The start-up's press on an album tile fills the album page without
     // showing it.
     bool fillingalbum = false;
-    bool playerpreloading = false;
     void startsummaries();
     // The saved playlist, read off this thread at start-up.
     offthread::handle restorer;
@@ -295,8 +306,8 @@ private:
     static QString toolstyle(const QString &toolkey, bool selected);
     void opengroup(QWidget *group);
     // The common recipe of the category list entries.
-    void navigate(const QString &tool, QWidget *group, const QString &key, int index, int mode);
-    void opencategory(const QString &tool, QWidget *group, const QString &key, int mode);
+    void navigate(const QString &tool, QWidget *group, const QString &key, int index, pagemode mode);
+    void opencategory(const QString &tool, QWidget *group, const QString &key, pagemode mode);
     QScrollArea *makescrollarea(const QString &name, const QString &style, QWidget **content);
 
     trayicon *traymenu = nullptr;
@@ -306,6 +317,3 @@ private:
     // The one refusal on screen; later refusals bring it back to the front.
     QPointer<popupdialog> refusal;
 };
-
-// The one main window, set while it is being built.
-extern Widget *mainwindow;

@@ -107,7 +107,7 @@ bool summarise(const QList<directoryentry> &entries, int pagesize,
             if (numeric && tails.contains(number)) {
                 const tail &last = tails[number];
                 summary.count = last.count;
-                summary.cat = last.cat;
+                summary.cat = kindfromstored(last.cat);
                 summary.dir = last.dir;
                 if (database::exec(query, pagestatement, {dir, qint64(0), qint64(pagesize)}))
                     summary.firstpage = readitems(query);
@@ -188,12 +188,12 @@ QSet<QString> knownurls(const QStringList &urls)
     return known;
 }
 
-int findcat(const QString &url)
+std::optional<itemkind> findcat(const QString &url)
 {
-    int cat = -1;
+    std::optional<itemkind> cat;
     withcatalogue(database::defaultconnection(), true, [&](QSqlQuery &query) {
         if (database::exec(query, QStringLiteral("select cat from data where url=?"), {url}) && query.next())
-            cat = query.value(0).toInt();
+            cat = kindfromstored(query.value(0).toInt());
     });
     return cat;
 }

@@ -27,7 +27,7 @@ class QSqlQuery;
 // statement, so an apostrophe in a search word or url is just a character.
 //
 // Failures are silent: a missing or broken catalogue gives the empty result of
-// each operation (no pages, empty lists, the "error" record, kind -1).
+// each operation (no pages, empty lists, the "error" record, no kind).
 // GUI thread only, unless an operation says otherwise.
 
 // One row of the directory: a category page to build.
@@ -43,7 +43,7 @@ struct directoryentry
 struct categorysummary
 {
     int count = 0;
-    int cat = 0; // kind of the last row, newest first; 0 when empty or NULL
+    itemkind cat = itemkind::track; // kind of the last row, newest first; a track when empty or NULL
     int dir = 0; // category of that row; the page's own number when empty
     QList<ContentItem> firstpage; // up to `pagesize` rows, newest first
 };
@@ -57,8 +57,9 @@ struct albuminfo
 
 namespace catalogue {
 
-// Start-up: every directory row of kind 1 to 4, ordered by kind; rows of
-// equal kind in the order the file yields them. Connection "larch".
+// Start-up: every directory row of songs, stories, games or albums (stored
+// 1 to 4), ordered by kind; rows of equal kind in the order the file yields
+// them. Connection "larch".
 QList<directoryentry> readdirectory();
 
 // The summaries of `entries`, in order, handed one by one to `each` with the
@@ -86,9 +87,9 @@ extern const QString pagestatement;
 // record when there is none.
 ContentItem finditem(const QString &url);
 
-// The kind of the item stored under `url` (a NULL kind reads as 0); -1 when
-// there is none or the catalogue cannot be opened.
-int findcat(const QString &url);
+// The kind of the item stored under `url` (a NULL kind reads as a track);
+// none when there is no such item or the catalogue cannot be opened.
+std::optional<itemkind> findcat(const QString &url);
 
 // Of `urls`, those some row is stored under; empty when the catalogue cannot
 // be opened. On a connection of its own, so any thread may ask.

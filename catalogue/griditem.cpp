@@ -55,7 +55,7 @@ void deselectpages(tilehost *host, int first, int last)
 
 } // namespace
 
-griditem::griditem(int dir, int cat, const QString &name, int point, const QString &time, const QString &url,
+griditem::griditem(int dir, itemkind cat, const QString &name, int point, const QString &time, const QString &url,
                    const QString &pic, QWidget *parent)
     : QFrame(parent)
     , dir(dir)
@@ -88,8 +88,8 @@ griditem::~griditem()
 void griditem::buildform()
 {
     switch (cat) {
-    case 1:
-    case 2:
+    case itemkind::song:
+    case itemkind::story:
         songform = new Ui::griditem;
         songform->setupUi(this);
         selectbox = songform->checkBox;
@@ -98,7 +98,7 @@ void griditem::buildform()
         caption = songform->caption;
         picture = songform->frame;
         break;
-    case 3:
+    case itemkind::game:
         gameform = new Ui::griditemf;
         gameform->setupUi(this);
         selectbox = gameform->checkBox;
@@ -107,12 +107,12 @@ void griditem::buildform()
         caption = gameform->caption;
         picture = gameform->frame;
         break;
-    case 4:
+    case itemkind::album:
         albumform = new Ui::griditema;
         albumform->setupUi(this);
         caption = albumform->label;
         break;
-    case 0:
+    case itemkind::track:
         trackform = new Ui::mp3item;
         trackform->setupUi(this);
         caption = trackform->label;
@@ -121,7 +121,7 @@ void griditem::buildform()
         connect(trackform->collect, &QPushButton::clicked, this, &griditem::on_collect_clicked);
         connect(trackform->add, &QPushButton::clicked, this, &griditem::on_add_clicked);
         break;
-    case 5:
+    case itemkind::listrow:
         rowform = new Ui::mp3griditem;
         rowform->setupUi(this);
         caption = rowform->label;
@@ -206,14 +206,14 @@ bool griditem::showitem(const ContentItem &item)
         setselected(false);
     setmarks(false, false);
     judgerow();
-    if (cat >= 1 && cat <= 4 && !isavailable()) {
+    if (haspicture(cat) && !isavailable()) {
         showfallback();
-    } else if (cat >= 1 && cat <= 4) {
+    } else if (haspicture(cat)) {
         // The previous item's picture must not stay: the cached one now, or
         // none until the loader has fetched it.
         if (QFile::exists(QStringLiteral("cache/") + cachefilename(pic)))
             setimg();
-        else if (cat == 4)
+        else if (cat == itemkind::album)
             setpicturestyle(this, QString());
         else
             setpicturestyle(picture, QString());
@@ -224,8 +224,8 @@ bool griditem::showitem(const ContentItem &item)
 void griditem::judgerow()
 {
     refused.clear();
-    // List rows (kind 5) neither play nor show a picture.
-    if (cat >= 0 && cat <= 4) {
+    // List rows neither play nor show a picture.
+    if (isplayable(cat) || cat == itemkind::album) {
         const char *field = "url";
         const QString *text = &url;
         refused = rowpathrefusal(url);
@@ -283,7 +283,7 @@ void griditem::resizeEvent(QResizeEvent *event)
 
 QUrl griditem::pictureurl() const
 {
-    if (cat < 1 || cat > 4 || !isavailable() || pic.isEmpty())
+    if (!haspicture(cat) || !isavailable() || pic.isEmpty())
         return {};
     return rowurl(endpoints::imagehost(), pic);
 }
@@ -326,17 +326,17 @@ void griditem::setmarks(bool downloaded, bool collected)
 
 void griditem::showfallback()
 {
-    if (cat == 3 && picture)
+    if (cat == itemkind::game && picture)
         setpicturestyle(picture, QStringLiteral("background-image: url(:res/toolbutton/gameorigin.png);"));
     else if (picture)
         setpicturestyle(picture, QStringLiteral("background-image: url(:res/toolbutton/origin.png);"));
-    else if (cat == 4)
+    else if (cat == itemkind::album)
         setpicturestyle(this, QStringLiteral("#griditema{border-image: url(:res/toolbutton/origin.png);}"));
 }
 
 void griditem::setimg()
 {
-    if (cat < 1 || cat > 4)
+    if (!haspicture(cat))
         return;
     if (!isavailable() || pic.isEmpty()) {
         showfallback();
@@ -350,7 +350,7 @@ void griditem::setimg()
     // Quoted: the cache names are full of '#'.
     const QString source = QStringLiteral("url(\"cache/") + file + QStringLiteral("\")");
     // A loader of a picture already shown changes nothing.
-    if (cat == 4)
+    if (cat == itemkind::album)
         setpicturestyle(this, QStringLiteral("#griditema{border-image: ") + source
                                   + QStringLiteral(";\nbackground-repeat:no-repeat;}"));
     else
@@ -409,15 +409,15 @@ void griditem::leftclick()
         return;
 
     switch (cat) {
-    case 1:
-    case 2: {
+    case itemkind::song:
+    case itemkind::story: {
         deselectpages(host, 0, 5);
         setselected(true);
-        if (host->mainpageindex() == tilehost::categorystackpage) {
+        if (host->shownmainpage() == mainpage::categorystack) {
             // The whole category, newest first.
             // A song click queues a song category's list, a story click a story category's.
             const categoryfacts::playlistgroup wanted =
-                cat == 1 ? categoryfacts::playlistgroup::songs : categoryfacts::playlistgroup::stories;
+                cat == itemkind::song ? categoryfacts::playlistgroup::songs : categoryfacts::playlistgroup::stories;
             const bool haslist = categoryfacts::groupof(dir) == wanted;
             if (haslist) {
                 // The clicked item starts at once; a big category is read
@@ -434,7 +434,7 @@ void griditem::leftclick()
         emit playmessage(0);
         break;
     }
-    case 3:
+    case itemkind::game:
         host->closeplaylistpanel();
         deselectpages(host, 10, 14);
         setselected(true);
@@ -442,12 +442,12 @@ void griditem::leftclick()
         report();
         emit playmessage(0);
         break;
-    case 0:
+    case itemkind::track:
         queueneighbours(host);
         report();
         emit playmessage(0);
         break;
-    case 4:
+    case itemkind::album:
         emit audiolayer(url, pic);
         break;
     default:
@@ -457,15 +457,15 @@ void griditem::leftclick()
 
 void griditem::rightclick(const QPoint &globalpos)
 {
-    if (cat < 0 || cat > 3)
+    if (!isplayable(cat))
         return;
     tilehost *host = tilehost::current();
 
-    if ((cat == 1 || cat == 2) && !isselected()) {
+    if ((cat == itemkind::song || cat == itemkind::story) && !isselected()) {
         for (griditem *tile : neighbours())
             tile->setselected(false);
         setselected(true);
-    } else if (cat == 3) {
+    } else if (cat == itemkind::game) {
         for (griditem *tile : neighbours())
             tile->setselected(false);
         setselected(true);
@@ -473,7 +473,7 @@ void griditem::rightclick(const QPoint &globalpos)
 
     delete menu;
     menu = new mymenu(this);
-    const bool onfavourites = host && host->mainpageindex() == tilehost::collectpage;
+    const bool onfavourites = host && host->shownmainpage() == mainpage::collect;
     auto favouriteaction = [&] {
         if (onfavourites)
             menu->addAction(tr("取消收藏"), this, &griditem::statesetc);
@@ -481,20 +481,22 @@ void griditem::rightclick(const QPoint &globalpos)
             menu->addAction(tr("收藏"), this, &griditem::stateseta);
     };
     switch (cat) {
-    case 1:
-    case 2:
+    case itemkind::song:
+    case itemkind::story:
         menu->addAction(tr("播放"), this, &griditem::statesetf);
         menu->addAction(tr("下载"), this, &griditem::statesetb);
         menu->addAction(tr("删除下载文件"), this, &griditem::statesetd);
         favouriteaction();
         break;
-    case 3:
+    case itemkind::game:
         menu->addAction(tr("开始游戏"), this, &griditem::statesetf);
         favouriteaction();
         break;
-    case 0:
+    case itemkind::track:
         menu->addAction(tr("播放"), this, &griditem::statesetf);
         menu->addAction(tr("取消收藏"), this, &griditem::statesetc);
+        break;
+    default:
         break;
     }
     menu->popup(globalpos - QPoint(2, 2));
@@ -526,7 +528,7 @@ void griditem::statesetb()
         ++created;
     }
     if (created > 0) {
-        host->setmainpageindex(tilehost::downpage);
+        host->showmainpage(mainpage::down);
         downloadwakeevent.set();
     }
 }
@@ -553,7 +555,7 @@ void griditem::stateseta()
     tilehost *host = tilehost::current();
     if (!host)
         return;
-    if (host->mainpageindex() != tilehost::collectpage && !userlibrary::iscollected(url))
+    if (host->shownmainpage() != mainpage::collect && !userlibrary::iscollected(url))
         userlibrary::addcollect(dir, cat, name, point, time, url, pic);
     host->refreshpage();
 }
@@ -563,7 +565,7 @@ void griditem::statesetc()
     tilehost *host = tilehost::current();
     if (!host)
         return;
-    if (host->mainpageindex() == tilehost::collectpage)
+    if (host->shownmainpage() == mainpage::collect)
         userlibrary::removecollect(url);
     host->refreshpage();
 }
@@ -584,7 +586,7 @@ void griditem::on_collect_clicked()
         if (button)
             button->setIcon(QIcon(QStringLiteral(":res/panelbutton/mp3collect.png")));
         tilehost *host = tilehost::current();
-        if (host && host->mainpageindex() == tilehost::collectpage)
+        if (host && host->shownmainpage() == mainpage::collect)
             host->refreshpage();
     } else {
         userlibrary::addcollect(dir, cat, name, point, time, url, pic);

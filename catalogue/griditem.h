@@ -30,7 +30,7 @@ class griditem : public QFrame
     Q_OBJECT
 
 public:
-    griditem(int dir, int cat, const QString &name, int point, const QString &time, const QString &url,
+    griditem(int dir, itemkind cat, const QString &name, int point, const QString &time, const QString &url,
              const QString &pic, QWidget *parent = nullptr);
     explicit griditem(const ContentItem &item, QWidget *parent = nullptr);
     ~griditem() override;
@@ -78,7 +78,7 @@ public:
 
     // The item's fields.
     qint32 dir = 0;
-    qint32 cat = 0;
+    itemkind cat = itemkind::track;
     QString name;
     qint32 point = 0;
     QString time;

@@ -18,9 +18,6 @@
 
 #include <utility>
 
-// The page-bar button property holding what the button leads to.
-static const char *const targetproperty = "pagetarget";
-
 const QString griditemarea::scrollbarstyle = QStringLiteral(
     "QScrollBar:vertical{\nwidth:11px;\nbackground:#ecf2f2;\nmargin:12px 0px 12px 0px;\n}\n"
     "QScrollBar::handle:vertical{\nbackground:#e1eef4;\nborder:1px solid #b9d8eb;\nmin-height:100px;\n"
@@ -96,10 +93,10 @@ QPushButton *griditemarea::addbutton(const QString &text, int value, int width, 
     button->setFixedSize(width, 28);
     button->setStyleSheet(current ? currentbuttonstyle : normalbuttonstyle);
     // What the button does is its value, whatever its label reads.
-    button->setProperty(targetproperty, value);
-    connect(button, &QPushButton::clicked, this,
-            [this, button] { changepage(button->property(targetproperty).toInt()); });
+    const int at = int(pagebuttons.size());
+    connect(button, &QPushButton::clicked, this, [this, at] { changepage(buttontargets.at(at)); });
     pagebuttons.append(button);
+    buttontargets.append(value);
     buttonbar->addWidget(button);
     return button;
 }
@@ -165,21 +162,18 @@ void griditemarea::changepage(int button)
 
 void griditemarea::markbuttons(int target)
 {
-    QList<int> numbers;
-    for (int i = 1; i + 1 < pagebuttons.size(); ++i)
-        numbers.append(pagebuttons.at(i)->property(targetproperty).toInt());
-    numbers = paging::buttonnumbers(target, pagecount, numbers);
+    const QList<int> numbers =
+        paging::buttonnumbers(target, pagecount, buttontargets.mid(1, buttontargets.size() - 2));
     for (int i = 0; i < numbers.size(); ++i) {
-        QPushButton *button = pagebuttons.at(i + 1);
         // Unchanged texts cost nothing: a new text lays the bar out again.
-        if (button->property(targetproperty).toInt() == numbers.at(i))
+        if (buttontargets.at(i + 1) == numbers.at(i))
             continue;
-        button->setText(QString::number(numbers.at(i)));
-        button->setProperty(targetproperty, numbers.at(i));
+        pagebuttons.at(i + 1)->setText(QString::number(numbers.at(i)));
+        buttontargets[i + 1] = numbers.at(i);
     }
-    for (QPushButton *button : std::as_const(pagebuttons)) {
-        const QString &style =
-            button->property(targetproperty).toInt() == target ? currentbuttonstyle : normalbuttonstyle;
+    for (int i = 0; i < pagebuttons.size(); ++i) {
+        QPushButton *button = pagebuttons.at(i);
+        const QString &style = buttontargets.at(i) == target ? currentbuttonstyle : normalbuttonstyle;
         // Only two buttons change: setting a style polishes the button again.
         if (button->styleSheet() != style)
             button->setStyleSheet(style);
@@ -242,8 +236,8 @@ void griditemarea::arrived(quint64 id, bool read, const QList<ContentItem> &item
         tilehost *host = tilehost::current();
         if (!host)
             refreshtiles(true);
-        else if (host->currentcategorypage() == this && host->mainpageindex() == tilehost::categorystackpage)
-            host->showpage(888);
+        else if (host->currentcategorypage() == this && host->shownmainpage() == mainpage::categorystack)
+            host->showpage(shownpageindex);
         emit turned(shown, true);
     });
 }

@@ -45,8 +45,10 @@ public:
     // Drops the selected look of every tile; the selection boxes stay.
     void clearselectionlook();
 
-    // "上一页", the numbered buttons, "下一页".
+    // "上一页", the numbered buttons, "下一页", and what each leads to (a
+    // page number or a paging step), whatever its label reads.
     QList<QPushButton *> pagebuttons;
+    QList<int> buttontargets;
     // The tiles of the page shown, in grid order.
     QList<griditem *> tiles;
     int itemcount = 0;
@@ -54,7 +56,7 @@ public:
     int currentpage = 1;
     int pagecount = 0;
     int pagesize = 20;
-    int cat = 0;
+    itemkind cat = itemkind::track;
     int dir = 0;
     int pageindex = 0;
     QGridLayout *gridlayout = nullptr;

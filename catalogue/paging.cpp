@@ -19,11 +19,12 @@ bool isalbumdir(int dir)
     return categoryfacts::isalbum(dir);
 }
 
-int tilesperrow(bool firstpage, int dir, int cat)
+int tilesperrow(bool firstpage, int dir, itemkind cat)
 {
     if (firstpage)
         return categoryfacts::firstpagetiles(dir);
-    return cat >= 3 ? 5 : 4;
+    // Games and every kind numbered after them take five.
+    return storedkind(cat) >= storedkind(itemkind::game) ? 5 : 4;
 }
 
 int pagetarget(int button, int currentpage, int pagecount)

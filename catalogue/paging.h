@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/itemkind.h"
+
 #include <QList>
 #include <QString>
 
@@ -19,7 +21,7 @@ bool isalbumdir(int dir);
 
 // Tiles per grid row: the first page goes by category number, later pages by
 // the kind of the category's last row.
-int tilesperrow(bool firstpage, int dir, int cat);
+int tilesperrow(bool firstpage, int dir, itemkind cat);
 
 // What a button of the page bar stands for: a page number, or one of these.
 enum step { previouspage = -1, nextpage = -2 };

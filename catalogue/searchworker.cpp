@@ -64,8 +64,8 @@ bool searchhits::append(const ContentItem &item)
         rows.last().reserve(blockrows);
     }
     rows.last().append(r);
-    if (r.cat >= 0 && r.cat < 4)
-        bykind[r.cat].append(quint32(count));
+    if (isplayable(r.cat))
+        bykind[storedkind(r.cat)].append(quint32(count));
     ++count;
     return true;
 }

@@ -27,10 +27,10 @@ public:
 
     qsizetype size() const { return count; }
     bool isEmpty() const { return count == 0; }
-    int cat(qsizetype i) const { return rowat(i).cat; }
-    // Where the hits of kind 0 to 3 are, in order: sorted on the worker, so
-    // the page need not walk a million hits.
-    QList<quint32> ofkind(int cat) const { return cat >= 0 && cat < 4 ? bykind[cat] : QList<quint32>(); }
+    itemkind cat(qsizetype i) const { return rowat(i).cat; }
+    // Where the hits of a playable kind are, in order: sorted on the worker,
+    // so the page need not walk a million hits.
+    QList<quint32> ofkind(itemkind cat) const { return isplayable(cat) ? bykind[storedkind(cat)] : QList<quint32>(); }
     // The hit unpacked (its `path` empty).
     ContentItem at(qsizetype i) const;
     // False, with nothing added, once a bound would be passed.
@@ -46,7 +46,7 @@ private:
     struct row
     {
         qint32 dir;
-        qint32 cat;
+        itemkind cat;
         qint32 point;
         // Block << textshift | offset in the block. A block holds at least
         // 768 KiB, so maxtext needs fewer than the 4,096 blocks this counts.
@@ -58,6 +58,7 @@ private:
 
     QList<QList<row>> rows;
     QList<QByteArray> text;
+    // By stored number: tracks, songs, stories, games.
     QList<quint32> bykind[4];
     qsizetype count = 0;
     qsizetype textsize = 0;

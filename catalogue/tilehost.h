@@ -24,6 +24,23 @@ public:
     virtual void droptasks(const QString &url) = 0;
 };
 
+// The main page stack's pages, by their index in it; the main window and the
+// tiles share them.
+enum class mainpage {
+    categorystack = 0, // the category pages
+    collect = 1,       // the favourites
+    down = 2,          // the downloads
+    search = 3,        // the search results
+    soft = 4,          // the featured page
+    video = 5,         // the player
+    nocollect = 6,     // the picture shown without favourites
+    nodown = 7,        // the picture shown without downloads
+    audio = 8,         // the album page
+};
+
+// The category page index that keeps the category page shown.
+inline constexpr int shownpageindex = 888;
+
 // What tiles and category pages need from the main window. The main window
 // implements it and registers itself while it exists; tests register their
 // own.
@@ -32,28 +49,14 @@ class tilehost
 public:
     virtual ~tilehost() = default;
 
-    // The main page stack's pages, by index; the main window and the tiles
-    // share them.
-    enum mainpage {
-        categorystackpage = 0,
-        collectpage = 1,
-        downpage = 2,
-        searchpage = 3,
-        softpage = 4,
-        videopage = 5,
-        nocollectpage = 6,
-        nodownpage = 7,
-        audiopage = 8,
-    };
-
     // The player's playlist, rows of (name, key): replaced as a whole by
     // `rows` with row `current` current and selected (-1: none), or one row
     // added at its end.
     virtual void setplaylist(const QList<playlistentry> &rows, int current) = 0;
     virtual void appendtoplaylist(const QString &name, const QString &key) = 0;
-    // Index of the page the main page stack shows, and a switch to another.
-    virtual int mainpageindex() const = 0;
-    virtual void setmainpageindex(int index) = 0;
+    // The page the main page stack shows, and a switch to another.
+    virtual mainpage shownmainpage() const = 0;
+    virtual void showmainpage(mainpage page) = 0;
 
     // The playlist holds the clicked item `url` of category `dir` as its one,
     // current row: once read, the whole category, newest first, is put around
@@ -66,7 +69,7 @@ public:
     // Position of the page registered under `key` ("daquanhead"), -1 if none.
     virtual int pageindexof(const QString &key) const = 0;
 
-    // Shows category page `index` (888 keeps the shown one) with fresh
+    // Shows category page `index` (shownpageindex keeps it) with fresh
     // thumbnails and marks.
     virtual void showpage(int index) = 0;
     // Shows the current page again so marks and lists follow a change.

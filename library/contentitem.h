@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/itemkind.h"
+
 #include <QPair>
 #include <QString>
 #include <QtGlobal>
@@ -8,14 +10,14 @@
 // the `data` table, which are read by position.
 struct ContentItem
 {
-    qint32 dir = 0;   // category number
-    qint32 cat = 0;   // kind: 0 audio track, 1 song, 2 story, 3 game, 4 audio album, 5 list row
+    qint32 dir = 0;                 // category number
+    itemkind cat = itemkind::track; // kind, stored as its number
     QString name;
-    qint32 point = 0; // item identifier; albums list their tracks by it
-    QString time;     // sort key, newest first
-    QString url;      // content path on the resource host; the key items are looked up by
-    QString pic;      // thumbnail path on the image host
-    QString path;     // local file: the eighth catalogue column, or a finished download
+    qint32 point = 0;               // item identifier; albums list their tracks by it
+    QString time;                   // sort key, newest first
+    QString url;                    // content path on the resource host; the key items are looked up by
+    QString pic;                    // thumbnail path on the image host
+    QString path;                   // local file: the eighth catalogue column, or a finished download
 
     // What a look-up that finds nothing returns: named "error", everything else empty.
     static ContentItem errorrecord()

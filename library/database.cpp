@@ -59,7 +59,7 @@ ContentItem readitem(const QSqlQuery &query, bool withpath)
 {
     ContentItem item;
     item.dir = query.value(0).toInt();
-    item.cat = query.value(1).toInt();
+    item.cat = kindfromstored(query.value(1).toInt());
     item.name = query.value(2).toString();
     item.point = query.value(3).toInt();
     item.time = query.value(4).toString();

@@ -6,14 +6,14 @@
 
 namespace downloadfiles {
 
-QString folderof(int cat)
+QString folderof(itemkind cat)
 {
     switch (cat) {
-    case 1:
+    case itemkind::song:
         return QStringLiteral("download/儿歌/");
-    case 2:
+    case itemkind::story:
         return QStringLiteral("download/故事/");
-    case 3:
+    case itemkind::game:
         return QStringLiteral("download/游戏/");
     default:
         return QString();
@@ -81,7 +81,7 @@ QString uniquename(const QString &folder, const QString &base)
 
 void removeleftovers()
 {
-    for (int cat = 1; cat <= 3; ++cat) {
+    for (itemkind cat : {itemkind::song, itemkind::story, itemkind::game}) {
         const QDir folder(folderof(cat));
         const QFileInfoList leftovers =
             folder.entryInfoList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/itemkind.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -7,9 +9,9 @@
 // except uniquename().
 namespace downloadfiles {
 
-// "download/儿歌/", "download/故事/" or "download/游戏/" for kinds 1 to 3,
-// relative to the working directory; empty for every other kind.
-QString folderof(int cat);
+// "download/儿歌/", "download/故事/" or "download/游戏/" for songs, stories and
+// games, relative to the working directory; empty for every other kind.
+QString folderof(itemkind cat);
 
 // A file name made from a display name that stays inside its folder and can
 // be created: '/', '\', control characters and lone surrogates become '_', a

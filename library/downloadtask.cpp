@@ -107,7 +107,7 @@ void downloadtask::startdownload()
     }
     folder = downloadfiles::folderof(record.cat);
     if (folder.isEmpty()) {
-        drop(downloadcause::cannotwrite, QStringLiteral("kind %1 has no download folder").arg(record.cat));
+        drop(downloadcause::cannotwrite, QStringLiteral("kind %1 has no download folder").arg(storedkind(record.cat)));
         return;
     }
     // A folder that cannot be made shows in the file below, with the

@@ -355,11 +355,11 @@ bool iscollected(const QString &url)
     return hasrow(QStringLiteral("select * from collect where url=?"), url);
 }
 
-bool addcollect(int dir, int cat, const QString &name, int point, const QString &time,
+bool addcollect(int dir, itemkind cat, const QString &name, int point, const QString &time,
                 const QString &url, const QString &pic)
 {
     return write("adding a favourite", QStringLiteral("insert into collect(dir,cat,name,point,time,url,pic) values(?,?,?,?,?,?,?)"),
-                 {dir, cat, text(name), point, text(time), text(url), text(pic)});
+                 {dir, storedkind(cat), text(name), point, text(time), text(url), text(pic)});
 }
 
 bool removecollect(const QString &url)
@@ -388,11 +388,11 @@ ContentItem finddownload(const QString &url)
     });
 }
 
-bool adddownload(int dir, int cat, const QString &name, int point, const QString &time,
+bool adddownload(int dir, itemkind cat, const QString &name, int point, const QString &time,
                  const QString &url, const QString &pic, const QString &path)
 {
     return write("adding a download", QStringLiteral("insert into download(dir,cat,name,point,time,url,pic,path) values(?,?,?,?,?,?,?,?)"),
-                 {dir, cat, text(name), point, text(time), text(url), text(pic), text(path)});
+                 {dir, storedkind(cat), text(name), point, text(time), text(url), text(pic), text(path)});
 }
 
 bool removedownload(const QString &url)

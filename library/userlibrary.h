@@ -41,7 +41,7 @@ bool userdbdamaged(QString *fault = nullptr);
 void replacedamaged(const QString &fault);
 
 bool iscollected(const QString &url);
-bool addcollect(int dir, int cat, const QString &name, int point, const QString &time,
+bool addcollect(int dir, itemkind cat, const QString &name, int point, const QString &time,
                 const QString &url, const QString &pic);
 // Deletes every favourite row with this url.
 bool removecollect(const QString &url);
@@ -52,7 +52,7 @@ bool isdownloaded(const QString &url);
 // The first download row for this url with its local path, or the record
 // {0, 0, "error", 0, "", "", "", ""} when there is none.
 ContentItem finddownload(const QString &url);
-bool adddownload(int dir, int cat, const QString &name, int point, const QString &time,
+bool adddownload(int dir, itemkind cat, const QString &name, int point, const QString &time,
                  const QString &url, const QString &pic, const QString &path);
 // Deletes every download row with this url (the file on disk is the caller's).
 bool removedownload(const QString &url);

@@ -94,6 +94,14 @@ void netfetch::abort()
         fail(outcome::aborted, QStringLiteral("aborted"));
 }
 
+void netfetch::setdeadline(int ms)
+{
+    if (state != outcome::running)
+        return;
+    limits.deadlinems = ms;
+    deadline.start(ms);
+}
+
 void netfetch::metadata()
 {
     if (state != outcome::running)

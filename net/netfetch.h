@@ -66,6 +66,10 @@ public:
 
     // Ends the request now; finished() follows at once.
     void abort();
+    // Ends the request as timed out `ms` from now unless it is over by then,
+    // in place of its kind's deadline (a short text need not have the half
+    // hour a program may take). Call at once after the request started.
+    void setdeadline(int ms);
 
 signals:
     void headersarrived(int status);

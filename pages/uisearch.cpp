@@ -85,16 +85,16 @@ uisearch::~uisearch()
     delete ui;
 }
 
-int uisearch::tabofkind(int cat)
+int uisearch::tabofkind(itemkind cat)
 {
     switch (cat) {
-    case 1:
+    case itemkind::song:
         return 0;
-    case 2:
+    case itemkind::story:
         return 1;
-    case 3:
+    case itemkind::game:
         return 2;
-    case 0:
+    case itemkind::track:
         return 3;
     default:
         return -1;
@@ -248,7 +248,7 @@ void uisearch::startfill(const searchhits &list, captions mode)
     // A fill on top of another adds its tiles after it.
     const qsizetype base = items.size();
     items.append(list);
-    static constexpr int kinds[] = {1, 2, 3, 0};
+    static constexpr itemkind kinds[] = {itemkind::song, itemkind::story, itemkind::game, itemkind::track};
     for (int tab = 0; tab < 4; ++tab) {
         // The hits come sorted by kind: a million of them cost nothing here.
         if (base == 0) {
@@ -462,14 +462,14 @@ griditem *uisearch::make(int tab, qsizetype number)
         connect(tile, &griditem::playmessage, this, [host](int row) { host->adplay(row); });
     if (captionmode == captions::highlighted)
         tile->setcaption(searchtext);
-    if (item.cat >= 1 && item.cat <= 3) {
+    if (ismovie(item.cat)) {
         tile->showfallback();
         tile->setStyleSheet(griditem::unselectedstyle);
         // Fetched once the tile is first painted; a tile made in the margin
         // and dropped unseen costs no thread and no request.
         unseen.insert(tile);
         tile->installEventFilter(this);
-    } else if (item.cat == 0 && captionmode == captions::plain) {
+    } else if (item.cat == itemkind::track && captionmode == captions::plain) {
         if (auto *button = qobject_cast<QPushButton *>(tile->collectbutton))
             button->setIcon(QIcon(QStringLiteral(":res/panelbutton/mp3collect2.png")));
     }

@@ -40,7 +40,7 @@ public:
     ~uisearch() override;
 
     // The tab of kind `cat`, -1 for kinds without one; tiles per row of a tab.
-    static int tabofkind(int cat);
+    static int tabofkind(itemkind cat);
     static int tilesperrow(int tab);
 
     // The term of the last search; captions highlight it.

@@ -146,8 +146,8 @@ void playercontroller::startcurrent(startkind kind)
         return;
     }
 
-    const int kindofitem = facts.kind(key);
-    if (kindofitem == 0) {
+    const std::optional<itemkind> kindofitem = facts.kind(key);
+    if (kindofitem == itemkind::track) {
         startaudio(row, kind);
         return;
     }
@@ -162,7 +162,7 @@ void playercontroller::startcurrent(startkind kind)
         }
         source = address.toString(QUrl::FullyEncoded);
     }
-    emit controlsenabled(kindofitem != 3);
+    emit controlsenabled(kindofitem != itemkind::game);
     startmovie(source, kind);
 }
 
@@ -274,7 +274,7 @@ void playercontroller::itemended(int ended, endsource from)
     if ((from == endsource::audio) != audioitem)
         return;
     endedserial = ended;
-    const int mode = rows->mode();
+    const playmode mode = rows->mode();
     const int cur = rows->current();
     const int count = rows->count();
     if (count == 0 || cur < 0 || cur >= count) {
@@ -282,7 +282,7 @@ void playercontroller::itemended(int ended, endsource from)
         return;
     }
     // The plain mode plays the list through once and stops after its last row.
-    if (mode == playorder::plain) {
+    if (mode == playmode::plain) {
         if (cur == count - 1)
             stop();
         else
@@ -313,21 +313,21 @@ void playercontroller::audiofailed()
     stop();
 }
 
-void playercontroller::adplay(int mode)
+void playercontroller::adplay(playrequest request)
 {
     pause();
-    pendingplay = mode;
+    pendingplay = request;
     countdowntimer->stop();
     pendingrow = -1;
     pendingkey.clear();
     const int count = rows->count();
     if (count > 0) {
         int row = rows->current() < 0 ? 0 : rows->current();
-        if (mode == 2 || mode == 3) {
+        if (request == playrequest::previous || request == playrequest::next) {
             const int cur = rows->current();
             const qint64 now = playorder::nowseconds();
-            row = mode == 2 ? playorder::previousrow(rows->mode(), cur, count, now)
-                            : playorder::nextrow(rows->mode(), cur, count, now);
+            row = request == playrequest::previous ? playorder::previousrow(rows->mode(), cur, count, now)
+                                                   : playorder::nextrow(rows->mode(), cur, count, now);
             pendingrow = row;
             pendingkey = rows->key(row);
         }
@@ -361,16 +361,16 @@ void playercontroller::adtimer()
     // The row named at the request, unless the playlist changed under it.
     const bool stillthere = row >= 0 && row < rows->count() && rows->key(row) == key;
     switch (pendingplay) {
-    case 1:
+    case playrequest::selected:
         playselected();
         break;
-    case 2:
+    case playrequest::previous:
         if (stillthere)
             startrow(row, startkind::previous);
         else
             playprevious();
         break;
-    case 3:
+    case playrequest::next:
         if (stillthere)
             startrow(row, startkind::next);
         else

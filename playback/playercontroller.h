@@ -1,9 +1,13 @@
 #pragma once
 
+#include "library/itemkind.h"
+#include "playback/playorder.h"
+
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QTimer;
 
@@ -47,14 +51,20 @@ public:
     // Whether the row is a file the user gave (keyed by its file: URL);
     // every other row is a catalogue row.
     virtual bool isuserfile(int row) const = 0;
-    virtual int mode() const = 0;
+    virtual playmode mode() const = 0;
 };
+
+// What a play request starts once its countdown is over: the current row,
+// the selected one, or the row before or after it by the play mode. The
+// numbers are those of the window's adplay(int).
+enum class playrequest { current = 0, selected = 1, previous = 2, next = 3 };
 
 // What the catalogue and the user library say about a row's key.
 struct itemfacts
 {
-    // Catalogue kind; 0 audio, 3 games, anything else a movie.
-    std::function<int(const QString &key)> kind;
+    // Catalogue kind, none for a key the catalogue does not hold: tracks
+    // play as audio, games without the transport; anything else is a movie.
+    std::function<std::optional<itemkind>(const QString &key)> kind;
     std::function<bool(const QString &key)> collected;
     // The downloaded copy's path, empty when there is none.
     std::function<QString(const QString &key)> downloaded;
@@ -98,8 +108,8 @@ public slots:
     void playnext();
     void playprevious();
     void playselected();
-    // Through the countdown: 0 play, 1 the selected row, 2 previous, 3 next.
-    void adplay(int mode);
+    // Through the countdown.
+    void adplay(playrequest request);
     // One step of the countdown (its timer's timeout).
     void adtimer();
     // The play button: starts a restored playlist, else resumes.
@@ -164,7 +174,7 @@ private:
     QString placeholder;
     QTimer *countdowntimer;
     int countdown = 0;
-    int pendingplay = 0;
+    playrequest pendingplay = playrequest::current;
     // The row a previous or next request moves to, chosen when it is made so
     // that the row named is the row started (and random mode picks once);
     // its key tells whether the playlist still holds it at the start.

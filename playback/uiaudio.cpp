@@ -106,7 +106,7 @@ void uiaudio::togglecollect(int row)
         userlibrary::removecollect(item.url);
         model->setcollected(item.url, false);
         tilehost *host = tilehost::current();
-        if (host && host->mainpageindex() == tilehost::collectpage)
+        if (host && host->shownmainpage() == mainpage::collect)
             host->refreshpage();
     } else if (userlibrary::addcollect(item.dir, item.cat, item.name, item.point, item.time, item.url, item.pic)) {
         model->setcollected(item.url, true);

@@ -5,6 +5,7 @@
 #include "chrome/popupdialog.h"
 #include "catalogue/catalogue.h"
 #include "library/userlibrary.h"
+#include "platform/endpoints.h"
 #include "platform/medianetwork.h"
 #include "platform/processwide.h"
 #include "platform/teardown.h"
@@ -14,6 +15,7 @@
 #include "playback/playerbackends.h"
 #include "playback/playlistmodel.h"
 #include "playback/slideritem.h"
+#include "playback/threadslider.h"
 #include "web/browserview.h"
 #include "web/flashcontrol.h"
 
@@ -67,26 +69,28 @@ uivideo::uivideo(QWidget *parent)
     // Tracks are fetched by the media framework, not the network policy:
     // it must not follow a host elsewhere.
     confinemedianetwork();
-    mediaobject = new QMediaPlayer(this);
-    audiooutput = new QAudioOutput(this);
-    mediaobject->setAudioOutput(audiooutput);
-    audioport = std::make_unique<mediaaudio>(mediaobject);
+    media = new QMediaPlayer(this);
+    output = new QAudioOutput(this);
+    media->setAudioOutput(output);
+    audioport = std::make_unique<mediaaudio>(media);
 
-    flash = new flashcontrol;
-    flash->setObjectName(QStringLiteral("flash"));
-    if (!flash->iscreated()) {
+    control = new flashcontrol;
+    control->setObjectName(QStringLiteral("flash"));
+    if (!control->iscreated()) {
         // Told once, in a window of its own (the page is not shown yet); the
         // rest of the program works without the player.
         popupdialog missing(QStringLiteral("未安装flash插件，请安装后重试！"), 1);
         missing.exec();
     }
-    movieport = std::make_unique<flashmovie>(flash);
-    loadingview = new browserview;
-    loadingview->setObjectName(QStringLiteral("loadingview"));
+    movieport = std::make_unique<flashmovie>(control);
+    connect(control, &flashcontrol::moviefailed, this, &uivideo::moviefailed);
+    connect(control, &flashcontrol::OnReadyStateChange, this, &uivideo::moviestatechanged);
+    loadingpage = new browserview;
+    loadingpage->setObjectName(QStringLiteral("loadingview"));
     // Seen only while an advertisement counts down.
-    loadingview->setdiscardwhenhidden(true);
-    ui->stackedWidget->addWidget(flash);
-    ui->stackedWidget->addWidget(loadingview);
+    loadingpage->setdiscardwhenhidden(true);
+    ui->stackedWidget->addWidget(control);
+    ui->stackedWidget->addWidget(loadingpage);
     ui->add->hide();
 
     // The playlist frame's width is what the panel toggle reads.
@@ -99,58 +103,58 @@ uivideo::uivideo(QWidget *parent)
     ui->listWidget->setModel(rowsmodel);
 
     ui->slider->setStyleSheet(sliderstyle);
-    connect(ui->slider, &slideritem::sliderdrag, this, [this](int permille) { seekflash(flash, permille); });
+    connect(ui->slider, &slideritem::sliderdrag, this, [this](int permille) { seekflash(control, permille); });
 
     // The audio seek slider sits right after the movie's slider and follows
     // the track in milliseconds.
-    seekslider = new audioslider;
-    seekslider->setObjectName(QStringLiteral("seekslider"));
-    seekslider->setFocusPolicy(Qt::NoFocus);
-    seekslider->setStyleSheet(sliderstyle);
-    seekslider->setRange(0, 0);
-    ui->horizontalLayout_2->insertWidget(8, seekslider, 1);
-    seekslider->hide();
-    connect(mediaobject, &QMediaPlayer::durationChanged, seekslider,
-            [this](qint64 duration) { seekslider->setRange(0, static_cast<int>(duration)); });
-    connect(mediaobject, &QMediaPlayer::positionChanged, seekslider, [this](qint64 position) {
-        if (!seekslider->isSliderDown()) {
-            const QSignalBlocker blocker(seekslider);
-            seekslider->setValue(static_cast<int>(position));
+    trackslider = new audioslider;
+    trackslider->setObjectName(QStringLiteral("seekslider"));
+    trackslider->setFocusPolicy(Qt::NoFocus);
+    trackslider->setStyleSheet(sliderstyle);
+    trackslider->setRange(0, 0);
+    ui->horizontalLayout_2->insertWidget(8, trackslider, 1);
+    trackslider->hide();
+    connect(media, &QMediaPlayer::durationChanged, trackslider,
+            [this](qint64 duration) { trackslider->setRange(0, static_cast<int>(duration)); });
+    connect(media, &QMediaPlayer::positionChanged, trackslider, [this](qint64 position) {
+        if (!trackslider->isSliderDown()) {
+            const QSignalBlocker blocker(trackslider);
+            trackslider->setValue(static_cast<int>(position));
         }
     });
-    connect(mediaobject, &QMediaPlayer::seekableChanged, seekslider, &QSlider::setEnabled);
+    connect(media, &QMediaPlayer::seekableChanged, trackslider, &QSlider::setEnabled);
     // A click on the groove or a drag seeks once, when the button is let go.
-    connect(seekslider, &QSlider::sliderReleased, mediaobject,
-            [this] { mediaobject->setPosition(seekslider->value()); });
-    connect(mediaobject, &QMediaPlayer::durationChanged, this, &uivideo::updateTime);
-    connect(mediaobject, &QMediaPlayer::positionChanged, this, &uivideo::updateTime);
-    connect(mediaobject, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+    connect(trackslider, &QSlider::sliderReleased, media,
+            [this] { media->setPosition(trackslider->value()); });
+    connect(media, &QMediaPlayer::durationChanged, this, &uivideo::updateTime);
+    connect(media, &QMediaPlayer::positionChanged, this, &uivideo::updateTime);
+    connect(media, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
         if (status == QMediaPlayer::EndOfMedia)
             playfinish();
     });
-    connect(mediaobject, &QMediaPlayer::playbackStateChanged, this,
+    connect(media, &QMediaPlayer::playbackStateChanged, this,
             [this](QMediaPlayer::PlaybackState state) { audiostate = state == QMediaPlayer::PlayingState; });
-    connect(mediaobject, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
+    connect(media, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
         if (error != QMediaPlayer::NoError)
             emit trackfailed();
     });
 
-    countdownlabel = new QLabel(this);
-    countdownlabel->setObjectName(QStringLiteral("countdownlabel"));
-    countdownlabel->setGeometry(0, 0, 90, 20);
-    countdownlabel->setTextFormat(Qt::RichText);
-    countdownlabel->setStyleSheet(
+    countdownline = new QLabel(this);
+    countdownline->setObjectName(QStringLiteral("countdownlabel"));
+    countdownline->setGeometry(0, 0, 90, 20);
+    countdownline->setTextFormat(Qt::RichText);
+    countdownline->setStyleSheet(
         QStringLiteral("border:1px solid #000000;background:#000000;color:#ffffff;border-radius:5px;"));
-    countdownlabel->setText(adcountdown::labeltext(adcountdown::seconds));
-    countdownlabel->hide();
+    countdownline->setText(adcountdown::labeltext(adcountdown::seconds));
+    countdownline->hide();
 
-    nowplaying = new QLabel(QStringLiteral("当前播放:"), this);
-    nowplaying->setObjectName(QStringLiteral("nowplaying"));
-    nowplaying->setAlignment(Qt::AlignCenter);
-    nowplaying->setStyleSheet(QStringLiteral("background:url(:res/panelbutton/panelbg.png);"));
+    nowplayingline = new QLabel(QStringLiteral("当前播放:"), this);
+    nowplayingline->setObjectName(QStringLiteral("nowplaying"));
+    nowplayingline->setAlignment(Qt::AlignCenter);
+    nowplayingline->setStyleSheet(QStringLiteral("background:url(:res/panelbutton/panelbg.png);"));
     QFont font(QStringLiteral("微软雅黑"), 12);
-    nowplaying->setFont(font);
-    nowplaying->hide();
+    nowplayingline->setFont(font);
+    nowplayingline->hide();
     // The stage narrows and widens with the playlist panel beside it.
     ui->stackedWidget->installEventFilter(this);
     placenowplaying();
@@ -196,6 +200,87 @@ QLabel *uivideo::timelabel() const
 QStackedWidget *uivideo::pagestack() const
 {
     return ui->stackedWidget;
+}
+
+flashcontrol *uivideo::flash() const
+{
+    return control;
+}
+
+browserview *uivideo::loadingview() const
+{
+    return loadingpage;
+}
+
+QLabel *uivideo::countdownlabel() const
+{
+    return countdownline;
+}
+
+QLabel *uivideo::nowplaying() const
+{
+    return nowplayingline;
+}
+
+QSlider *uivideo::seekslider() const
+{
+    return trackslider;
+}
+
+QMediaPlayer *uivideo::mediaobject() const
+{
+    return media;
+}
+
+QAudioOutput *uivideo::audiooutput() const
+{
+    return output;
+}
+
+void uivideo::filterflashevents(QObject *filter)
+{
+    control->installEventFilter(filter);
+}
+
+void uivideo::followprogress(threadslider *thread)
+{
+    // The thread reads the control's and the page's thread-safe state; what
+    // it reports arrives queued on the GUI thread.
+    thread->setflash(control);
+    thread->setaudioprobe([this] { return audioplaying(); });
+    connect(thread, &threadslider::changetime, ui->time, &QLabel::setText);
+    connect(thread, &threadslider::changeslider, this, &uivideo::sliderchange);
+}
+
+void uivideo::showcountdown(const QString &label)
+{
+    ui->stackedWidget->setCurrentWidget(loadingpage);
+    loadingpage->navigate(endpoints::portalhost() + adcountdown::loadingpath);
+    countdownline->setText(label);
+    countdownline->show();
+    countdownline->raise();
+}
+
+void uivideo::setcountdowntext(const QString &label)
+{
+    countdownline->setText(label);
+}
+
+void uivideo::hidecountdown()
+{
+    ui->stackedWidget->setCurrentWidget(control);
+    countdownline->hide();
+}
+
+void uivideo::stopaudio()
+{
+    media->stop();
+    media->setSource(QUrl());
+}
+
+void uivideo::preloadplayer()
+{
+    control->preload();
 }
 
 void uivideo::setrows(playlisttable rows, int current)
@@ -267,8 +352,8 @@ void uivideo::showpauselook()
 
 void uivideo::showflashmode()
 {
-    nowplaying->hide();
-    seekslider->hide();
+    nowplayingline->hide();
+    trackslider->hide();
     ui->slider->show();
     // Until the movie reports its frames, not the time of what played before.
     sliderchange(0);
@@ -277,17 +362,17 @@ void uivideo::showflashmode()
 
 void uivideo::showaudiomode(const QString &name)
 {
-    nowplaying->setText(QStringLiteral("当前播放：") + name);
-    nowplaying->show();
-    nowplaying->raise();
+    nowplayingline->setText(QStringLiteral("当前播放：") + name);
+    nowplayingline->show();
+    nowplayingline->raise();
     ui->slider->hide();
-    seekslider->show();
+    trackslider->show();
 }
 
 void uivideo::showcoming(const QString &name)
 {
-    if (!nowplaying->isHidden())
-        nowplaying->setText(QStringLiteral("即将播放：") + name);
+    if (!nowplayingline->isHidden())
+        nowplayingline->setText(QStringLiteral("即将播放：") + name);
 }
 
 void uivideo::showstopped()
@@ -344,9 +429,9 @@ bool uivideo::isuserfile(int row) const
     return rowsmodel->isuserfile(row);
 }
 
-int uivideo::mode() const
+playmode uivideo::mode() const
 {
-    return playmode;
+    return chosenmode;
 }
 
 void uivideo::on_playlistbutton_clicked()
@@ -388,8 +473,8 @@ void uivideo::on_fullscreen_clicked()
 void uivideo::on_volslider_valueChanged(int value)
 {
     const int level = volumelevel(value);
-    flash->setvolumelevel(level);
-    audiooutput->setVolume(static_cast<float>(level) / 65535.0f);
+    control->setvolumelevel(level);
+    output->setVolume(static_cast<float>(level) / 65535.0f);
 }
 
 void uivideo::on_statemenu_clicked()
@@ -409,24 +494,24 @@ void uivideo::setmodeimage(const QString &image)
 
 void uivideo::stateseta()
 {
-    playmode = 1;
+    chosenmode = playmode::plain;
 }
 
 void uivideo::statesetb()
 {
-    playmode = 2;
+    chosenmode = playmode::singleloop;
     setmodeimage(QStringLiteral("onecircle.png"));
 }
 
 void uivideo::statesetc()
 {
-    playmode = 3;
+    chosenmode = playmode::listloop;
     setmodeimage(QStringLiteral("listcircle.png"));
 }
 
 void uivideo::statesetd()
 {
-    playmode = 4;
+    chosenmode = playmode::random;
     setmodeimage(QStringLiteral("random.png"));
 }
 
@@ -443,23 +528,23 @@ void uivideo::on_pause_clicked()
 void uivideo::on_previous_clicked()
 {
     if (rowsmodel->count() > 0)
-        emit adplayrequested(2);
+        emit adplayrequested(playrequest::previous);
 }
 
 void uivideo::on_next_clicked()
 {
     if (rowsmodel->count() > 0)
-        emit adplayrequested(3);
+        emit adplayrequested(playrequest::next);
 }
 
 void uivideo::itemplay()
 {
-    emit adplayrequested(1);
+    emit adplayrequested(playrequest::selected);
 }
 
 void uivideo::updateTime()
 {
-    ui->time->setText(audiotime::text(mediaobject->position(), mediaobject->duration()));
+    ui->time->setText(audiotime::text(media->position(), media->duration()));
 }
 
 void uivideo::playfinish()
@@ -496,7 +581,7 @@ void uivideo::on_clean_clicked()
 
 void uivideo::on_listWidget_doubleClicked(const QModelIndex &)
 {
-    emit adplayrequested(1);
+    emit adplayrequested(playrequest::selected);
 }
 
 void uivideo::on_listWidget_customContextMenuRequested(const QPoint &)
@@ -568,5 +653,5 @@ void uivideo::placenowplaying()
 {
     // Over the stage only: the playlist panel's buttons and rows stay usable.
     const QRect stage = ui->stackedWidget->geometry();
-    nowplaying->setGeometry(stage.x(), stage.y(), stage.width(), 39);
+    nowplayingline->setGeometry(stage.x(), stage.y(), stage.width(), 39);
 }

@@ -22,6 +22,7 @@ class browserview;
 class flashcontrol;
 class panelframe;
 class playlistmodel;
+class threadslider;
 
 namespace Ui {
 class uivideo;
@@ -40,27 +41,39 @@ public:
     explicit uivideo(QWidget *parent = nullptr);
     ~uivideo() override;
 
-    Ui::uivideo *ui;
-
     // The form's parts the main window works with.
     QListView *playlistwidget() const;
     playlistmodel *listmodel() const;
     QFrame *playlistframe() const;
     panelframe *controlpanel() const;
     QLabel *timelabel() const;
-    // The page's own stack: 0 the Flash control, 1 the loading page.
+    // The page's own stack: the Flash control, or the loading page while an
+    // advertisement counts down.
     QStackedWidget *pagestack() const;
 
-    flashcontrol *flash = nullptr;
-    browserview *loadingview = nullptr;
-    int playmode = 3;
-    QMenu *modemenu = nullptr;
-    QMenu *listmenu = nullptr;
-    QLabel *countdownlabel = nullptr;
-    QLabel *nowplaying = nullptr;
-    QSlider *seekslider = nullptr;
-    QMediaPlayer *mediaobject = nullptr;
-    QAudioOutput *audiooutput = nullptr;
+    // What the tests look at: the Flash control, the loading page, the
+    // countdown and now-playing lines, and the audio player with its seek
+    // slider and output.
+    flashcontrol *flash() const;
+    browserview *loadingview() const;
+    QLabel *countdownlabel() const;
+    QLabel *nowplaying() const;
+    QSlider *seekslider() const;
+    QMediaPlayer *mediaobject() const;
+    QAudioOutput *audiooutput() const;
+
+    // The Flash control's events pass `filter` first.
+    void filterflashevents(QObject *filter);
+    // The progress thread follows the Flash control's frames and reads
+    // whether a track plays; its time and slider position come here.
+    void followprogress(threadslider *thread);
+    // An advertisement counts down: the stage shows the portal's loading
+    // page, with the countdown line reading `label` until it is hidden again.
+    void showcountdown(const QString &label);
+    void setcountdowntext(const QString &label);
+    void hidecountdown();
+    // Stops the track and lets go of its source (the program is ending).
+    void stopaudio();
 
     // The playlist becomes `rows`, row `current` current and selected (-1:
     // none).
@@ -88,7 +101,7 @@ public:
     QString key(int row) const override;
     QString name(int row) const override;
     bool isuserfile(int row) const override;
-    int mode() const override;
+    playmode mode() const override;
 
     // The placeholder movie shown while audio plays.
     static QString placeholdermovie();
@@ -97,13 +110,19 @@ signals:
     // Requests to the player controller, connected directly.
     void playrequested();
     void pauserequested();
-    void adplayrequested(int mode);
+    void adplayrequested(playrequest request);
     void trackended();
     // The audio player cannot play the track.
     void trackfailed();
     void fullscreenrequested();
+    // The Flash control's movie could not be played; its ready state changed.
+    void moviefailed();
+    void moviestatechanged(int state);
 
 public slots:
+    // Loads the player's page and core out of sight, so the first movie
+    // starts like a later one.
+    void preloadplayer();
     // Transport buttons, time, progress slider and mode button; off for games.
     void setcontrolsenabled(bool enabled);
     // The favourite button's look for the item that starts.
@@ -154,6 +173,18 @@ private:
     // playlist panel beside it.
     void placenowplaying();
     void setmodeimage(const QString &image);
+
+    Ui::uivideo *ui;
+    flashcontrol *control = nullptr;
+    browserview *loadingpage = nullptr;
+    playmode chosenmode = playmode::listloop;
+    QMenu *modemenu = nullptr;
+    QMenu *listmenu = nullptr;
+    QLabel *countdownline = nullptr;
+    QLabel *nowplayingline = nullptr;
+    QSlider *trackslider = nullptr;
+    QMediaPlayer *media = nullptr;
+    QAudioOutput *output = nullptr;
     std::atomic<bool> audiostate{false};
     playlistmodel *rowsmodel = nullptr;
     std::unique_ptr<moviebackend> movieport;

@@ -38,8 +38,6 @@ const QString waitingname = QStringLiteral("Data.tmp");
 
 bool networkfailure(const netfetch *f)
 {
-    if (f->property("overdue").toBool())
-        return true;
     switch (f->result()) {
     case netfetch::outcome::neterror:
     case netfetch::outcome::timedout:
@@ -129,12 +127,7 @@ netfetch *threadupdatewidget::fetch(const QString &path, qint64 maxbytes)
     netfetch *f = manager->get(netkind::update, QUrl(endpoints::updatehost() + path), this);
     if (maxbytes >= 0) {
         // A short text has a minute, not the half hour a program may take.
-        QTimer::singleShot(updatecheck::shortfilems, f, [f] {
-            if (!f->isfinished()) {
-                f->setProperty("overdue", true);
-                f->abort();
-            }
-        });
+        f->setdeadline(updatecheck::shortfilems);
         // Short texts: a longer reply is not the file asked for.
         connect(f, &netfetch::progress, f, [f, maxbytes](qint64 received, qint64) {
             if (received > maxbytes)
@@ -419,7 +412,7 @@ void threadupdatewidget::signaturechecked(const QString &target, const QByteArra
         return;
     }
     // Kept for the swap, which checks it once more.
-    setProperty("signature", signature);
+    programsignature = signature;
     qCInfo(lcupdate).noquote() << "program" << versionnew << "verified against the release key";
     offerprogram();
 }
@@ -449,7 +442,7 @@ void threadupdatewidget::confirm()
     rechecking = true;
     offthread::run(
         this,
-        [target, version = versionnew, signature = property("signature").toByteArray()] {
+        [target, version = versionnew, signature = programsignature] {
             return releasesignature::verifyprogram(target, version, signature);
         },
         [this, target](bool verified) {

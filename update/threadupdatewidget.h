@@ -119,5 +119,7 @@ private:
     bool cataloguestarted = false;
     bool cataloguedone = false;
     QString programfile;
+    // The offered program's signature, checked again just before the swap.
+    QByteArray programsignature;
     QPointer<popupdialog> question;
 };

@@ -47,8 +47,8 @@ public:
     griditemarea *page = nullptr;
     void setplaylist(const QList<playlistentry> &, int) override {}
     void appendtoplaylist(const QString &, const QString &) override {}
-    int mainpageindex() const override { return categorystackpage; }
-    void setmainpageindex(int) override {}
+    mainpage shownmainpage() const override { return mainpage::categorystack; }
+    void showmainpage(mainpage) override {}
     void queuecategory(int, const QString &) override {}
     QList<griditemarea *> categorypages() const override { return {page}; }
     griditemarea *currentcategorypage() const override { return page; }

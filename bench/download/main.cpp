@@ -102,7 +102,7 @@ figures runclient(const QString &prefix, bool scheduled)
     for (int i = 1; i <= files; ++i) {
         ContentItem item;
         item.dir = 1;
-        item.cat = 1;
+        item.cat = itemkind::song;
         item.name = QStringLiteral("大文件%1").arg(i);
         item.url = QStringLiteral("%1/%2.bin").arg(prefix).arg(i);
         page->queuetask(item);

@@ -187,7 +187,7 @@ int main(int argc, char **argv)
         demoitem item;
         item.dir = 1;
         item.filedir = 1;
-        item.cat = i == 0 ? demoitem::story : demoitem::song;
+        item.cat = i == 0 ? itemkind::story : itemkind::song;
         item.number = i + 1;
         const QByteArray bytes = moviemaker::movie(item, 42);
         QFile f(root.filePath(QStringLiteral("resource/swf/%1.swf").arg(i)));
@@ -200,7 +200,7 @@ int main(int argc, char **argv)
     demoitem longest;
     longest.dir = 1;
     longest.filedir = 1;
-    longest.cat = demoitem::game;
+    longest.cat = itemkind::game;
     longest.number = 99;
     {
         QFile f(root.filePath(QStringLiteral("resource/swf/long.swf")));

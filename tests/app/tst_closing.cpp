@@ -35,7 +35,7 @@ bool makecatalogue(const QString &folder, const QString &name, int count)
     QDir(folder).mkdir(QStringLiteral("make"));
     if (!QDir::setCurrent(folder + QStringLiteral("/make")))
         return false;
-    const bool written = writecatalogue({{1, 1, QStringLiteral("k")}}, makeitems(1, 1, count));
+    const bool written = writecatalogue({{1, itemkind::song, QStringLiteral("k")}}, makeitems(1, itemkind::song, count));
     QDir::setCurrent(here);
     return written && QFile::rename(folder + QStringLiteral("/make/Data.db"), folder + QLatin1Char('/') + name);
 }

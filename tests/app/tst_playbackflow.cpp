@@ -60,7 +60,7 @@ QString awaytrack(const QString &answer)
     return QStringLiteral("/mp3/away-%1.mp3").arg(answer);
 }
 
-ContentItem catalogueitem(int cat, const QString &name, const QString &url)
+ContentItem catalogueitem(itemkind cat, const QString &name, const QString &url)
 {
     ContentItem item;
     item.dir = 9;
@@ -243,15 +243,15 @@ void tst_playbackflow::initTestCase()
     QVERIFY(QDir::setCurrent(home.path()));
     // With an album category, whose page the start fills once the
     // catalogue has been read.
-    QList<ContentItem> items{catalogueitem(1, QStringLiteral("短片"), shortmovie),
-                             catalogueitem(1, QStringLiteral("长片"), longmovie),
-                             catalogueitem(1, QStringLiteral("末片"), lastmovie),
-                             catalogueitem(0, QStringLiteral("小铃铛"), track),
-                             catalogueitem(0, QStringLiteral("长铃铛"), longtrack)};
+    QList<ContentItem> items{catalogueitem(itemkind::song, QStringLiteral("短片"), shortmovie),
+                             catalogueitem(itemkind::song, QStringLiteral("长片"), longmovie),
+                             catalogueitem(itemkind::song, QStringLiteral("末片"), lastmovie),
+                             catalogueitem(itemkind::track, QStringLiteral("小铃铛"), track),
+                             catalogueitem(itemkind::track, QStringLiteral("长铃铛"), longtrack)};
     for (const QString &answer : awayanswers)
-        items.append(catalogueitem(0, QStringLiteral("远方"), awaytrack(answer)));
-    QVERIFY(writecatalogue({{9, 1, QStringLiteral("tongyaohead")}, {232, 4, QStringLiteral("daquanhead")}},
-                           items + makeitems(232, 4, 2)));
+        items.append(catalogueitem(itemkind::track, QStringLiteral("远方"), awaytrack(answer)));
+    QVERIFY(writecatalogue({{9, itemkind::song, QStringLiteral("tongyaohead")}, {232, itemkind::album, QStringLiteral("daquanhead")}},
+                           items + makeitems(232, itemkind::album, 2)));
     QVERIFY(QDir().mkdir(QStringLiteral("cache")));
     // What the audio player shows in the Flash control, as installed.
     QFile placeholder(uivideo::placeholdermovie());
@@ -310,13 +310,13 @@ void tst_playbackflow::movieendstartsonenext()
     QObject receiver;
     connect(w->progressthread(), &threadslider::click, &receiver, [&] { ++clicks; });
     connect(w->progressthread(), &threadslider::changetime, &receiver, [&](const QString &text) {
-        if (video->flash->movie() == resource(shortmovie))
+        if (video->flash()->movie() == resource(shortmovie))
             shorttexts << time->text();
-        else if (video->flash->movie() == resource(longmovie) && text.endsWith(QLatin1String("/00:40")))
+        else if (video->flash()->movie() == resource(longmovie) && text.endsWith(QLatin1String("/00:40")))
             followinglong = true;
     });
     connect(w->progressthread(), &threadslider::changeslider, &receiver, [&] {
-        if (video->flash->movie() == resource(shortmovie))
+        if (video->flash()->movie() == resource(shortmovie))
             shortslider = std::max(shortslider, slider->value());
     });
     QSignalSpy rows(list->playlistwidget()->selectionModel(), &QItemSelectionModel::currentRowChanged);
@@ -324,29 +324,29 @@ void tst_playbackflow::movieendstartsonenext()
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     w->play(0);
-    QCOMPARE(video->flash->movie(), resource(shortmovie));
+    QCOMPARE(video->flash()->movie(), resource(shortmovie));
 
     // A second start ends the waits at once rather than at their timeouts.
     QVERIFY2(webtest::waitfor(
                  [&] {
-                     return (list->current() == 1 && video->flash->movie() == resource(longmovie)
-                             && video->flash->PercentLoaded() == 100)
+                     return (list->current() == 1 && video->flash()->movie() == resource(longmovie)
+                             && video->flash()->PercentLoaded() == 100)
                             || rows.size() > 1;
                  },
                  loadtimeout + 10000),
-             qPrintable(flashstate(video->flash)));
+             qPrintable(flashstate(video->flash())));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.at(0).at(0).value<QModelIndex>().row(), 1);
     // Once the thread reports on the second movie, every click it sent for
     // the first has been handled: exactly one, and one row further.
     QVERIFY2(webtest::waitfor([&] { return followinglong || clicks > 1 || rows.size() > 1; }, loadtimeout),
-             qPrintable(flashstate(video->flash)));
+             qPrintable(flashstate(video->flash())));
     QCOMPARE(clicks, 1);
     QCOMPARE(rows.size(), 1);
     QCOMPARE(list->current(), 1);
-    QCOMPARE(video->flash->movie(), resource(longmovie));
+    QCOMPARE(video->flash()->movie(), resource(longmovie));
     QVERIFY2(!hostlog.join(u'\n').contains(lastmovie), qPrintable(hostlog.join(u'\n')));
-    QVERIFY(video->flash->isplaying());
+    QVERIFY(video->flash()->isplaying());
 
     // The first movie's progress showed while it played.
     QVERIFY2(!shorttexts.isEmpty(), "no time for the first movie");
@@ -372,53 +372,53 @@ void tst_playbackflow::trackendstartsmovie()
     int clicks = 0;
     bool followingmovie = false;
     QObject receiver;
-    connect(video->mediaobject, &QMediaPlayer::positionChanged, &receiver, [&] { tracktexts << time->text(); });
+    connect(video->mediaobject(), &QMediaPlayer::positionChanged, &receiver, [&] { tracktexts << time->text(); });
     connect(w->progressthread(), &threadslider::click, &receiver, [&] { ++clicks; });
     connect(w->progressthread(), &threadslider::changetime, &receiver, [&](const QString &text) {
-        if (video->flash->movie() == resource(longmovie) && text.endsWith(QLatin1String("/00:40")))
+        if (video->flash()->movie() == resource(longmovie) && text.endsWith(QLatin1String("/00:40")))
             followingmovie = true;
     });
     QSignalSpy rows(list->playlistwidget()->selectionModel(), &QItemSelectionModel::currentRowChanged);
-    QSignalSpy failed(video->flash, &flashcontrol::moviefailed);
+    QSignalSpy failed(video->flash(), &flashcontrol::moviefailed);
 
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     // Rows are picked some time after start-up, when the player page is up.
     {
-        QSignalSpy up(video->flash, &flashcontrol::OnReadyStateChange);
-        video->flash->setMovie(uivideo::placeholdermovie());
+        QSignalSpy up(video->flash(), &flashcontrol::OnReadyStateChange);
+        video->flash()->setMovie(uivideo::placeholdermovie());
         QVERIFY(up.wait(loadtimeout));
     }
     w->play(0);
 
     // Audio mode: the seek slider instead of the movie's, the name on top
     // and the placeholder in the Flash control.
-    QVERIFY(!video->seekslider->isHidden());
+    QVERIFY(!video->seekslider()->isHidden());
     QVERIFY(slider->isHidden());
-    QVERIFY(!video->nowplaying->isHidden());
-    QCOMPARE(video->nowplaying->text(), QStringLiteral("当前播放：小铃铛"));
-    QCOMPARE(video->flash->movie(), uivideo::placeholdermovie());
-    QCOMPARE(video->mediaobject->source(), QUrl(resource(QStringLiteral("/mp3file") + track)));
+    QVERIFY(!video->nowplaying()->isHidden());
+    QCOMPARE(video->nowplaying()->text(), QStringLiteral("当前播放：小铃铛"));
+    QCOMPARE(video->flash()->movie(), uivideo::placeholdermovie());
+    QCOMPARE(video->mediaobject()->source(), QUrl(resource(QStringLiteral("/mp3file") + track)));
 
     // The track really plays: its time moves past the first second.
     static const QRegularExpression running(QStringLiteral("^0:0[1-3] / 0:0[23]$"));
     WAIT_VERIFY(running.match(time->text()).hasMatch(), loadtimeout);
-    QVERIFY(video->seekslider->maximum() >= 1900);
+    QVERIFY(video->seekslider()->maximum() >= 1900);
     QCOMPARE(list->current(), 0);
 
     // Its end starts the next row, a movie, back in Flash mode.
     WAIT_VERIFY(list->current() == 1, loadtimeout);
-    QCOMPARE(video->flash->movie(), resource(longmovie));
-    QVERIFY(video->seekslider->isHidden());
+    QCOMPARE(video->flash()->movie(), resource(longmovie));
+    QVERIFY(video->seekslider()->isHidden());
     QVERIFY(!slider->isHidden());
-    QVERIFY(video->nowplaying->isHidden());
+    QVERIFY(video->nowplaying()->isHidden());
     QVERIFY(!video->audioplaying());
 
     // The thread follows the movie, and the track asked for no second start.
     QVERIFY2(webtest::waitfor([&] { return followingmovie || !failed.isEmpty(); }, loadtimeout),
-             qPrintable(flashstate(video->flash)));
-    QVERIFY2(failed.isEmpty(), qPrintable(flashstate(video->flash)));
-    QVERIFY2(video->flash->isplaying(), qPrintable(flashstate(video->flash)));
+             qPrintable(flashstate(video->flash())));
+    QVERIFY2(failed.isEmpty(), qPrintable(flashstate(video->flash())));
+    QVERIFY2(video->flash()->isplaying(), qPrintable(flashstate(video->flash())));
     QCOMPARE(clicks, 0);
     QCOMPARE(rows.size(), 1);
     QCOMPARE(list->current(), 1);
@@ -445,24 +445,24 @@ void tst_playbackflow::nextbeforeplayerisup()
     bool followingmovie = false;
     QObject receiver;
     connect(w->progressthread(), &threadslider::changetime, &receiver, [&](const QString &text) {
-        if (video->flash->movie() == resource(longmovie) && text.endsWith(QLatin1String("/00:40")))
+        if (video->flash()->movie() == resource(longmovie) && text.endsWith(QLatin1String("/00:40")))
             followingmovie = true;
     });
-    QSignalSpy ready(video->flash, &flashcontrol::OnReadyStateChange);
-    QSignalSpy failed(video->flash, &flashcontrol::moviefailed);
+    QSignalSpy ready(video->flash(), &flashcontrol::OnReadyStateChange);
+    QSignalSpy failed(video->flash(), &flashcontrol::moviefailed);
 
     w->show();
     w->play(0);
     w->playnext();
     QCOMPARE(list->current(), 1);
-    QCOMPARE(video->flash->movie(), resource(longmovie));
-    QVERIFY(video->nowplaying->isHidden());
+    QCOMPARE(video->flash()->movie(), resource(longmovie));
+    QVERIFY(video->nowplaying()->isHidden());
 
     QVERIFY2(webtest::waitfor([&] { return !ready.isEmpty() || !failed.isEmpty(); }, loadtimeout),
-             qPrintable(flashstate(video->flash)));
-    QVERIFY2(failed.isEmpty(), qPrintable(flashstate(video->flash)));
-    QVERIFY2(webtest::waitfor([&] { return followingmovie; }, loadtimeout), qPrintable(flashstate(video->flash)));
-    QVERIFY(video->flash->isplaying());
+             qPrintable(flashstate(video->flash())));
+    QVERIFY2(failed.isEmpty(), qPrintable(flashstate(video->flash())));
+    QVERIFY2(webtest::waitfor([&] { return followingmovie; }, loadtimeout), qPrintable(flashstate(video->flash())));
+    QVERIFY(video->flash()->isplaying());
 }
 
 void tst_playbackflow::localmovieatstartstaysinfront_data()
@@ -492,20 +492,20 @@ void tst_playbackflow::localmovieatstartstaysinfront()
         w->receivehandoff(path.toLocal8Bit());
     else
         w->playgivenfile(path);
-    QCOMPARE(w->mainpages()->currentIndex(), int(Widget::videopage));
+    QCOMPARE(w->shownmainpage(), mainpage::video);
 
     // The catalogue arrives and fills the album page behind the player.
     WAIT_VERIFY(w->categoriesready(), loadtimeout);
-    QCOMPARE(w->mainpages()->currentIndex(), int(Widget::videopage));
-    QCOMPARE(w->audioplayer()->itemstext, makeitems(232, 4, 2).constLast().url);
+    QCOMPARE(w->shownmainpage(), mainpage::video);
+    QCOMPARE(w->audioplayer()->itemstext, makeitems(232, itemkind::album, 2).constLast().url);
 
     // And the movie plays there: its frames go on.
-    flashcontrol *flash = w->playerpage()->flash;
+    flashcontrol *flash = w->playerpage()->flash();
     WAIT_VERIFY(flash->currentframe() > 0, loadtimeout);
     const int seen = flash->currentframe();
     QVERIFY2(webtest::waitfor([&] { return flash->currentframe() >= seen + 10; }, loadtimeout), qPrintable(flashstate(flash)));
     QCOMPARE(flash->movie(), path);
-    QCOMPARE(w->mainpages()->currentIndex(), int(Widget::videopage));
+    QCOMPARE(w->shownmainpage(), mainpage::video);
     QCOMPARE(w->playerpage()->count(), 1);
 }
 
@@ -518,8 +518,8 @@ void tst_playbackflow::trackjumpstoagrooveclick()
     addrow(video, QStringLiteral("长铃铛"), longtrack);
     video->setcurrent(0);
     auto *time = video->findChild<QLabel *>(QStringLiteral("time"));
-    QSlider *seek = video->seekslider;
-    QMediaPlayer *player = video->mediaobject;
+    QSlider *seek = video->seekslider();
+    QMediaPlayer *player = video->mediaobject();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     w->play(0);
@@ -569,17 +569,17 @@ void tst_playbackflow::trackstaysonitshost()
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     w->play(0);
-    QCOMPARE(video->mediaobject->source(), QUrl(resource(QStringLiteral("/mp3file") + key)));
+    QCOMPARE(video->mediaobject()->source(), QUrl(resource(QStringLiteral("/mp3file") + key)));
 
     // The track fails as one the host refuses, having asked only its host.
     WAIT_VERIFY(!stopped.isEmpty(), loadtimeout);
     QVERIFY2(loggedget(hostlog, QStringLiteral("/mp3file") + key), qPrintable(hostlog.join(u'\n')));
     QCOMPARE(elsewhere.connections, 0);
     QCOMPARE(video->timelabel()->text(), QStringLiteral("00:00/00:00"));
-    QVERIFY(video->seekslider->isHidden());
-    QVERIFY(video->nowplaying->isHidden());
+    QVERIFY(video->seekslider()->isHidden());
+    QVERIFY(video->nowplaying()->isHidden());
     QVERIFY(!video->audioplaying());
-    QCOMPARE(video->flash->movie(), uivideo::placeholdermovie());
+    QCOMPARE(video->flash()->movie(), uivideo::placeholdermovie());
 }
 
 int main(int argc, char **argv)

@@ -50,9 +50,9 @@ void quietnoise(QtMsgType type, const QMessageLogContext &context, const QString
 const QString host = QStringLiteral("http://127.0.0.1:9");
 
 const QList<directoryrow> directory = {
-    {9, 1, "tongyaohead"},
-    {10, 1, "yingwenhead"},
-    {12, 3, "yizhihead"},
+    {9, itemkind::song, "tongyaohead"},
+    {10, itemkind::song, "yingwenhead"},
+    {12, itemkind::game, "yizhihead"},
 };
 
 // Category 10 is the big one, queued whole by a song click.
@@ -61,8 +61,8 @@ constexpr int bigcategory = 5000;
 // Songs /swf/9/1..3.swf, games /swf/12/1..2.swf, tracks /mp3/1..2.mp3.
 QList<ContentItem> fixtureitems()
 {
-    QList<ContentItem> items = makeitems(9, 1, 3) + makeitems(12, 3, 2) + makeitems(10, 1, bigcategory);
-    QList<ContentItem> tracks = makeitems(200, 0, 2);
+    QList<ContentItem> items = makeitems(9, itemkind::song, 3) + makeitems(12, itemkind::game, 2) + makeitems(10, itemkind::song, bigcategory);
+    QList<ContentItem> tracks = makeitems(200, itemkind::track, 2);
     for (int i = 0; i < tracks.size(); ++i) {
         tracks[i].url = QStringLiteral("/mp3/%1.mp3").arg(i + 1);
         tracks[i].name = QStringLiteral("儿歌 %1").arg(i + 1);
@@ -176,10 +176,10 @@ void tst_player::flashstart()
 
     // A game: the player page, the panel back, the transport off.
     w.play(0);
-    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::videopage));
+    QCOMPARE(w.shownmainpage(), mainpage::video);
     QVERIFY(!w.playerpage()->controlpanel()->isHidden());
-    QCOMPARE(w.playerpage()->flash->movie(), host + "/swf/12/1.swf");
-    QCOMPARE(w.playerpage()->flash->loop(), false);
+    QCOMPARE(w.playerpage()->flash()->movie(), host + "/swf/12/1.swf");
+    QCOMPARE(w.playerpage()->flash()->loop(), false);
     for (const char *name : {"play", "pause", "previous", "next", "statemenu"}) {
         QVERIFY2(!button(w, name)->isEnabled(), name);
         // Drawn faded, not like a working button.
@@ -193,7 +193,7 @@ void tst_player::flashstart()
     QSignalSpy follows(w.controller(), &playercontroller::followmovie);
     w.playnext();
     QCOMPARE(list->current(), 2);
-    QCOMPARE(w.playerpage()->flash->movie(), host + "/swf/9/2.swf");
+    QCOMPARE(w.playerpage()->flash()->movie(), host + "/swf/9/2.swf");
     for (const char *name : {"play", "pause", "previous", "next", "statemenu"}) {
         QVERIFY2(button(w, name)->isEnabled(), name);
         QVERIFY2(!button(w, name)->graphicsEffect(), name);
@@ -213,15 +213,15 @@ void tst_player::downloadedcopyfirst()
 {
     userlibrary::createuserdb();
     const QString path = QDir::current().filePath(QStringLiteral("download/儿歌/名字'1.swf"));
-    QVERIFY(userlibrary::adddownload(9, 1, "名字", 9001, "t", "/swf/9/1.swf", "/pic/9/1.png", path));
+    QVERIFY(userlibrary::adddownload(9, itemkind::song, "名字", 9001, "t", "/swf/9/1.swf", "/pic/9/1.png", path));
     Widget w;
     uivideo *list = w.playerpage();
     fill(list, {"/swf/9/1.swf", "/swf/9/2.swf"});
     list->setcurrent(0);
     w.playselected();
-    QCOMPARE(w.playerpage()->flash->movie(), path);
+    QCOMPARE(w.playerpage()->flash()->movie(), path);
     w.playnext();
-    QCOMPARE(w.playerpage()->flash->movie(), host + "/swf/9/2.swf");
+    QCOMPARE(w.playerpage()->flash()->movie(), host + "/swf/9/2.swf");
 }
 
 void tst_player::audiostart_data()
@@ -254,17 +254,17 @@ void tst_player::audiostart()
         w.playselected();
 
     QCOMPARE(list->current(), 1);
-    QCOMPARE(w.playerpage()->mediaobject->source().toString(), address);
-    QVERIFY(!w.playerpage()->seekslider->isHidden());
+    QCOMPARE(w.playerpage()->mediaobject()->source().toString(), address);
+    QVERIFY(!w.playerpage()->seekslider()->isHidden());
     QVERIFY(flashslider(w)->isHidden());
-    QVERIFY(!w.playerpage()->nowplaying->isHidden());
-    QCOMPARE(w.playerpage()->nowplaying->text(), QStringLiteral("当前播放：名字 /mp3/2.mp3"));
+    QVERIFY(!w.playerpage()->nowplaying()->isHidden());
+    QCOMPARE(w.playerpage()->nowplaying()->text(), QStringLiteral("当前播放：名字 /mp3/2.mp3"));
     // Across the top of the stage, clear of the playlist panel: its buttons
     // and first row are what a click there reaches.
-    w.mainpages()->setCurrentIndex(Widget::videopage);
+    w.showmainpage(mainpage::video);
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     uivideo *page = w.playerpage();
-    const QRect line = page->nowplaying->geometry();
+    const QRect line = page->nowplaying()->geometry();
     const QRect panel = page->playlistframe()->geometry();
     QCOMPARE(line, QRect(0, 0, page->pagestack()->width(), 39));
     QVERIFY(!line.intersects(panel));
@@ -274,7 +274,7 @@ void tst_player::audiostart()
     QListView *rows = page->playlistwidget();
     const QPoint firstrow = rows->visualRect(rows->model()->index(0, 0)).center();
     QCOMPARE(page->childAt(rows->viewport()->mapTo(page, firstrow)), rows->viewport());
-    QCOMPARE(w.playerpage()->flash->movie(), QDir::currentPath() + "/waitlogo.swf");
+    QCOMPARE(w.playerpage()->flash()->movie(), QDir::currentPath() + "/waitlogo.swf");
     QVERIFY(button(w, "play")->styleSheet().contains("background-position: right"));
 }
 
@@ -286,17 +286,17 @@ void tst_player::flashstartendsaudio()
     fill(list, {"/mp3/1.mp3", "/swf/9/1.swf"});
     list->setcurrent(0);
     w.play(0);
-    QVERIFY(!w.playerpage()->nowplaying->isHidden());
+    QVERIFY(!w.playerpage()->nowplaying()->isHidden());
 
     // The end of a track plays the next row, here a movie.
     w.playerpage()->playfinish();
     QCOMPARE(list->current(), 1);
-    QVERIFY(w.playerpage()->nowplaying->isHidden());
-    QVERIFY(w.playerpage()->seekslider->isHidden());
+    QVERIFY(w.playerpage()->nowplaying()->isHidden());
+    QVERIFY(w.playerpage()->seekslider()->isHidden());
     QVERIFY(!flashslider(w)->isHidden());
-    QVERIFY(w.playerpage()->mediaobject->playbackState() != QMediaPlayer::PlayingState);
+    QVERIFY(w.playerpage()->mediaobject()->playbackState() != QMediaPlayer::PlayingState);
     QVERIFY(!w.playerpage()->audioplaying());
-    QCOMPARE(w.playerpage()->flash->movie(), host + "/swf/9/1.swf");
+    QCOMPARE(w.playerpage()->flash()->movie(), host + "/swf/9/1.swf");
 }
 
 void tst_player::startwithnothingselected()
@@ -310,7 +310,7 @@ void tst_player::startwithnothingselected()
     w.playerpage()->on_play_clicked();
     QCOMPARE(w.controller()->currentserial(), 1);
     QCOMPARE(list->current(), 0);
-    QCOMPARE(w.playerpage()->flash->movie(), host + "/swf/9/3.swf");
+    QCOMPARE(w.playerpage()->flash()->movie(), host + "/swf/9/3.swf");
 
     // With the row selected the button resumes instead.
     w.playerpage()->on_play_clicked();
@@ -330,19 +330,19 @@ void tst_player::localfileafteraudio()
     w.playnext();
     // The track's transport works although the game turned it off.
     QVERIFY(button(w, "pause")->isEnabled());
-    QVERIFY(!w.playerpage()->seekslider->isHidden());
+    QVERIFY(!w.playerpage()->seekslider()->isHidden());
 
     const QString path = QDir::current().filePath(QStringLiteral("本地.swf"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write("FWS") == 3);
     file.close();
     w.playlocalfile(path);
-    QVERIFY(w.playerpage()->mediaobject->playbackState() != QMediaPlayer::PlayingState);
-    QVERIFY(w.playerpage()->seekslider->isHidden());
+    QVERIFY(w.playerpage()->mediaobject()->playbackState() != QMediaPlayer::PlayingState);
+    QVERIFY(w.playerpage()->seekslider()->isHidden());
     QVERIFY(!flashslider(w)->isHidden());
-    QVERIFY(w.playerpage()->nowplaying->isHidden());
+    QVERIFY(w.playerpage()->nowplaying()->isHidden());
     QVERIFY(button(w, "pause")->isEnabled());
-    QCOMPARE(w.playerpage()->flash->movie(), path);
+    QCOMPARE(w.playerpage()->flash()->movie(), path);
     QCOMPARE(list->count(), 1);
     // The row shows the file's name and is the user's own.
     QCOMPARE(list->name(0), QStringLiteral("本地.swf"));
@@ -362,7 +362,7 @@ void tst_player::missinglocalfile()
     popupdialog *told = nullptr;
     QTRY_VERIFY((told = w.findChild<popupdialog *>()) && told->isVisible());
     QVERIFY(told->findChild<QLabel *>(QStringLiteral("content"))->text().contains(QStringLiteral("不见了.swf")));
-    QCOMPARE(w.playerpage()->flash->movie(), uivideo::placeholdermovie());
+    QCOMPARE(w.playerpage()->flash()->movie(), uivideo::placeholdermovie());
     QVERIFY(button(w, "play")->styleSheet().contains("play.png);\nbackground-position: left"));
     QCOMPARE(flashslider(w)->value(), 0);
     told->accept();
@@ -392,15 +392,15 @@ void tst_player::localfilesonlyfromtheuser()
         fill(list, {playlisttable::filekey(path), path});
         list->setcurrent(0);
         w.playselected();
-        QCOMPARE(w.playerpage()->flash->movie(), uivideo::placeholdermovie());
+        QCOMPARE(w.playerpage()->flash()->movie(), uivideo::placeholdermovie());
         QCOMPARE(told(w), QStringLiteral("此内容暂不可用！"));
         w.playnext();
-        QCOMPARE(QUrl(w.playerpage()->flash->movie()), QUrl(host + path));
+        QCOMPARE(QUrl(w.playerpage()->flash()->movie()), QUrl(host + path));
 
         // The same file handed over by the user plays, and still does after
         // a restart.
         w.playlocalfile(path);
-        QCOMPARE(w.playerpage()->flash->movie(), path);
+        QCOMPARE(w.playerpage()->flash()->movie(), path);
         w.saveplaylist();
     }
     {
@@ -409,7 +409,7 @@ void tst_player::localfilesonlyfromtheuser()
         QVERIFY(w.playerpage()->isuserfile(0));
         w.playerpage()->setcurrent(0);
         w.playselected();
-        QCOMPARE(w.playerpage()->flash->movie(), path);
+        QCOMPARE(w.playerpage()->flash()->movie(), path);
     }
 
     // A list an earlier version saved keyed the user's file by its path.
@@ -430,7 +430,7 @@ void tst_player::localfilesonlyfromtheuser()
     QVERIFY(w.playerpage()->isuserfile(0));
     w.playerpage()->setcurrent(0);
     w.playselected();
-    QCOMPARE(w.playerpage()->flash->movie(), path);
+    QCOMPARE(w.playerpage()->flash()->movie(), path);
 }
 
 void tst_player::pauseandresume()
@@ -454,21 +454,21 @@ void tst_player::countdown()
     list->setcurrent(0);
     w.controller()->setadvertisements(true);
 
-    w.adplay(3);
+    w.adplay(int(playrequest::next));
     QVERIFY(countdowntimer(w)->isActive());
     QCOMPARE(countdowntimer(w)->interval(), 1000);
-    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::videopage));
-    QCOMPARE(w.playerpage()->pagestack()->currentIndex(), 1);
-    QVERIFY(!w.playerpage()->countdownlabel->isHidden());
-    QCOMPARE(w.playerpage()->loadingview->requestedurl(), QUrl(host + "/desk/adm/loading.html"));
+    QCOMPARE(w.shownmainpage(), mainpage::video);
+    QCOMPARE(w.playerpage()->pagestack()->currentWidget(), w.playerpage()->loadingview());
+    QVERIFY(!w.playerpage()->countdownlabel()->isHidden());
+    QCOMPARE(w.playerpage()->loadingview()->requestedurl(), QUrl(host + "/desk/adm/loading.html"));
 
     // The timeouts are driven by hand: the label reads 5 5 4 3 2 1 and the
     // sixth timeout starts the item.
     countdowntimer(w)->stop();
-    QStringList labels{w.playerpage()->countdownlabel->text()};
+    QStringList labels{w.playerpage()->countdownlabel()->text()};
     for (int timeout = 1; timeout <= 5; ++timeout) {
         w.adtimer();
-        labels << w.playerpage()->countdownlabel->text();
+        labels << w.playerpage()->countdownlabel()->text();
         QCOMPARE(list->current(), 0);
     }
     QStringList expected;
@@ -477,8 +477,8 @@ void tst_player::countdown()
     QCOMPARE(labels, expected);
     w.adtimer();
     QCOMPARE(list->current(), 1);
-    QVERIFY(w.playerpage()->countdownlabel->isHidden());
-    QCOMPARE(w.playerpage()->pagestack()->currentIndex(), 0);
+    QVERIFY(w.playerpage()->countdownlabel()->isHidden());
+    QCOMPARE(w.playerpage()->pagestack()->currentWidget(), w.playerpage()->flash());
     QVERIFY(!countdowntimer(w)->isActive());
 }
 
@@ -492,17 +492,17 @@ void tst_player::countdownnamesthecomingtrack()
     fill(list, {"/mp3/1.mp3", "/mp3/2.mp3"}, {QStringLiteral("小星星"), QStringLiteral("两只老虎")});
     list->setcurrent(0);
     w.play(0);
-    QCOMPARE(list->nowplaying->text(), QStringLiteral("当前播放：小星星"));
+    QCOMPARE(list->nowplaying()->text(), QStringLiteral("当前播放：小星星"));
     w.controller()->setadvertisements(true);
 
     list->on_next_clicked();
     countdowntimer(w)->stop();
-    QVERIFY(!list->nowplaying->isHidden());
-    QCOMPARE(list->nowplaying->text(), QStringLiteral("即将播放：两只老虎"));
+    QVERIFY(!list->nowplaying()->isHidden());
+    QCOMPARE(list->nowplaying()->text(), QStringLiteral("即将播放：两只老虎"));
     for (int timeout = 1; timeout <= 6; ++timeout)
         w.adtimer();
     QCOMPARE(list->current(), 1);
-    QCOMPARE(list->nowplaying->text(), QStringLiteral("当前播放：两只老虎"));
+    QCOMPARE(list->nowplaying()->text(), QStringLiteral("当前播放：两只老虎"));
 }
 
 void tst_player::failureoutcomes_data()
@@ -543,9 +543,9 @@ void tst_player::failureoutcomes()
     QCOMPARE(page->timelabel()->text(), QStringLiteral("00:00/00:00"));
     QCOMPARE(flashslider(w)->value(), 0);
     QVERIFY(!flashslider(w)->isHidden());
-    QVERIFY(page->seekslider->isHidden());
-    QVERIFY(page->nowplaying->isHidden());
-    QCOMPARE(page->flash->movie(), uivideo::placeholdermovie());
+    QVERIFY(page->seekslider()->isHidden());
+    QVERIFY(page->nowplaying()->isHidden());
+    QCOMPARE(page->flash()->movie(), uivideo::placeholdermovie());
     QVERIFY(!page->audioplaying());
     QCOMPARE(page->current(), 0);
 }
@@ -564,7 +564,7 @@ void tst_player::countdownrestart()
     w.adtimer();
     w.playerpage()->on_next_clicked();
     QCOMPARE(w.controller()->countdownleft(), 5);
-    QCOMPARE(w.playerpage()->countdownlabel->text(), QStringLiteral("广告倒计时<font color=#fa6400>5</font>秒"));
+    QCOMPARE(w.playerpage()->countdownlabel()->text(), QStringLiteral("广告倒计时<font color=#fa6400>5</font>秒"));
     countdowntimer(w)->stop();
     for (int timeout = 1; timeout <= 6; ++timeout)
         w.adtimer();
@@ -585,8 +585,8 @@ void tst_player::withoutadvertisement()
     QCOMPARE(list->current(), 0);
     QCOMPARE(countdowntimer(w)->interval(), 0);
     QTRY_COMPARE(list->current(), 1);
-    QCOMPARE(w.playerpage()->pagestack()->currentIndex(), 0);
-    QVERIFY(w.playerpage()->countdownlabel->isHidden());
+    QCOMPARE(w.playerpage()->pagestack()->currentWidget(), w.playerpage()->flash());
+    QVERIFY(w.playerpage()->countdownlabel()->isHidden());
     QVERIFY(!countdowntimer(w)->isActive());
 
     // Previous and next do nothing on an empty playlist.
@@ -650,20 +650,20 @@ void tst_player::volumeandmute()
 {
     Widget w;
     auto *volume = w.playerpage()->findChild<QSlider *>(QStringLiteral("volslider"));
-    QCOMPARE(w.playerpage()->flash->volumelevel(), 32750);
+    QCOMPARE(w.playerpage()->flash()->volumelevel(), 32750);
     volume->setValue(100);
-    QCOMPARE(w.playerpage()->flash->volumelevel(), 65500);
-    QCOMPARE(w.playerpage()->audiooutput->volume(), 65500.0f / 65535.0f);
+    QCOMPARE(w.playerpage()->flash()->volumelevel(), 65500);
+    QCOMPARE(w.playerpage()->audiooutput()->volume(), 65500.0f / 65535.0f);
 
     w.playerpage()->on_pushButton_5_clicked();
     QCOMPARE(volume->value(), 0);
     QVERIFY(!volume->isEnabled());
-    QCOMPARE(w.playerpage()->flash->volumelevel(), 0);
-    QCOMPARE(w.playerpage()->audiooutput->volume(), 0.0f);
+    QCOMPARE(w.playerpage()->flash()->volumelevel(), 0);
+    QCOMPARE(w.playerpage()->audiooutput()->volume(), 0.0f);
     w.playerpage()->on_pushButton_5_clicked();
     QCOMPARE(volume->value(), 50);
     QVERIFY(volume->isEnabled());
-    QCOMPARE(w.playerpage()->flash->volumelevel(), 32750);
+    QCOMPARE(w.playerpage()->flash()->volumelevel(), 32750);
 }
 
 void tst_player::removeandclear()
@@ -680,8 +680,8 @@ void tst_player::removeandclear()
     QCOMPARE(list->count(), 0);
     // An empty playlist: play only shows the page.
     w.play(0);
-    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::videopage));
-    QVERIFY(w.playerpage()->flash->movie().isEmpty());
+    QCOMPARE(w.shownmainpage(), mainpage::video);
+    QVERIFY(w.playerpage()->flash()->movie().isEmpty());
 }
 
 void tst_player::playlistpersists()
@@ -741,7 +741,7 @@ void tst_player::bigcategorypersists()
     // the category fills in around it in catalogue order, and the whole list
     // comes back in that order at the next start.
     QStringList keys;
-    for (const ContentItem &item : makeitems(10, 1, bigcategory))
+    for (const ContentItem &item : makeitems(10, itemkind::song, bigcategory))
         keys.append(item.url);
     {
         Widget w;
@@ -781,7 +781,7 @@ void tst_player::playlistpanel()
     Widget w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.switchpage(0, Widget::videopage);
+    w.switchpage(0, pagemode::player);
     QFrame *panel = w.playerpage()->playlistframe();
     QTRY_COMPARE(panel->width(), 150);
 
@@ -835,14 +835,14 @@ void tst_player::missingplayer()
         Widget w;
         closer.stop();
         QCOMPARE(shown, QStringList{QStringLiteral("未安装flash插件，请安装后重试！")});
-        QVERIFY(!w.playerpage()->flash->iscreated());
+        QVERIFY(!w.playerpage()->flash()->iscreated());
         uivideo *list = w.playerpage();
         fill(list, {"/swf/9/1.swf", "/mp3/1.mp3"});
         list->setcurrent(0);
         w.play(0);
         w.playnext();
         QCOMPARE(list->current(), 1);
-        QVERIFY(!w.playerpage()->nowplaying->isHidden());
+        QVERIFY(!w.playerpage()->nowplaying()->isHidden());
     }
     qputenv("SUNNYLEAF_RUFFLE_DIR", saved);
 }

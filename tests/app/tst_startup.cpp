@@ -42,7 +42,7 @@ bool makecatalogue(const QString &path, int count)
     const QString here = QDir::currentPath();
     if (!dir.isValid() || !QDir::setCurrent(dir.path()))
         return false;
-    const bool written = writecatalogue({{9, 1, QStringLiteral("tongyaohead")}}, makeitems(9, 1, count));
+    const bool written = writecatalogue({{9, itemkind::song, QStringLiteral("tongyaohead")}}, makeitems(9, itemkind::song, count));
     QDir::setCurrent(here);
     QFile::remove(path);
     return written && QFile::copy(dir.filePath(QStringLiteral("Data.db")), path);

@@ -107,7 +107,7 @@ void tst_tray::initTestCase()
                              "SUNNYLEAF_UPDATE_HOST"})
         qputenv(name, "http://127.0.0.1:9");
     QVERIFY(QDir::setCurrent(home->path()));
-    const QList<directoryrow> directory = {{5, 1, "sunnyleafhead"}, {6, 2, "tonghuahead"}, {232, 4, "daquanhead"}};
+    const QList<directoryrow> directory = {{5, itemkind::song, "sunnyleafhead"}, {6, itemkind::story, "tonghuahead"}, {232, itemkind::album, "daquanhead"}};
     QList<ContentItem> items;
     for (const directoryrow &row : directory)
         items += makeitems(row.dir, row.cat, 3);

@@ -94,11 +94,11 @@ QTemporaryDir *home = nullptr;
 // Directory rows as the start-up reads them, ordered by kind; "hanguohead" is
 // missing on purpose.
 const QList<directoryrow> directory = {
-    {5, 1, "sunnyleafhead"}, {9, 1, "tongyaohead"},   {10, 1, "yingwenhead"},   {11, 1, "dongmanhead"},
-    {34, 1, "liuxinhead"},   {6, 2, "tonghuahead"},   {7, 2, "yuyanhead"},      {8, 2, "shuiqianhead"},
-    {15, 2, "chengyuhead"},  {12, 3, "yizhihead"},    {13, 3, "huanzhuanghead"}, {32, 3, "tiansehead"},
-    {33, 3, "shizihead"},    {35, 3, "zhaochahead"},  {232, 4, "daquanhead"},   {233, 4, "eryuehead"},
-    {234, 4, "ershihead"},
+    {5, itemkind::song, "sunnyleafhead"}, {9, itemkind::song, "tongyaohead"},   {10, itemkind::song, "yingwenhead"},   {11, itemkind::song, "dongmanhead"},
+    {34, itemkind::song, "liuxinhead"},   {6, itemkind::story, "tonghuahead"},   {7, itemkind::story, "yuyanhead"},      {8, itemkind::story, "shuiqianhead"},
+    {15, itemkind::story, "chengyuhead"},  {12, itemkind::game, "yizhihead"},    {13, itemkind::game, "huanzhuanghead"}, {32, itemkind::game, "tiansehead"},
+    {33, itemkind::game, "shizihead"},    {35, itemkind::game, "zhaochahead"},  {232, itemkind::album, "daquanhead"},   {233, itemkind::album, "eryuehead"},
+    {234, itemkind::album, "ershihead"},
 };
 
 QString toolpicture(const QString &tool)
@@ -205,7 +205,7 @@ void tst_widget::initTestCase()
     QVERIFY(QDir::setCurrent(home->path()));
     QList<ContentItem> items;
     for (const directoryrow &row : directory)
-        items += makeitems(row.dir, row.cat == 4 ? 4 : row.cat, 3);
+        items += makeitems(row.dir, row.cat, 3);
     QVERIFY(writecatalogue(directory, items));
     QVERIFY(QDir().mkdir("cache"));
 }
@@ -284,7 +284,7 @@ void tst_widget::formobjects()
 void tst_widget::firstpage()
 {
     Widget w;
-    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::softpage));
+    QCOMPARE(w.shownmainpage(), mainpage::soft);
     QCOMPARE(w.mainpages()->currentWidget(), static_cast<QWidget *>(w.featuredview()));
     QCOMPARE(selectedtool(w), QString("toolpage"));
     QCOMPARE(markedkey(w), QString("jinpin"));
@@ -297,7 +297,7 @@ void tst_widget::firstpage()
     griditemarea *albums = w.categorypages().at(w.pageindexof("daquanhead"));
     QCOMPARE(w.audioplayer()->itemstext, albums->tiles.constLast()->url);
     QCOMPARE(w.audioplayer()->imagekey, albums->tiles.constLast()->pic);
-    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::softpage));
+    QCOMPARE(w.shownmainpage(), mainpage::soft);
     QCOMPARE(selectedtool(w), QString("toolpage"));
     QCOMPARE(markedkey(w), QString("jinpin"));
     QCOMPARE(w.findChild<QWidget *>("adwid")->parentWidget(), w.findChild<QWidget *>("scrollArea")->parentWidget());
@@ -307,18 +307,18 @@ void tst_widget::catalogueleavesthepageshown_data()
 {
     // Where the user went before the catalogue's pages arrived.
     QTest::addColumn<QString>("slot");
-    QTest::addColumn<int>("page");
+    QTest::addColumn<mainpage>("page");
     QTest::addColumn<QString>("key");
-    QTest::newRow("a story category") << "on_tonghuabutton_clicked" << int(Widget::categorystackpage) << "tonghua";
-    QTest::newRow("the player") << "on_toolplay_clicked" << int(Widget::videopage) << "jinpin";
-    QTest::newRow("no favourites yet") << "on_shoucangbutton_clicked" << int(Widget::nocollectpage) << "shoucang";
-    QTest::newRow("another album category") << "on_eryuebutton_clicked" << int(Widget::categorystackpage) << "eryue";
+    QTest::newRow("a story category") << "on_tonghuabutton_clicked" << mainpage::categorystack << "tonghua";
+    QTest::newRow("the player") << "on_toolplay_clicked" << mainpage::video << "jinpin";
+    QTest::newRow("no favourites yet") << "on_shoucangbutton_clicked" << mainpage::nocollect << "shoucang";
+    QTest::newRow("another album category") << "on_eryuebutton_clicked" << mainpage::categorystack << "eryue";
 }
 
 void tst_widget::catalogueleavesthepageshown()
 {
     QFETCH(QString, slot);
-    QFETCH(int, page);
+    QFETCH(mainpage, page);
     QFETCH(QString, key);
     Widget w;
     w.show();
@@ -327,7 +327,7 @@ void tst_widget::catalogueleavesthepageshown()
     QVERIFY(QMetaObject::invokeMethod(&w, qPrintable(slot)));
     const int category = w.categorypagestack()->currentIndex();
     QTRY_VERIFY(w.categoriesready());
-    QCOMPARE(w.mainpages()->currentIndex(), page);
+    QCOMPARE(w.shownmainpage(), page);
     QCOMPARE(w.categorypagestack()->currentIndex(), category);
     QCOMPARE(markedkey(w), key);
     // The album page is filled all the same.
@@ -341,29 +341,29 @@ void tst_widget::navigation_data()
     QTest::addColumn<QString>("tool");
     QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("marked");
-    QTest::addColumn<int>("mainpage");
+    QTest::addColumn<mainpage>("page");
     QTest::addColumn<int>("categorypage");
 
     // -1: the category page stack is not looked at.
-    QTest::newRow("精品推荐") << "on_jinpinbutton_clicked" << "toolpage" << "" << "jinpin" << 4 << -1;
-    QTest::newRow("我的收藏, none: tools kept") << "on_shoucangbutton_clicked" << "toolpage" << "" << "shoucang" << 6 << -1;
-    QTest::newRow("下载管理, none") << "on_xiazaibutton_clicked" << "toolxiazai" << "" << "xiazai" << 7 << -1;
-    QTest::newRow("阳光叶儿歌") << "on_sunnyleafbutton_clicked" << "toolyinyue" << "yinyuegroup" << "sunnyleaf" << 0 << 0;
-    QTest::newRow("流行儿歌") << "on_liuxinbutton_clicked" << "toolyinyue" << "yinyuegroup" << "liuxin" << 0 << 4;
-    QTest::newRow("韩国儿歌, no page: first") << "on_hanguobutton_clicked" << "toolyinyue" << "yinyuegroup" << "hanguo" << 0 << 0;
-    QTest::newRow("童话故事") << "on_tonghuabutton_clicked" << "toolgushi" << "gushigroup" << "tonghua" << 0 << 5;
-    QTest::newRow("成语故事") << "on_chengyubutton_clicked" << "toolgushi" << "gushigroup" << "chengyu" << 0 << 8;
-    QTest::newRow("换装游戏") << "on_huanzhuangbutton_clicked" << "toolyouxi" << "youxigroup" << "huanzhuang" << 0 << 10;
-    QTest::newRow("找茬游戏") << "on_zhaochabutton_clicked" << "toolyouxi" << "youxigroup" << "zhaocha" << 0 << 13;
-    QTest::newRow("儿歌大全") << "on_daquanbutton_clicked" << "toolzhishi" << "audiogroup" << "daquan" << 0 << 14;
-    QTest::newRow("儿童故事") << "on_ershibutton_clicked" << "toolzhishi" << "audiogroup" << "ershi" << 0 << 16;
-    QTest::newRow("tool 播放: marks stay") << "on_toolplay_clicked" << "toolplay" << "" << "jinpin" << 5 << -1;
-    QTest::newRow("tool 精品") << "on_toolpage_clicked" << "toolpage" << "" << "jinpin" << 4 << -1;
-    QTest::newRow("tool 儿歌") << "on_toolyinyue_clicked" << "toolyinyue" << "yinyuegroup" << "sunnyleaf" << 0 << 0;
-    QTest::newRow("tool 故事") << "on_toolgushi_clicked" << "toolgushi" << "gushigroup" << "tonghua" << 0 << 5;
-    QTest::newRow("tool 游戏") << "on_toolyouxi_clicked" << "toolyouxi" << "youxigroup" << "yizhi" << 0 << 9;
-    QTest::newRow("tool 音频") << "on_toolzhishi_clicked" << "toolzhishi" << "" << "" << 8 << -1;
-    QTest::newRow("tool 下载") << "on_toolxiazai_clicked" << "toolxiazai" << "" << "xiazai" << 7 << -1;
+    QTest::newRow("精品推荐") << "on_jinpinbutton_clicked" << "toolpage" << "" << "jinpin" << mainpage::soft << -1;
+    QTest::newRow("我的收藏, none: tools kept") << "on_shoucangbutton_clicked" << "toolpage" << "" << "shoucang" << mainpage::nocollect << -1;
+    QTest::newRow("下载管理, none") << "on_xiazaibutton_clicked" << "toolxiazai" << "" << "xiazai" << mainpage::nodown << -1;
+    QTest::newRow("阳光叶儿歌") << "on_sunnyleafbutton_clicked" << "toolyinyue" << "yinyuegroup" << "sunnyleaf" << mainpage::categorystack << 0;
+    QTest::newRow("流行儿歌") << "on_liuxinbutton_clicked" << "toolyinyue" << "yinyuegroup" << "liuxin" << mainpage::categorystack << 4;
+    QTest::newRow("韩国儿歌, no page: first") << "on_hanguobutton_clicked" << "toolyinyue" << "yinyuegroup" << "hanguo" << mainpage::categorystack << 0;
+    QTest::newRow("童话故事") << "on_tonghuabutton_clicked" << "toolgushi" << "gushigroup" << "tonghua" << mainpage::categorystack << 5;
+    QTest::newRow("成语故事") << "on_chengyubutton_clicked" << "toolgushi" << "gushigroup" << "chengyu" << mainpage::categorystack << 8;
+    QTest::newRow("换装游戏") << "on_huanzhuangbutton_clicked" << "toolyouxi" << "youxigroup" << "huanzhuang" << mainpage::categorystack << 10;
+    QTest::newRow("找茬游戏") << "on_zhaochabutton_clicked" << "toolyouxi" << "youxigroup" << "zhaocha" << mainpage::categorystack << 13;
+    QTest::newRow("儿歌大全") << "on_daquanbutton_clicked" << "toolzhishi" << "audiogroup" << "daquan" << mainpage::categorystack << 14;
+    QTest::newRow("儿童故事") << "on_ershibutton_clicked" << "toolzhishi" << "audiogroup" << "ershi" << mainpage::categorystack << 16;
+    QTest::newRow("tool 播放: marks stay") << "on_toolplay_clicked" << "toolplay" << "" << "jinpin" << mainpage::video << -1;
+    QTest::newRow("tool 精品") << "on_toolpage_clicked" << "toolpage" << "" << "jinpin" << mainpage::soft << -1;
+    QTest::newRow("tool 儿歌") << "on_toolyinyue_clicked" << "toolyinyue" << "yinyuegroup" << "sunnyleaf" << mainpage::categorystack << 0;
+    QTest::newRow("tool 故事") << "on_toolgushi_clicked" << "toolgushi" << "gushigroup" << "tonghua" << mainpage::categorystack << 5;
+    QTest::newRow("tool 游戏") << "on_toolyouxi_clicked" << "toolyouxi" << "youxigroup" << "yizhi" << mainpage::categorystack << 9;
+    QTest::newRow("tool 音频") << "on_toolzhishi_clicked" << "toolzhishi" << "" << "" << mainpage::audio << -1;
+    QTest::newRow("tool 下载") << "on_toolxiazai_clicked" << "toolxiazai" << "" << "xiazai" << mainpage::nodown << -1;
 }
 
 void tst_widget::navigation()
@@ -372,7 +372,7 @@ void tst_widget::navigation()
     QFETCH(QString, tool);
     QFETCH(QString, group);
     QFETCH(QString, marked);
-    QFETCH(int, mainpage);
+    QFETCH(mainpage, page);
     QFETCH(int, categorypage);
 
     Widget w;
@@ -381,7 +381,7 @@ void tst_widget::navigation()
     QCOMPARE(selectedtool(w), tool);
     QCOMPARE(opengroups(w), group);
     QCOMPARE(markedkey(w), marked);
-    QCOMPARE(w.mainpages()->currentIndex(), mainpage);
+    QCOMPARE(w.shownmainpage(), page);
     QCOMPARE(w.categorypagestack()->currentIndex(), categorypage >= 0 ? categorypage : categorybefore);
     // Unselected tool buttons show their normal sprite.
     for (auto it = w.toolbuttons().cbegin(); it != w.toolbuttons().cend(); ++it) {
@@ -403,37 +403,37 @@ void tst_widget::subcategorykeepsgroups()
 
 void tst_widget::switchpagemodes_data()
 {
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<pagemode>("mode");
     QTest::addColumn<bool>("rows");
-    QTest::addColumn<int>("page");
+    QTest::addColumn<mainpage>("page");
 
-    QTest::newRow("favourites, none") << 1 << false << 6;
-    QTest::newRow("favourites, one") << 1 << true << 1;
-    QTest::newRow("downloads, none") << 2 << false << 7;
-    QTest::newRow("downloads, one row") << 2 << true << 2;
-    QTest::newRow("search") << 3 << false << 3;
-    QTest::newRow("player") << 5 << false << 5;
-    QTest::newRow("unknown mode: nothing") << 9 << false << 4;
+    QTest::newRow("favourites, none") << pagemode::favourites << false << mainpage::nocollect;
+    QTest::newRow("favourites, one") << pagemode::favourites << true << mainpage::collect;
+    QTest::newRow("downloads, none") << pagemode::downloads << false << mainpage::nodown;
+    QTest::newRow("downloads, one row") << pagemode::downloads << true << mainpage::down;
+    QTest::newRow("search") << pagemode::search << false << mainpage::search;
+    QTest::newRow("player") << pagemode::player << false << mainpage::video;
+    QTest::newRow("unknown mode: nothing") << static_cast<pagemode>(9) << false << mainpage::soft;
 }
 
 void tst_widget::switchpagemodes()
 {
-    QFETCH(int, mode);
+    QFETCH(pagemode, mode);
     QFETCH(bool, rows);
-    QFETCH(int, page);
+    QFETCH(mainpage, page);
 
     Widget w;
-    if (rows && mode == 1)
-        QVERIFY(userlibrary::addcollect(5, 1, "Song", 1, "t", "/swf/fav.swf", "/pic/fav.png"));
-    if (rows && mode == 2) {
+    if (rows && mode == pagemode::favourites)
+        QVERIFY(userlibrary::addcollect(5, itemkind::song, "Song", 1, "t", "/swf/fav.swf", "/pic/fav.png"));
+    if (rows && mode == pagemode::downloads) {
         ContentItem item;
-        item.cat = 1;
+        item.cat = itemkind::song;
         item.name = QStringLiteral("Song");
         item.url = QStringLiteral("/swf/down.swf");
         w.downloadspage()->queuetask(item);
     }
     w.switchpage(0, mode);
-    QCOMPARE(w.mainpages()->currentIndex(), page);
+    QCOMPARE(w.shownmainpage(), page);
     userlibrary::removecollect("/swf/fav.swf");
 }
 
@@ -474,7 +474,7 @@ void tst_widget::playlocalfile()
     list->listmodel()->append(QStringLiteral("旧的一行"), QString());
     const QString path = QStringLiteral("/tmp/下载/儿歌/小星星.swf");
     w.playlocalfile(path);
-    QCOMPARE(w.mainpages()->currentIndex(), 5);
+    QCOMPARE(w.shownmainpage(), mainpage::video);
     QCOMPARE(list->count(), 1);
     // Named by the file, keyed by its file: URL, the user's own.
     QCOMPARE(list->name(0), QStringLiteral("小星星.swf"));
@@ -510,7 +510,7 @@ void tst_widget::givenfileisrefusedunlessreadable()
     w.show();
     uivideo *list = w.playerpage();
     list->listmodel()->append(QStringLiteral("旧的一行"), QString());
-    const QString moviebefore = w.playerpage()->flash->movie();
+    const QString moviebefore = w.playerpage()->flash()->movie();
 
     // Twice, as from two later launches: one dialog, or none.
     w.receivehandoff(path.toLocal8Bit());
@@ -518,14 +518,14 @@ void tst_widget::givenfileisrefusedunlessreadable()
     if (played) {
         QCOMPARE(list->count(), 1);
         QCOMPARE(list->key(0), playlisttable::filekey(path));
-        QCOMPARE(w.playerpage()->flash->movie(), path);
+        QCOMPARE(w.playerpage()->flash()->movie(), path);
         QCOMPARE(shownmessages(), QStringList());
         return;
     }
     // The player is left as it was, and the user is told.
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->name(0), QStringLiteral("旧的一行"));
-    QCOMPARE(w.playerpage()->flash->movie(), moviebefore);
+    QCOMPARE(w.playerpage()->flash()->movie(), moviebefore);
     QCOMPARE(shownmessages(), QStringList{QStringLiteral("文件无法打开，请检查后重试！")});
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (auto *dialog = qobject_cast<popupdialog *>(top); dialog && dialog->isVisible())
@@ -566,7 +566,7 @@ void tst_widget::laterlaunchbringsthewindowback()
     QTRY_VERIFY(w.isVisible());
     QVERIFY(!w.isMinimized());
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::categorystackpage));
+    QCOMPARE(w.shownmainpage(), mainpage::categorystack);
     QCOMPARE(w.playerpage()->count(), 1);
     QCOMPARE(shownmessages(), QStringList());
 }
@@ -680,7 +680,7 @@ void tst_widget::tileclick()
     QCOMPARE(list->key(2), page->tiles.at(2)->url);
     QCOMPARE(list->current(), 1);
     // The start comes from the event loop, after the request returned.
-    QTRY_COMPARE(w.mainpages()->currentIndex(), int(Widget::videopage));
+    QTRY_COMPARE(w.shownmainpage(), mainpage::video);
 }
 
 void tst_widget::playerfocus_data()
@@ -706,7 +706,7 @@ void tst_widget::playerfocus()
     list->setrows({}, -1);
     for (int i = 0; i < rows; ++i)
         list->listmodel()->append(QString::number(i), QString());
-    w.switchpage(0, 5);
+    w.switchpage(0, pagemode::player);
     auto *search = w.findChild<QWidget *>("searchedit");
     search->setFocus();
     QTRY_VERIFY(search->hasFocus());

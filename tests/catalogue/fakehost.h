@@ -26,7 +26,7 @@ public:
     ~fakehost() override { setcurrent(nullptr); }
 
     QListWidget list;
-    int mainpage = categorystackpage;
+    mainpage shownpage = mainpage::categorystack;
     QMap<int, QList<playlistentry>> playlists;
     QList<griditemarea *> pages;
     griditemarea *shown = nullptr;
@@ -56,8 +56,8 @@ public:
         auto *row = new QListWidgetItem(name, &list);
         row->setWhatsThis(key);
     }
-    int mainpageindex() const override { return mainpage; }
-    void setmainpageindex(int index) override { mainpage = index; }
+    mainpage shownmainpage() const override { return shownpage; }
+    void showmainpage(mainpage page) override { shownpage = page; }
     // Fills in at once, as the main window does once the category is read.
     void queuecategory(int dir, const QString &url) override
     {

@@ -13,7 +13,7 @@
 struct directoryrow
 {
     int dir;
-    int cat;
+    itemkind cat;
     QString key;
 };
 
@@ -32,13 +32,13 @@ inline bool writecatalogue(const QList<directoryrow> &directory, const QList<Con
         for (const directoryrow &row : directory) {
             q.prepare(QStringLiteral("insert into directory values (?, ?, '', ?)"));
             q.addBindValue(row.dir);
-            q.addBindValue(row.cat);
+            q.addBindValue(storedkind(row.cat));
             q.addBindValue(row.key);
             ok = ok && q.exec();
         }
         for (const ContentItem &item : items) {
             q.prepare(QStringLiteral("insert into data values (?, ?, ?, ?, ?, ?, ?, '')"));
-            for (const QVariant &v : {QVariant(item.dir), QVariant(item.cat), QVariant(item.name), QVariant(item.point),
+            for (const QVariant &v : {QVariant(item.dir), QVariant(storedkind(item.cat)), QVariant(item.name), QVariant(item.point),
                                       QVariant(item.time), QVariant(item.url), QVariant(item.pic)})
                 q.addBindValue(v);
             ok = ok && q.exec();
@@ -51,7 +51,7 @@ inline bool writecatalogue(const QList<directoryrow> &directory, const QList<Con
 }
 
 // `count` items of category `dir` and kind `cat`; item 1 is the newest.
-inline QList<ContentItem> makeitems(int dir, int cat, int count)
+inline QList<ContentItem> makeitems(int dir, itemkind cat, int count)
 {
     QList<ContentItem> items;
     for (int i = 1; i <= count; ++i) {

@@ -16,7 +16,7 @@ char *toString(const ContentItem &item)
 {
     return QTest::toString(QStringLiteral("{%1, %2, %3, %4, %5, %6, %7, %8}")
                                .arg(item.dir)
-                               .arg(item.cat)
+                               .arg(storedkind(item.cat))
                                .arg(item.name)
                                .arg(item.point)
                                .arg(item.time, item.url, item.pic, item.path));
@@ -25,12 +25,12 @@ char *toString(const ContentItem &item)
 namespace {
 
 // A NULL kind is written as kindnull.
-constexpr int kindnull = -100;
+constexpr itemkind kindnull = kindfromstored(-100);
 
 struct row
 {
     int dir;
-    int cat;
+    itemkind cat;
     QString name;
     int point;
     QString time;
@@ -39,33 +39,33 @@ struct row
     QString path;
 };
 
-QVariant kind(int cat)
+QVariant kind(itemkind cat)
 {
-    return cat == kindnull ? QVariant(QMetaType::fromType<int>()) : QVariant(cat);
+    return cat == kindnull ? QVariant(QMetaType::fromType<int>()) : QVariant(storedkind(cat));
 }
 
 ContentItem item(const row &r, bool withpath)
 {
-    return ContentItem{r.dir, r.cat == kindnull ? 0 : r.cat, r.name, r.point, r.time, r.url, r.pic,
+    return ContentItem{r.dir, r.cat == kindnull ? itemkind::track : r.cat, r.name, r.point, r.time, r.url, r.pic,
                        withpath ? r.path : QString()};
 }
 
 const QString albumurl = QStringLiteral("/album.html?idlist='101,103'&from=1");
 
 const QList<row> songs = {
-    {5, 1, "Song A", 1, "2020-01-01", "/swf/songa.swf", "/pic/songa.png", "download/song/a.swf"},
-    {5, 1, "Song B", 2, "2021-06-01", "/swf/songb.swf", "/pic/songb.png", ""},
-    {5, 1, "Song C", 3, "2019-03-03", "/swf/songc.swf", "/pic/songc.png", ""},
+    {5, itemkind::song, "Song A", 1, "2020-01-01", "/swf/songa.swf", "/pic/songa.png", "download/song/a.swf"},
+    {5, itemkind::song, "Song B", 2, "2021-06-01", "/swf/songb.swf", "/pic/songb.png", ""},
+    {5, itemkind::song, "Song C", 3, "2019-03-03", "/swf/songc.swf", "/pic/songc.png", ""},
 };
-const row wolf = {9, 2, "Wolf's tale", 4, "2020-05-05", "/swf/wolf's.swf", "/pic/wolf.png", "download/story/wolf's.swf"};
-const row sharedstory = {9, 2, "Shared story", 5, "2018-01-01", "/swf/shared.swf", "/pic/shared.png", ""};
-const row sharedgame = {12, 3, "Shared story", 5, "2018-01-01", "/swf/shared.swf", "/pic/shared.png", ""};
+const row wolf = {9, itemkind::story, "Wolf's tale", 4, "2020-05-05", "/swf/wolf's.swf", "/pic/wolf.png", "download/story/wolf's.swf"};
+const row sharedstory = {9, itemkind::story, "Shared story", 5, "2018-01-01", "/swf/shared.swf", "/pic/shared.png", ""};
+const row sharedgame = {12, itemkind::game, "Shared story", 5, "2018-01-01", "/swf/shared.swf", "/pic/shared.png", ""};
 const row ghost = {12, kindnull, "Ghost game", 6, "2016-01-01", "/swf/ghost.swf", "/pic/ghost.png", ""};
-const row album = {232, 4, "Moon album", 100, "2022-01-01", albumurl, "/pic/moon.png", ""};
+const row album = {232, itemkind::album, "Moon album", 100, "2022-01-01", albumurl, "/pic/moon.png", ""};
 const QList<row> tracks = {
-    {233, 0, "Moon track 1", 101, "2022-02-01", "/mp3/moon1.mp3", "/pic/moon1.png", ""},
-    {233, 0, "Moon track 2", 102, "2022-02-02", "/mp3/moon2.mp3", "/pic/moon2.png", ""},
-    {233, 0, "Moon track 3", 103, "2022-02-03", "/mp3/moon3.mp3", "/pic/moon3.png", ""},
+    {233, itemkind::track, "Moon track 1", 101, "2022-02-01", "/mp3/moon1.mp3", "/pic/moon1.png", ""},
+    {233, itemkind::track, "Moon track 2", 102, "2022-02-02", "/mp3/moon2.mp3", "/pic/moon2.png", ""},
+    {233, itemkind::track, "Moon track 3", 103, "2022-02-03", "/mp3/moon3.mp3", "/pic/moon3.png", ""},
 };
 
 // Category 20 holds 45 items for paging, "Page item 1" the oldest.
@@ -78,17 +78,17 @@ QList<row> fixturerows()
     QList<row> rows = songs;
     rows << wolf << sharedstory << sharedgame << ghost << album << tracks;
     for (int i = 1; i <= 9; ++i)
-        rows.append({12, 3, QStringLiteral("Star %1").arg(i), 10 + i, QStringLiteral("2017-01-0%1").arg(i),
+        rows.append({12, itemkind::game, QStringLiteral("Star %1").arg(i), 10 + i, QStringLiteral("2017-01-0%1").arg(i),
                      QStringLiteral("/swf/star%1.swf").arg(i), QStringLiteral("/pic/star%1.png").arg(i), ""});
     for (int i = 1; i <= pageditems; ++i)
-        rows.append({pageddir, 1, QStringLiteral("Page item %1").arg(i), 200 + i,
+        rows.append({pageddir, itemkind::song, QStringLiteral("Page item %1").arg(i), 200 + i,
                      QStringLiteral("2015-p%1").arg(i, 2, 10, QLatin1Char('0')),
                      QStringLiteral("/swf/page%1.swf").arg(i), QStringLiteral("/pic/page%1.png").arg(i), ""});
     // A row without a time sorts last, below every dated row, and gives the
     // category its kind.
-    rows.append({nulltimedir, 1, "Zed 1", 301, "2014-01-01", "/swf/zed1.swf", "/pic/zed1.png", ""});
-    rows.append({nulltimedir, 2, "Zed 2", 302, QString(), "/swf/zed2.swf", "/pic/zed2.png", ""});
-    rows.append({nulltimedir, 1, "Zed 3", 303, "2014-02-01", "/swf/zed3.swf", "/pic/zed3.png", ""});
+    rows.append({nulltimedir, itemkind::song, "Zed 1", 301, "2014-01-01", "/swf/zed1.swf", "/pic/zed1.png", ""});
+    rows.append({nulltimedir, itemkind::story, "Zed 2", 302, QString(), "/swf/zed2.swf", "/pic/zed2.png", ""});
+    rows.append({nulltimedir, itemkind::song, "Zed 3", 303, "2014-02-01", "/swf/zed3.swf", "/pic/zed3.png", ""});
     return rows;
 }
 
@@ -111,15 +111,15 @@ bool makecatalogue(const QString &file)
                 q.addBindValue(v);
             ok = ok && q.exec();
         }
-        // Kinds out of order, one of kind 5 and one without a kind.
+        // Kinds out of order, one of list rows and one without a kind.
         ok = ok && q.prepare("insert into directory values(?,?,?,?)");
         const QList<QVariantList> directory = {
-            {12, 3, "games", "youxihead"},
-            {5, 1, "songs", "yinyuehead"},
-            {7, 5, "list", "listhead"},
-            {232, 4, "albums", "audiohead"},
+            {12, kind(itemkind::game), "games", "youxihead"},
+            {5, kind(itemkind::song), "songs", "yinyuehead"},
+            {7, kind(itemkind::listrow), "list", "listhead"},
+            {232, kind(itemkind::album), "albums", "audiohead"},
             {8, kind(kindnull), "none", "nullhead"},
-            {9, 2, "stories", "gushihead"},
+            {9, kind(itemkind::story), "stories", "gushihead"},
         };
         for (const QVariantList &values : directory) {
             for (const QVariant &v : values)
@@ -263,17 +263,17 @@ void tst_catalogue::loaddirectorybuildspages()
         const categorysummary &summary = summaries.at(i);
         QCOMPARE(summary.count, rows.size());
         QCOMPARE(summary.firstpage, rows.mid(0, 20));
-        QCOMPARE(summary.cat, rows.isEmpty() ? 0 : rows.constLast().cat);
+        QCOMPARE(summary.cat, rows.isEmpty() ? itemkind::track : rows.constLast().cat);
         QCOMPARE(summary.dir, rows.isEmpty() ? dir.toInt() : rows.constLast().dir);
     }
     // Spot checks of what the comparison relies on.
     const QList<ContentItem> songpage = {item(songs[1], false), item(songs[0], false), item(songs[2], false)};
     QCOMPARE(summaries.at(0).firstpage, songpage);
     QCOMPARE(summaries.at(2).count, 11);
-    QCOMPARE(summaries.at(2).cat, 0); // the kind-less ghost is the oldest game
+    QCOMPARE(summaries.at(2).cat, itemkind::track); // the kind-less ghost is the oldest game
     QCOMPARE(summaries.at(4).count, pageditems);
     QCOMPARE(summaries.at(4).firstpage.size(), 20);
-    QCOMPARE(summaries.at(5).cat, 2);
+    QCOMPARE(summaries.at(5).cat, itemkind::story);
     QCOMPARE(summaries.at(6).count, 0);
     QCOMPARE(summaries.at(6).dir, 77);
 
@@ -329,7 +329,7 @@ void tst_catalogue::finditemlooksup_data()
     QTest::addColumn<ContentItem>("expected");
     QTest::newRow("found, url with apostrophe") << wolf.url << item(wolf, true);
     QTest::newRow("found, eighth column") << songs[0].url << item(songs[0], true);
-    QTest::newRow("missing") << "/swf/none.swf" << ContentItem{0, 0, "error", 0, "", "", "", ""};
+    QTest::newRow("missing") << "/swf/none.swf" << ContentItem{0, itemkind::track, "error", 0, "", "", "", ""};
 }
 
 void tst_catalogue::finditemlooksup()
@@ -342,19 +342,20 @@ void tst_catalogue::finditemlooksup()
 void tst_catalogue::findcatlooksup_data()
 {
     QTest::addColumn<QString>("url");
-    QTest::addColumn<int>("expected");
-    QTest::newRow("song") << songs[0].url << 1;
-    QTest::newRow("url with apostrophe") << wolf.url << 2;
-    QTest::newRow("audio track") << tracks[0].url << 0;
-    QTest::newRow("NULL kind") << ghost.url << 0;
-    QTest::newRow("missing") << "/swf/none.swf" << -1;
-    QTest::newRow("quote injection") << "x' or '1'='1" << -1;
+    QTest::addColumn<std::optional<itemkind>>("expected");
+    const std::optional<itemkind> none;
+    QTest::newRow("song") << songs[0].url << std::optional(itemkind::song);
+    QTest::newRow("url with apostrophe") << wolf.url << std::optional(itemkind::story);
+    QTest::newRow("audio track") << tracks[0].url << std::optional(itemkind::track);
+    QTest::newRow("NULL kind") << ghost.url << std::optional(itemkind::track);
+    QTest::newRow("missing") << "/swf/none.swf" << none;
+    QTest::newRow("quote injection") << "x' or '1'='1" << none;
 }
 
 void tst_catalogue::findcatlooksup()
 {
     QFETCH(QString, url);
-    QFETCH(int, expected);
+    QFETCH(std::optional<itemkind>, expected);
     QCOMPARE(catalogue::findcat(url), expected);
 }
 
@@ -495,7 +496,7 @@ void tst_catalogue::knownurlsonathread()
     QSet<QString> known;
     QThread *reader = QThread::create([&] { known = catalogue::knownurls(asked); });
     reader->start();
-    QCOMPARE(catalogue::findcat(songs[0].url), 1);
+    QCOMPARE(catalogue::findcat(songs[0].url), std::optional(itemkind::song));
     QVERIFY(reader->wait(30000));
     delete reader;
     QCOMPARE(known, (QSet<QString>{wolf.url, songs[1].url, tracks[0].url}));
@@ -528,7 +529,7 @@ void tst_catalogue::missingcatalogue()
 
     QVERIFY(catalogue::querypage(5, 1, 20).isEmpty());
     QCOMPARE(catalogue::finditem(songs[0].url), ContentItem::errorrecord());
-    QCOMPARE(catalogue::findcat(songs[0].url), -1);
+    QVERIFY(!catalogue::findcat(songs[0].url).has_value());
     QVERIFY(catalogue::knownurls({songs[0].url}).isEmpty());
     QVERIFY(catalogue::suggestnames(QStringLiteral("Song")).isEmpty());
     QVERIFY(!catalogue::searchitems(QStringLiteral("Song")).has_value());

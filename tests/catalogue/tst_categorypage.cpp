@@ -73,16 +73,16 @@ void tst_categorypage::initTestCase()
     QVERIFY(folder.isValid());
     QVERIFY(QDir::setCurrent(folder.path()));
     QList<ContentItem> items;
-    items += makeitems(9, 1, 20);
-    items += makeitems(10, 1, 21);
-    items += makeitems(5, 1, 600);
-    items += makeitems(12, 3, 30);
-    items += makeitems(232, 4, 25);
-    items += makeitems(6, 2, 45);
+    items += makeitems(9, itemkind::song, 20);
+    items += makeitems(10, itemkind::song, 21);
+    items += makeitems(5, itemkind::song, 600);
+    items += makeitems(12, itemkind::game, 30);
+    items += makeitems(232, itemkind::album, 25);
+    items += makeitems(6, itemkind::story, 45);
     // Stories with two games among them on the second page.
-    QList<ContentItem> mixed = makeitems(7, 2, 30);
-    mixed[21].cat = 3;
-    mixed[24].cat = 3;
+    QList<ContentItem> mixed = makeitems(7, itemkind::story, 30);
+    mixed[21].cat = itemkind::game;
+    mixed[24].cat = itemkind::game;
     items += mixed;
     QVERIFY(writecatalogue({}, items));
     userlibrary::createuserdb();
@@ -214,7 +214,7 @@ void tst_categorypage::turnreusestiles()
 
     for (const int target : {2, 1}) {
         QList<QPointer<griditem>> before;
-        QList<int> beforekinds;
+        QList<itemkind> beforekinds;
         for (griditem *tile : std::as_const(page->tiles)) {
             before << tile;
             beforekinds << tile->cat;
@@ -323,9 +323,9 @@ void tst_categorypage::turnoutofview()
     QSignalSpy turned(page, &griditemarea::turned);
     QTest::mouseClick(button(page, "2"), Qt::LeftButton);
     // The user went to another page before the rows came: they stay there.
-    host->mainpage = tilehost::searchpage;
+    host->shownpage = mainpage::search;
     QVERIFY(turned.wait());
-    QCOMPARE(host->mainpage, int(tilehost::searchpage));
+    QCOMPARE(host->shownpage, mainpage::search);
     QCOMPARE(host->showpages, 0);
     QCOMPARE(page->tiles.size(), 1);
     QCOMPARE(page->tiles.first()->name, QString("Item 10-21"));
@@ -486,9 +486,9 @@ void tst_categorypage::wiring()
 void tst_categorypage::marks()
 {
     griditemarea *page = makepage(9);
-    QVERIFY(userlibrary::addcollect(9, 1, "Item 9-2", 9002, "t", "/swf/9/2.swf", "/pic/9/2.png"));
-    QVERIFY(userlibrary::adddownload(9, 1, "Item 9-5", 9005, "t", "/swf/9/5.swf", "/pic/9/5.png", "x.swf"));
-    QVERIFY(userlibrary::adddownload(9, 1, "Item 9-2", 9002, "t", "/swf/9/2.swf", "/pic/9/2.png", "y.swf"));
+    QVERIFY(userlibrary::addcollect(9, itemkind::song, "Item 9-2", 9002, "t", "/swf/9/2.swf", "/pic/9/2.png"));
+    QVERIFY(userlibrary::adddownload(9, itemkind::song, "Item 9-5", 9005, "t", "/swf/9/5.swf", "/pic/9/5.png", "x.swf"));
+    QVERIFY(userlibrary::adddownload(9, itemkind::song, "Item 9-2", 9002, "t", "/swf/9/2.swf", "/pic/9/2.png", "y.swf"));
     page->refreshtiles(true);
     for (griditem *tile : std::as_const(page->tiles)) {
         QCOMPARE(tile->collectmark->isVisibleTo(tile), tile->url == "/swf/9/2.swf");
@@ -560,7 +560,7 @@ void tst_categorypage::hostilerows()
     const QString other = QStringLiteral("127.0.0.1:%1").arg(images.port(devhost::portal));
 
     // Rows 2 and up to 10 are refused, by their url or by their picture.
-    QList<ContentItem> items = makeitems(78, 1, 10);
+    QList<ContentItem> items = makeitems(78, itemkind::song, 10);
     items[1].url = "@" + other + "/x.swf";
     items[3].pic = "@" + other + "/pic/78/4.png";
     items[4].url = "file:///etc/passwd";
@@ -577,7 +577,7 @@ void tst_categorypage::hostilerows()
         QSqlQuery q(db);
         for (const ContentItem &item : std::as_const(items)) {
             QVERIFY(q.prepare(QStringLiteral("insert into data values (?, ?, ?, ?, ?, ?, ?, '')")));
-            for (const QVariant &v : {QVariant(item.dir), QVariant(item.cat), QVariant(item.name), QVariant(item.point),
+            for (const QVariant &v : {QVariant(item.dir), QVariant(storedkind(item.cat)), QVariant(item.name), QVariant(item.point),
                                       QVariant(item.time), QVariant(item.url), QVariant(item.pic)})
                 q.addBindValue(v);
             QVERIFY(q.exec());

@@ -53,7 +53,7 @@ private slots:
 
 private:
     // A grid of tiles of one kind, as a page shows them.
-    QList<griditem *> grid(int dir, int cat, int count);
+    QList<griditem *> grid(int dir, itemkind cat, int count);
     QStringList menutexts(griditem *tile);
 
     QTemporaryDir folder;
@@ -87,7 +87,7 @@ void tst_griditem::cleanup()
         userlibrary::removedownload(item.url);
 }
 
-QList<griditem *> tst_griditem::grid(int dir, int cat, int count)
+QList<griditem *> tst_griditem::grid(int dir, itemkind cat, int count)
 {
     QList<griditem *> tiles;
     auto *layout = static_cast<QGridLayout *>(parent->layout());
@@ -115,20 +115,20 @@ QStringList tst_griditem::menutexts(griditem *tile)
 
 void tst_griditem::captions_data()
 {
-    QTest::addColumn<int>("cat");
-    QTest::newRow("song") << 1;
-    QTest::newRow("story") << 2;
-    QTest::newRow("game") << 3;
-    QTest::newRow("album") << 4;
-    QTest::newRow("track") << 0;
-    QTest::newRow("row") << 5;
+    QTest::addColumn<itemkind>("cat");
+    QTest::newRow("song") << itemkind::song;
+    QTest::newRow("story") << itemkind::story;
+    QTest::newRow("game") << itemkind::game;
+    QTest::newRow("album") << itemkind::album;
+    QTest::newRow("track") << itemkind::track;
+    QTest::newRow("row") << itemkind::listrow;
 }
 
 void tst_griditem::captions()
 {
     // Every form cuts a name it cannot hold at its caption's width, with
     // "…", and the tile tells the whole name; a name that fits is left alone.
-    QFETCH(int, cat);
+    QFETCH(itemkind, cat);
     const QString name = QStringLiteral("If You're Happy and You Know It, 一个非常非常非常长的名字");
     auto *tile = new griditem(5, cat, name, 1, "t", "/u", "/p", parent);
     auto *fits = new griditem(5, cat, QStringLiteral("小星星"), 2, "t", "/v", "/q", parent);
@@ -163,7 +163,7 @@ void tst_griditem::captions()
     QCOMPARE(marked.caption->textFormat(), Qt::PlainText);
     QCOMPARE(marked.caption->text(), QStringLiteral("<b>粗</b>"));
 
-    if (cat >= 1 && cat <= 3) {
+    if (ismovie(cat)) {
         QVERIFY(tile->selectbox && tile->selectbox->isHidden());
         QVERIFY(tile->downmark->isHidden() && tile->collectmark->isHidden());
     }
@@ -205,33 +205,33 @@ void tst_griditem::captiontext()
 void tst_griditem::leftclick_data()
 {
     QTest::addColumn<int>("dir");
-    QTest::addColumn<int>("cat");
-    QTest::addColumn<int>("mainpage");
+    QTest::addColumn<itemkind>("cat");
+    QTest::addColumn<mainpage>("page");
     QTest::addColumn<int>("clicked");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<int>("current");
 
     const QStringList neighbours{"/swf/77/1.swf", "/swf/77/2.swf", "/swf/77/3.swf"};
     const QStringList category{"/swf/9/9.swf", "/swf/9/2.swf", "/swf/9/1.swf"};
-    QTest::newRow("song on a category page: whole category") << 9 << 1 << 0 << 2 << category << 1;
-    QTest::newRow("song not in its category list") << 9 << 1 << 0 << 3 << category << -1;
-    QTest::newRow("song without a category list") << 77 << 1 << 0 << 1 << QStringList() << -1;
-    QTest::newRow("story of a song list") << 9 << 2 << 0 << 1 << QStringList() << -1;
-    QTest::newRow("song in search results: neighbours") << 77 << 1 << 3 << 2 << neighbours << 1;
-    QTest::newRow("story on favourites: neighbours") << 77 << 2 << 1 << 3 << neighbours << 2;
-    QTest::newRow("audio track: neighbours") << 77 << 0 << 0 << 1 << neighbours << 0;
+    QTest::newRow("song on a category page: whole category") << 9 << itemkind::song << mainpage::categorystack << 2 << category << 1;
+    QTest::newRow("song not in its category list") << 9 << itemkind::song << mainpage::categorystack << 3 << category << -1;
+    QTest::newRow("song without a category list") << 77 << itemkind::song << mainpage::categorystack << 1 << QStringList() << -1;
+    QTest::newRow("story of a song list") << 9 << itemkind::story << mainpage::categorystack << 1 << QStringList() << -1;
+    QTest::newRow("song in search results: neighbours") << 77 << itemkind::song << mainpage::search << 2 << neighbours << 1;
+    QTest::newRow("story on favourites: neighbours") << 77 << itemkind::story << mainpage::collect << 3 << neighbours << 2;
+    QTest::newRow("audio track: neighbours") << 77 << itemkind::track << mainpage::categorystack << 1 << neighbours << 0;
 }
 
 void tst_griditem::leftclick()
 {
     QFETCH(int, dir);
-    QFETCH(int, cat);
-    QFETCH(int, mainpage);
+    QFETCH(itemkind, cat);
+    QFETCH(mainpage, page);
     QFETCH(int, clicked);
     QFETCH(QStringList, rows);
     QFETCH(int, current);
 
-    host->mainpage = mainpage;
+    host->shownpage = page;
     host->playlists.insert(9, {{"Nine", "/swf/9/9.swf"}, {"Two", "/swf/9/2.swf"}, {"One", "/swf/9/1.swf"}});
     host->list.addItem("left over");
     const auto tiles = grid(dir, cat, 3);
@@ -246,7 +246,7 @@ void tst_griditem::leftclick()
     QCOMPARE(host->list.currentRow(), current);
     QCOMPARE(played.count(), 1);
     QCOMPARE(played.first().first().toInt(), 0);
-    if (cat != 0) {
+    if (cat != itemkind::track) {
         QVERIFY(tiles.at(clicked - 1)->isselected());
         QCOMPARE(tiles.at(clicked - 1)->styleSheet(), griditem::selectedstyle);
     }
@@ -254,7 +254,7 @@ void tst_griditem::leftclick()
 
 void tst_griditem::gameclick()
 {
-    const auto tiles = grid(12, 3, 3);
+    const auto tiles = grid(12, itemkind::game, 3);
     host->list.addItem("left over");
     QSignalSpy played(tiles.at(1), &griditem::playmessage);
     QTest::mouseClick(tiles.at(1), Qt::LeftButton, {}, QPoint(10, 10));
@@ -268,19 +268,19 @@ void tst_griditem::gameclick()
 
 void tst_griditem::rightclickselection_data()
 {
-    QTest::addColumn<int>("cat");
+    QTest::addColumn<itemkind>("cat");
     QTest::addColumn<bool>("clickedselected");
     QTest::addColumn<QList<bool>>("after");
 
     // Tiles 1 and 3 selected beforehand; tile 3 (or 2) clicked.
-    QTest::newRow("song, unselected tile") << 1 << false << QList<bool>{false, true, false};
-    QTest::newRow("song, selected tile keeps the rest") << 1 << true << QList<bool>{true, false, true};
-    QTest::newRow("game always alone") << 3 << true << QList<bool>{false, false, true};
+    QTest::newRow("song, unselected tile") << itemkind::song << false << QList<bool>{false, true, false};
+    QTest::newRow("song, selected tile keeps the rest") << itemkind::song << true << QList<bool>{true, false, true};
+    QTest::newRow("game always alone") << itemkind::game << true << QList<bool>{false, false, true};
 }
 
 void tst_griditem::rightclickselection()
 {
-    QFETCH(int, cat);
+    QFETCH(itemkind, cat);
     QFETCH(bool, clickedselected);
     QFETCH(QList<bool>, after);
 
@@ -299,26 +299,26 @@ void tst_griditem::rightclickselection()
 
 void tst_griditem::menu_data()
 {
-    QTest::addColumn<int>("cat");
-    QTest::addColumn<int>("mainpage");
+    QTest::addColumn<itemkind>("cat");
+    QTest::addColumn<mainpage>("page");
     QTest::addColumn<QStringList>("texts");
 
-    QTest::newRow("song") << 1 << 0 << QStringList{"播放", "下载", "删除下载文件", "收藏"};
-    QTest::newRow("story on favourites") << 2 << 1 << QStringList{"播放", "下载", "删除下载文件", "取消收藏"};
-    QTest::newRow("game") << 3 << 0 << QStringList{"开始游戏", "收藏"};
-    QTest::newRow("game on favourites") << 3 << 1 << QStringList{"开始游戏", "取消收藏"};
-    QTest::newRow("audio track") << 0 << 3 << QStringList{"播放", "取消收藏"};
-    QTest::newRow("album") << 4 << 0 << QStringList();
-    QTest::newRow("row") << 5 << 0 << QStringList();
+    QTest::newRow("song") << itemkind::song << mainpage::categorystack << QStringList{"播放", "下载", "删除下载文件", "收藏"};
+    QTest::newRow("story on favourites") << itemkind::story << mainpage::collect << QStringList{"播放", "下载", "删除下载文件", "取消收藏"};
+    QTest::newRow("game") << itemkind::game << mainpage::categorystack << QStringList{"开始游戏", "收藏"};
+    QTest::newRow("game on favourites") << itemkind::game << mainpage::collect << QStringList{"开始游戏", "取消收藏"};
+    QTest::newRow("audio track") << itemkind::track << mainpage::search << QStringList{"播放", "取消收藏"};
+    QTest::newRow("album") << itemkind::album << mainpage::categorystack << QStringList();
+    QTest::newRow("row") << itemkind::listrow << mainpage::categorystack << QStringList();
 }
 
 void tst_griditem::menu()
 {
-    QFETCH(int, cat);
-    QFETCH(int, mainpage);
+    QFETCH(itemkind, cat);
+    QFETCH(mainpage, page);
     QFETCH(QStringList, texts);
 
-    host->mainpage = mainpage;
+    host->shownpage = page;
     const auto tiles = grid(9, cat, 2);
     QCOMPARE(menutexts(tiles.at(1)), texts);
 
@@ -338,27 +338,27 @@ void tst_griditem::menu()
 
 void tst_griditem::favourites_data()
 {
-    QTest::addColumn<int>("mainpage");
+    QTest::addColumn<mainpage>("page");
     QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("before");
     QTest::addColumn<bool>("after");
 
-    QTest::newRow("add on a category page") << 0 << "收藏" << false << true;
-    QTest::newRow("add twice stores once") << 0 << "收藏" << true << true;
-    QTest::newRow("remove on favourites") << 1 << "取消收藏" << true << false;
+    QTest::newRow("add on a category page") << mainpage::categorystack << "收藏" << false << true;
+    QTest::newRow("add twice stores once") << mainpage::categorystack << "收藏" << true << true;
+    QTest::newRow("remove on favourites") << mainpage::collect << "取消收藏" << true << false;
 }
 
 void tst_griditem::favourites()
 {
-    QFETCH(int, mainpage);
+    QFETCH(mainpage, page);
     QFETCH(QString, action);
     QFETCH(bool, before);
     QFETCH(bool, after);
 
-    host->mainpage = mainpage;
-    griditem *tile = grid(9, 1, 1).first();
+    host->shownpage = page;
+    griditem *tile = grid(9, itemkind::song, 1).first();
     if (before)
-        QVERIFY(userlibrary::addcollect(9, 1, tile->name, 1, "2020", tile->url, tile->pic));
+        QVERIFY(userlibrary::addcollect(9, itemkind::song, tile->name, 1, "2020", tile->url, tile->pic));
     QTest::mouseClick(tile, Qt::RightButton, {}, QPoint(10, 10));
     QAction *chosen = nullptr;
     for (QAction *a : tile->menu->actions()) {
@@ -382,7 +382,7 @@ void tst_griditem::trackfavourite()
 {
     // The audio row's heart toggles the favourite; "取消收藏" in its menu acts
     // only on the favourites page.
-    griditem *tile = grid(233, 0, 1).first();
+    griditem *tile = grid(233, itemkind::track, 1).first();
     auto *heart = qobject_cast<QPushButton *>(tile->collectbutton);
     QVERIFY(heart);
     QTest::mouseClick(heart, Qt::LeftButton);
@@ -400,14 +400,14 @@ void tst_griditem::downloads_data()
     QTest::addColumn<QStringList>("queued");
     QTest::addColumn<QStringList>("finished");
     QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<int>("mainpage");
+    QTest::addColumn<mainpage>("page");
 
     // Tiles 1, 2 and 4 of four are selected; the menu opens on tile 2.
     const QString one = "/swf/9/1.swf", two = "/swf/9/2.swf", four = "/swf/9/4.swf";
-    QTest::newRow("selected tiles queue") << QStringList() << QStringList() << QStringList{one, two, four} << 2;
-    QTest::newRow("finished ones are left out") << QStringList() << QStringList{two} << QStringList{one, four} << 2;
-    QTest::newRow("a queued one stops the rest, no switch") << QStringList{two} << QStringList() << QStringList{two, one} << 0;
-    QTest::newRow("nothing new: page stays") << QStringList{one} << QStringList() << QStringList{one} << 0;
+    QTest::newRow("selected tiles queue") << QStringList() << QStringList() << QStringList{one, two, four} << mainpage::down;
+    QTest::newRow("finished ones are left out") << QStringList() << QStringList{two} << QStringList{one, four} << mainpage::down;
+    QTest::newRow("a queued one stops the rest, no switch") << QStringList{two} << QStringList() << QStringList{two, one} << mainpage::categorystack;
+    QTest::newRow("nothing new: page stays") << QStringList{one} << QStringList() << QStringList{one} << mainpage::categorystack;
 }
 
 void tst_griditem::downloads()
@@ -415,26 +415,26 @@ void tst_griditem::downloads()
     QFETCH(QStringList, queued);
     QFETCH(QStringList, finished);
     QFETCH(QStringList, expected);
-    QFETCH(int, mainpage);
+    QFETCH(mainpage, page);
 
     host->withqueue = true;
     host->queue.tasks = queued;
     for (const QString &url : finished)
-        userlibrary::adddownload(9, 1, "x", 0, "t", url, "/p", "download/x.swf");
-    const auto tiles = grid(9, 1, 4);
+        userlibrary::adddownload(9, itemkind::song, "x", 0, "t", url, "/p", "download/x.swf");
+    const auto tiles = grid(9, itemkind::song, 4);
     tiles.at(0)->setselected(true);
     tiles.at(1)->setselected(true);
     tiles.at(3)->setselected(true);
     QTest::mouseClick(tiles.at(1), Qt::RightButton, {}, QPoint(10, 10));
     tiles.at(1)->menu->actions().at(1)->trigger();
     QCOMPARE(host->queue.tasks, expected);
-    QCOMPARE(host->mainpage, mainpage);
+    QCOMPARE(host->shownpage, page);
 }
 
 void tst_griditem::droppeddownloads()
 {
     host->withqueue = true;
-    const auto tiles = grid(9, 1, 3);
+    const auto tiles = grid(9, itemkind::song, 3);
     for (griditem *tile : tiles)
         tile->setmarks(true, false);
     tiles.at(2)->setselected(true);
@@ -448,7 +448,7 @@ void tst_griditem::droppeddownloads()
 
 void tst_griditem::rowbutton()
 {
-    griditem *tile = grid(9, 5, 1).first();
+    griditem *tile = grid(9, itemkind::listrow, 1).first();
     QSignalSpy gone(tile, &griditem::deleteit);
     QSignalSpy played(tile, &griditem::playmessage);
     QTest::mouseClick(tile->findChild<QPushButton *>("pushButton"), Qt::LeftButton);
@@ -461,22 +461,22 @@ void tst_griditem::rowbutton()
 
 void tst_griditem::picture_data()
 {
-    QTest::addColumn<int>("cat");
+    QTest::addColumn<itemkind>("cat");
     QTest::addColumn<bool>("cached");
     QTest::addColumn<QString>("style");
 
-    QTest::newRow("song, cached") << 1 << true
+    QTest::newRow("song, cached") << itemkind::song << true
                                   << "background-image: url(\"cache/#pic#8#1.png\");\nbackground-repeat:no-repeat;";
-    QTest::newRow("song, fallback") << 1 << false << "background-image: url(:res/toolbutton/origin.png);";
-    QTest::newRow("game, fallback") << 3 << false << "background-image: url(:res/toolbutton/gameorigin.png);";
-    QTest::newRow("album, cached") << 4 << true
+    QTest::newRow("song, fallback") << itemkind::song << false << "background-image: url(:res/toolbutton/origin.png);";
+    QTest::newRow("game, fallback") << itemkind::game << false << "background-image: url(:res/toolbutton/gameorigin.png);";
+    QTest::newRow("album, cached") << itemkind::album << true
                                    << "#griditema{border-image: url(\"cache/#pic#8#1.png\");\nbackground-repeat:no-repeat;}";
-    QTest::newRow("album, fallback") << 4 << false << "#griditema{border-image: url(:res/toolbutton/origin.png);}";
+    QTest::newRow("album, fallback") << itemkind::album << false << "#griditema{border-image: url(:res/toolbutton/origin.png);}";
 }
 
 void tst_griditem::picture()
 {
-    QFETCH(int, cat);
+    QFETCH(itemkind, cat);
     QFETCH(bool, cached);
     QFETCH(QString, style);
 
@@ -488,7 +488,7 @@ void tst_griditem::picture()
     }
     griditem tile(8, cat, "Pictured", 1, "t", "/swf/8/1.swf", "/pic/8/1.png");
     tile.setimg();
-    QCOMPARE(cat == 4 ? tile.styleSheet() : tile.picture->styleSheet(), style);
+    QCOMPARE(cat == itemkind::album ? tile.styleSheet() : tile.picture->styleSheet(), style);
 }
 
 int main(int argc, char **argv)

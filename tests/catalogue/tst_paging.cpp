@@ -132,26 +132,27 @@ void tst_paging::tilesperrow_data()
 {
     QTest::addColumn<bool>("firstpage");
     QTest::addColumn<int>("dir");
-    QTest::addColumn<int>("cat");
+    QTest::addColumn<itemkind>("cat");
     QTest::addColumn<int>("perrow");
 
-    QTest::newRow("first page, songs") << true << 5 << 1 << 4;
-    QTest::newRow("first page, game category 12") << true << 12 << 3 << 5;
-    QTest::newRow("first page, game category 35") << true << 35 << 3 << 5;
-    QTest::newRow("first page, albums") << true << 232 << 4 << 4;
+    QTest::newRow("first page, songs") << true << 5 << itemkind::song << 4;
+    QTest::newRow("first page, game category 12") << true << 12 << itemkind::game << 5;
+    QTest::newRow("first page, game category 35") << true << 35 << itemkind::game << 5;
+    QTest::newRow("first page, albums") << true << 232 << itemkind::album << 4;
     // The first page goes by number, so a game category without one of the
     // five numbers gets four.
-    QTest::newRow("first page, other game category") << true << 40 << 3 << 4;
-    QTest::newRow("later page, stories") << false << 6 << 2 << 4;
-    QTest::newRow("later page, games") << false << 12 << 3 << 5;
-    QTest::newRow("later page, albums") << false << 232 << 4 << 5;
+    QTest::newRow("first page, other game category") << true << 40 << itemkind::game << 4;
+    QTest::newRow("later page, tracks") << false << 40 << itemkind::track << 4;
+    QTest::newRow("later page, stories") << false << 6 << itemkind::story << 4;
+    QTest::newRow("later page, games") << false << 12 << itemkind::game << 5;
+    QTest::newRow("later page, albums") << false << 232 << itemkind::album << 5;
 }
 
 void tst_paging::tilesperrow()
 {
     QFETCH(bool, firstpage);
     QFETCH(int, dir);
-    QFETCH(int, cat);
+    QFETCH(itemkind, cat);
     QFETCH(int, perrow);
     QCOMPARE(paging::tilesperrow(firstpage, dir, cat), perrow);
 }

@@ -65,8 +65,8 @@ void tst_searchworker::initTestCase()
 {
     QVERIFY(folder.isValid());
     QVERIFY(QDir::setCurrent(folder.path()));
-    QList<ContentItem> items = makeitems(5, 1, 12);
-    items += makeitems(41, 4, 2);
+    QList<ContentItem> items = makeitems(5, itemkind::song, 12);
+    items += makeitems(41, itemkind::album, 2);
     QVERIFY(writecatalogue({}, items));
 }
 
@@ -90,8 +90,8 @@ void tst_searchworker::answers()
     QCOMPARE(hits.size(), 12); // albums left out
     for (qsizetype i = 0; i < hits.size(); ++i) {
         const ContentItem item = hits.at(i);
-        QVERIFY(item.path.isEmpty() && item.cat == 1 && item.url.startsWith("/swf/5/"));
-        QCOMPARE(hits.cat(i), 1);
+        QVERIFY(item.path.isEmpty() && item.cat == itemkind::song && item.url.startsWith("/swf/5/"));
+        QCOMPARE(hits.cat(i), itemkind::song);
     }
 }
 
@@ -103,7 +103,7 @@ void tst_searchworker::packed()
     for (const QString &name : {QStringLiteral("小星星 it's 100%"), QString(), QStringLiteral("a<b>&c")}) {
         ContentItem item;
         item.dir = -7;
-        item.cat = int(items.size());
+        item.cat = kindfromstored(int(items.size()));
         item.name = name;
         item.point = 123456789;
         item.time = QStringLiteral("2020-01-0%1").arg(items.size());
@@ -120,8 +120,8 @@ void tst_searchworker::packed()
         QCOMPARE(hits.at(i), items.at(i));
     QCOMPARE(hits.at(3).name, QString(0xffff, QLatin1Char('x')));
     QCOMPARE(hits.at(3).url, huge.url);
-    QCOMPARE(hits.ofkind(0), QList<quint32>({0, 3}));
-    QCOMPARE(hits.ofkind(2), QList<quint32>{2});
+    QCOMPARE(hits.ofkind(itemkind::track), QList<quint32>({0, 3}));
+    QCOMPARE(hits.ofkind(itemkind::story), QList<quint32>{2});
 
     // One list after another keeps both, and leaves the first one's copy alone.
     const searchhits first = hits;
@@ -131,9 +131,9 @@ void tst_searchworker::packed()
     QCOMPARE(hits.at(6), items.at(2));
     QCOMPARE(hits.at(2), items.at(2));
     QCOMPARE(first.at(3).url, huge.url);
-    QCOMPARE(hits.ofkind(0), QList<quint32>({0, 3, 4}));
-    QCOMPARE(first.ofkind(0), QList<quint32>({0, 3}));
-    QVERIFY(hits.ofkind(4).isEmpty() && hits.ofkind(-1).isEmpty());
+    QCOMPARE(hits.ofkind(itemkind::track), QList<quint32>({0, 3, 4}));
+    QCOMPARE(first.ofkind(itemkind::track), QList<quint32>({0, 3}));
+    QVERIFY(hits.ofkind(itemkind::album).isEmpty() && hits.ofkind(kindfromstored(-1)).isEmpty());
     hits.clear();
     QVERIFY(hits.isEmpty());
 }

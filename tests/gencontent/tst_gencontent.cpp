@@ -150,7 +150,7 @@ void tst_gencontent::initTestCase()
 void tst_gencontent::directory_data()
 {
     QTest::addColumn<int>("dir");
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<itemkind>("kind");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("least");
@@ -158,30 +158,31 @@ void tst_gencontent::directory_data()
 
     struct row
     {
-        int dir, kind;
+        int dir;
+        itemkind kind;
         const char *key, *name;
         int least, most;
     };
     // Pages of 20: the house songs need more than nine of them.
     const row table[] = {
-        {5, 1, "sunnyleafhead", "阳光叶儿歌", 181, INT_MAX},
-        {9, 1, "tongyaohead", "儿歌童谣", 20, 20},
-        {10, 1, "yingwenhead", "英文儿歌", 20, 60},
-        {11, 1, "dongmanhead", "动漫儿歌", 20, 60},
-        {34, 1, "liuxinhead", "流行儿歌", 20, 60},
-        {36, 1, "hanguohead", "韩国儿歌", 20, 60},
-        {6, 2, "tonghuahead", "童话故事", 20, 60},
-        {7, 2, "yuyanhead", "寓言故事", 20, 60},
-        {8, 2, "shuiqianhead", "睡前故事", 20, 60},
-        {15, 2, "chengyuhead", "成语故事", 20, 60},
-        {12, 3, "yizhihead", "益智游戏", 20, 60},
-        {13, 3, "huanzhuanghead", "换装游戏", 20, 60},
-        {32, 3, "tiansehead", "填色游戏", 20, 60},
-        {33, 3, "shizihead", "识字游戏", 20, 60},
-        {35, 3, "zhaochahead", "找茬游戏", 20, 60},
-        {232, 4, "daquanhead", "儿歌大全", 3, 6},
-        {233, 4, "eryuehead", "儿童音乐", 3, 6},
-        {234, 4, "ershihead", "儿童故事", 3, 6},
+        {5, itemkind::song, "sunnyleafhead", "阳光叶儿歌", 181, INT_MAX},
+        {9, itemkind::song, "tongyaohead", "儿歌童谣", 20, 20},
+        {10, itemkind::song, "yingwenhead", "英文儿歌", 20, 60},
+        {11, itemkind::song, "dongmanhead", "动漫儿歌", 20, 60},
+        {34, itemkind::song, "liuxinhead", "流行儿歌", 20, 60},
+        {36, itemkind::song, "hanguohead", "韩国儿歌", 20, 60},
+        {6, itemkind::story, "tonghuahead", "童话故事", 20, 60},
+        {7, itemkind::story, "yuyanhead", "寓言故事", 20, 60},
+        {8, itemkind::story, "shuiqianhead", "睡前故事", 20, 60},
+        {15, itemkind::story, "chengyuhead", "成语故事", 20, 60},
+        {12, itemkind::game, "yizhihead", "益智游戏", 20, 60},
+        {13, itemkind::game, "huanzhuanghead", "换装游戏", 20, 60},
+        {32, itemkind::game, "tiansehead", "填色游戏", 20, 60},
+        {33, itemkind::game, "shizihead", "识字游戏", 20, 60},
+        {35, itemkind::game, "zhaochahead", "找茬游戏", 20, 60},
+        {232, itemkind::album, "daquanhead", "儿歌大全", 3, 6},
+        {233, itemkind::album, "eryuehead", "儿童音乐", 3, 6},
+        {234, itemkind::album, "ershihead", "儿童故事", 3, 6},
     };
     for (const row &r : table)
         QTest::newRow(r.key) << r.dir << r.kind << QString::fromLatin1(r.key)
@@ -191,7 +192,7 @@ void tst_gencontent::directory_data()
 void tst_gencontent::directory()
 {
     QFETCH(int, dir);
-    QFETCH(int, kind);
+    QFETCH(itemkind, kind);
     QFETCH(QString, key);
     QFETCH(QString, name);
     QFETCH(int, least);
@@ -208,11 +209,11 @@ void tst_gencontent::directory()
     });
     QVERIFY(page != pages.cend());
     QCOMPARE(page->at(0).toInt(), dir);
-    QCOMPARE(page->at(1).toInt(), kind);
+    QCOMPARE(kindfromstored(page->at(1).toInt()), kind);
     QCOMPARE(page->at(2).toString(), name);
     // Within a kind, the order of the category list.
     const int previous = int(page - pages.cbegin()) - 1;
-    if (previous >= 0 && pages.at(previous).at(1).toInt() == kind)
+    if (previous >= 0 && kindfromstored(pages.at(previous).at(1).toInt()) == kind)
         QVERIFY(pages.at(previous).at(0).toInt() != dir);
 
     const QString number = QString::number(dir);
@@ -223,11 +224,11 @@ void tst_gencontent::directory()
              qPrintable(QStringLiteral("%1 items").arg(items.size())));
     for (const QVariantList &item : items) {
         QCOMPARE(item.size(), 8);
-        QCOMPARE(item.at(1).toInt(), kind);
+        QCOMPARE(kindfromstored(item.at(1).toInt()), kind);
         QVERIFY(!item.at(2).toString().isEmpty());
         QVERIFY(item.at(6).toString().startsWith(QLatin1Char('/')));
         QCOMPARE(item.at(7).toString(), QString());
-        if (kind != 4)
+        if (kind != itemkind::album)
             QVERIFY(QRegularExpression(QStringLiteral("^/swf/\\d+/\\d+\\.swf$"))
                         .match(item.at(5).toString())
                         .hasMatch());
@@ -282,7 +283,7 @@ void tst_gencontent::rowinvariants()
         const demoitem *item = bypoint.value(row.at(3).toInt());
         QVERIFY(item && !item->newer);
         QCOMPARE(row.at(0).toInt(), item->dir);
-        QCOMPARE(row.at(1).isNull() ? demoitem::nullkind : row.at(1).toInt(), item->cat);
+        QCOMPARE(row.at(1).isNull() ? demoitem::nullkind : kindfromstored(row.at(1).toInt()), item->cat);
         QCOMPARE(row.at(2).toString(), item->name);
         QCOMPARE(row.at(4).toString(), item->timetext());
         QCOMPARE(row.at(5).toString(), item->url());
@@ -317,8 +318,8 @@ void tst_gencontent::sharedanduncategorised()
     QCOMPARE(shared.first().at(1).toInt(), 2);
     QCOMPARE(shared.first().at(2).toInt(), 1);
     QCOMPARE(shared.first().at(3).toInt(), 1);
-    QCOMPARE(shared.first().at(4).toInt(), 1);
-    QCOMPARE(shared.first().at(5).toInt(), 1);
+    QCOMPARE(kindfromstored(shared.first().at(4).toInt()), itemkind::song);
+    QCOMPARE(kindfromstored(shared.first().at(5).toInt()), itemkind::song);
     // Search groups by url, so it lists the song once.
     const QString url = shared.first().at(0).toString();
     const QString name
@@ -371,7 +372,7 @@ void tst_gencontent::albums()
                        + QStringLiteral(") order by time desc"));
         QCOMPARE(tracks.size(), count);
         for (const QVariantList &t : tracks) {
-            QCOMPARE(t.at(1).toInt(), 0);
+            QCOMPARE(kindfromstored(t.at(1).toInt()), itemkind::track);
             QVERIFY(!t.at(1).isNull());
         }
         // The album page finds its album back by the picture.
@@ -432,7 +433,7 @@ void tst_gencontent::movies()
         QCOMPARE(m.framerate(), 15.0);
         QCOMPARE(m.framecount, frames.value(url));
         QCOMPARE(m.showframes, m.framecount);
-        QVERIFY(m.framecount >= 45 && m.framecount <= (item.at(1).toInt() == 3 ? 450 : 300));
+        QVERIFY(m.framecount >= 45 && m.framecount <= (kindfromstored(item.at(1).toInt()) == itemkind::game ? 450 : 300));
         QCOMPARE(m.stage, QRect(0, 0, 550 * 20, 400 * 20));
         backgrounds.insert(m.background.rgb());
     }
@@ -456,12 +457,12 @@ void tst_gencontent::thumbnails()
         QVERIFY(QRegularExpression(QStringLiteral("^/pic/\\d+/\\d+\\.png$")).match(pic).hasMatch());
         QImage image;
         QVERIFY2(image.load(host(QStringLiteral("image") + pic), "PNG"), qPrintable(pic));
-        QCOMPARE(image.size(), thumbnails::sizefor(item.at(1).toInt()));
+        QCOMPARE(image.size(), thumbnails::sizefor(kindfromstored(item.at(1).toInt())));
     }
-    QCOMPARE(thumbnails::sizefor(1), QSize(145, 80));
-    QCOMPARE(thumbnails::sizefor(2), QSize(145, 80));
-    QCOMPARE(thumbnails::sizefor(3), QSize(75, 75));
-    QCOMPARE(thumbnails::sizefor(4), QSize(125, 125));
+    QCOMPARE(thumbnails::sizefor(itemkind::song), QSize(145, 80));
+    QCOMPARE(thumbnails::sizefor(itemkind::story), QSize(145, 80));
+    QCOMPARE(thumbnails::sizefor(itemkind::game), QSize(75, 75));
+    QCOMPARE(thumbnails::sizefor(itemkind::album), QSize(125, 125));
 }
 
 void tst_gencontent::updatehost()

@@ -51,7 +51,7 @@ private slots:
     void endswhilewaitingforaslot();
 
 private:
-    static ContentItem item(int cat, const QString &name, const QString &url);
+    static ContentItem item(itemkind cat, const QString &name, const QString &url);
     // Leftover files under download/, relative to it.
     static QStringList files();
     // Whether the resource host logged a request for `path`.
@@ -64,7 +64,7 @@ private:
     QByteArray movie;
 };
 
-ContentItem tst_downloads::item(int cat, const QString &name, const QString &url)
+ContentItem tst_downloads::item(itemkind cat, const QString &name, const QString &url)
 {
     ContentItem it;
     it.dir = 7;
@@ -195,7 +195,7 @@ void tst_downloads::unsafenamesstayinside()
     };
     QStringList expected;
     for (int i = 0; i < names.size(); ++i) {
-        downloadtask task(item(1 + i % 2, names.at(i), QStringLiteral("/swf/a/%1.swf").arg(i + 1)), false, nullptr);
+        downloadtask task(item(i % 2 ? itemkind::story : itemkind::song, names.at(i), QStringLiteral("/swf/a/%1.swf").arg(i + 1)), false, nullptr);
         QSignalSpy finished(&task, &downloadtask::finished);
         QSignalSpy dropped(&task, &downloadtask::dropped);
         task.startdownload();
@@ -203,7 +203,7 @@ void tst_downloads::unsafenamesstayinside()
         QCOMPARE(dropped.size(), 0);
         const QString path = finished.at(0).at(0).toString();
         const QFileInfo written(path);
-        QCOMPARE(written.absolutePath(), QDir(downloadfiles::folderof(1 + i % 2)).absolutePath());
+        QCOMPARE(written.absolutePath(), QDir(downloadfiles::folderof(i % 2 ? itemkind::story : itemkind::song)).absolutePath());
         QVERIFY(written.fileName().toUtf8().size() <= 255);
         QCOMPARE(written.size(), movie.size());
         expected.append(QDir("download").relativeFilePath(written.absoluteFilePath()));
@@ -215,16 +215,16 @@ void tst_downloads::unsafenamesstayinside()
 
 void tst_downloads::downloads_data()
 {
-    QTest::addColumn<int>("cat");
+    QTest::addColumn<itemkind>("cat");
     QTest::addColumn<QString>("folder");
-    QTest::newRow("song") << 1 << "儿歌";
-    QTest::newRow("story") << 2 << "故事";
-    QTest::newRow("game") << 3 << "游戏";
+    QTest::newRow("song") << itemkind::song << "儿歌";
+    QTest::newRow("story") << itemkind::story << "故事";
+    QTest::newRow("game") << itemkind::game << "游戏";
 }
 
 void tst_downloads::downloads()
 {
-    QFETCH(int, cat);
+    QFETCH(itemkind, cat);
     QFETCH(QString, folder);
     // The folders do not exist yet: the first download makes its own.
     QVERIFY(!QFileInfo::exists("download"));
@@ -313,7 +313,7 @@ void tst_downloads::faults()
             || QFile::exists(hosts.filePath("image/swf/a/5.swf")));
     downloadslots.acquire();
     downloadboard board;
-    auto *task = new downloadtask(item(2, QStringLiteral("故事"), url), false, &board);
+    auto *task = new downloadtask(item(itemkind::story, QStringLiteral("故事"), url), false, &board);
     QVERIFY(task->takeover());
     QSignalSpy dropped(task, &downloadtask::dropped);
     QSignalSpy finished(task, &downloadtask::finished);
@@ -345,7 +345,7 @@ void tst_downloads::folderthatcannotbemade()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     downloadslots.acquire();
-    downloadtask task(item(1, QStringLiteral("歌"), QStringLiteral("/swf/a/1.swf")), false, nullptr);
+    downloadtask task(item(itemkind::song, QStringLiteral("歌"), QStringLiteral("/swf/a/1.swf")), false, nullptr);
     QVERIFY(task.takeover());
     QSignalSpy dropped(&task, &downloadtask::dropped);
     // The system's words reach the log.
@@ -424,8 +424,8 @@ void tst_downloads::samenametwice()
 {
     // Two items with one display name: neither overwrites the other, not
     // even while both are running.
-    downloadtask first(item(1, QStringLiteral("同名"), QStringLiteral("/swf/a/1.swf")), false, nullptr);
-    downloadtask second(item(1, QStringLiteral("同名"), QStringLiteral("/swf/a/2.swf")), false, nullptr);
+    downloadtask first(item(itemkind::song, QStringLiteral("同名"), QStringLiteral("/swf/a/1.swf")), false, nullptr);
+    downloadtask second(item(itemkind::song, QStringLiteral("同名"), QStringLiteral("/swf/a/2.swf")), false, nullptr);
     QSignalSpy one(&first, &downloadtask::finished);
     QSignalSpy two(&second, &downloadtask::finished);
     first.startdownload();
@@ -446,7 +446,7 @@ void tst_downloads::tenatonce()
     std::vector<std::unique_ptr<downloadtask>> tasks;
     for (int i = 1; i <= 12; ++i)
         tasks.push_back(std::make_unique<downloadtask>(
-            item(1, QStringLiteral("慢%1").arg(i), QStringLiteral("/slow/%1.swf").arg(i)), false, &board));
+            item(itemkind::song, QStringLiteral("慢%1").arg(i), QStringLiteral("/slow/%1.swf").arg(i)), false, &board));
     downloadwakeevent.set();
 
     // Ten start, in order; then every slot is taken and the rest wait.
@@ -499,7 +499,7 @@ void tst_downloads::nolostwake()
     scheduler.start();
     downloadwakeevent.set();
     QVERIFY(idle.tryAcquire(1, 5000));
-    downloadtask task(item(2, QStringLiteral("迟到"), QStringLiteral("/swf/a/4.swf")), false, &board);
+    downloadtask task(item(itemkind::story, QStringLiteral("迟到"), QStringLiteral("/swf/a/4.swf")), false, &board);
     QSignalSpy finished(&task, &downloadtask::finished);
     downloadwakeevent.set();
     proceed.release();
@@ -514,7 +514,7 @@ void tst_downloads::endswhilewaitingforaslot()
     // The end may meet the scheduler before, in or after its wait for a slot;
     // repeated so that more than one of them comes up.
     downloadboard board;
-    downloadtask task(item(1, QStringLiteral("等位"), QStringLiteral("/swf/a/6.swf")), false, &board);
+    downloadtask task(item(itemkind::song, QStringLiteral("等位"), QStringLiteral("/swf/a/6.swf")), false, &board);
     downloadslots.acquire(10);
     for (int i = 0; i < 20; ++i) {
         threadmanager scheduler(&board);

@@ -67,7 +67,7 @@ QMap<QString, QString> schema()
 
 QStringList fields(const ContentItem &c)
 {
-    return {QString::number(c.dir), QString::number(c.cat), c.name, QString::number(c.point),
+    return {QString::number(c.dir), QString::number(storedkind(c.cat)), c.name, QString::number(c.point),
             c.time, c.url, c.pic, c.path};
 }
 
@@ -186,7 +186,7 @@ void tst_userlibrary::createuserdbkeepsasoundfile()
 {
     QFETCH(QStringList, setup);
     rawsql(setup);
-    QVERIFY(addcollect(5, 1, "a", 1, "t", "/a.swf", "/a.jpg"));
+    QVERIFY(addcollect(5, itemkind::song, "a", 1, "t", "/a.swf", "/a.jpg"));
     const QByteArray before = contents("userinfo.db");
 
     createuserdb(); // any warning fails the test
@@ -269,7 +269,7 @@ void tst_userlibrary::damagedfileissetaside()
     const QMap<QString, QString> fresh{{"collect", createcollect}, {"download", createdownload}, {"playlist", createplaylist}};
     QCOMPARE(schema(), fresh);
     // Favourites work again, and the next start keeps them.
-    QVERIFY(addcollect(5, 1, "小星星", 0, "t", "/swf/x.swf", "/pic/x.jpg"));
+    QVERIFY(addcollect(5, itemkind::song, "小星星", 0, "t", "/swf/x.swf", "/pic/x.jpg"));
     QVERIFY(iscollected("/swf/x.swf"));
     createuserdb();
     QCOMPARE(listcollect().size(), 1);
@@ -336,17 +336,17 @@ void tst_userlibrary::earliercopiesareneverreplaced()
 void tst_userlibrary::failedwritesarelogged()
 {
     createuserdb();
-    QVERIFY(addcollect(1, 1, "a", 0, "t", "/a.swf", "p"));
-    QVERIFY(adddownload(1, 1, "a", 0, "t", "/a.swf", "p", "/d/a.swf"));
+    QVERIFY(addcollect(1, itemkind::song, "a", 0, "t", "/a.swf", "p"));
+    QVERIFY(adddownload(1, itemkind::song, "a", 0, "t", "/a.swf", "p", "/d/a.swf"));
     QStringList triggers;
     for (const char *event : {"INSERT ON collect", "DELETE ON collect", "INSERT ON download", "DELETE ON download"})
         triggers << QStringLiteral("CREATE TRIGGER \"%1\" BEFORE %1 BEGIN SELECT RAISE(FAIL, 'refused'); END").arg(event);
     rawsql(triggers);
 
     const QList<std::pair<QString, std::function<bool()>>> writes{
-        {"adding a favourite", [] { return addcollect(2, 1, "b", 0, "t", "/b.swf", "p"); }},
+        {"adding a favourite", [] { return addcollect(2, itemkind::song, "b", 0, "t", "/b.swf", "p"); }},
         {"removing a favourite", [] { return removecollect("/a.swf"); }},
-        {"adding a download", [] { return adddownload(2, 1, "b", 0, "t", "/b.swf", "p", "/d/b.swf"); }},
+        {"adding a download", [] { return adddownload(2, itemkind::song, "b", 0, "t", "/b.swf", "p", "/d/b.swf"); }},
         {"removing a download", [] { return removedownload("/a.swf"); }},
     };
     for (const auto &[what, run] : writes) {
@@ -399,7 +399,7 @@ void tst_userlibrary::favouriteroundtrip()
     QFETCH(QString, url);
     createuserdb();
 
-    QVERIFY(addcollect(7, 2, name, 42, "2012-05-01", url, "/pic/p.jpg"));
+    QVERIFY(addcollect(7, itemkind::story, name, 42, "2012-05-01", url, "/pic/p.jpg"));
     QVERIFY(iscollected(url));
     QVERIFY(!iscollected(url + "x"));
     QCOMPARE(fields(listcollect()),
@@ -414,7 +414,7 @@ void tst_userlibrary::favouriteskeeporderandremoveduplicates()
 {
     createuserdb();
     for (const char *u : {"/c.swf", "/a.swf", "/b.swf", "/a.swf"})
-        QVERIFY(addcollect(1, 1, "n", 0, "t", u, "p"));
+        QVERIFY(addcollect(1, itemkind::song, "n", 0, "t", u, "p"));
 
     auto urls = [] {
         QStringList out;
@@ -437,8 +437,8 @@ void tst_userlibrary::downloadroundtrip()
     createuserdb();
     QCOMPARE(fields(finddownload(url)), missingdownload);
 
-    QVERIFY(adddownload(10, 3, name, 8, "2013-01-01", url, "/pic/g.jpg", path));
-    QVERIFY(adddownload(10, 3, "other", 9, "2013-01-02", "/swf/other.swf", "/pic/o.jpg", "/d/other.swf"));
+    QVERIFY(adddownload(10, itemkind::game, name, 8, "2013-01-01", url, "/pic/g.jpg", path));
+    QVERIFY(adddownload(10, itemkind::game, "other", 9, "2013-01-02", "/swf/other.swf", "/pic/o.jpg", "/d/other.swf"));
     const QStringList item{"10", "3", name, "8", "2013-01-01", url, "/pic/g.jpg", path};
     QVERIFY(isdownloaded(url));
     QCOMPARE(fields(finddownload(url)), item);
@@ -655,8 +655,8 @@ void tst_userlibrary::somethingelseinthewayfailswithoutharm()
     for (const char *what : {"adding a favourite", "adding a download", "removing a favourite", "removing a download",
                              "saving the playlist"})
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^userinfo\\.db: %1 failed: ").arg(what)));
-    QVERIFY(!addcollect(1, 1, "a", 0, "t", "/a.swf", "p"));
-    QVERIFY(!adddownload(1, 1, "a", 0, "t", "/a.swf", "p", "/d/a.swf"));
+    QVERIFY(!addcollect(1, itemkind::song, "a", 0, "t", "/a.swf", "p"));
+    QVERIFY(!adddownload(1, itemkind::song, "a", 0, "t", "/a.swf", "p", "/d/a.swf"));
     QVERIFY(!removecollect("/a.swf"));
     QVERIFY(!removedownload("/a.swf"));
     saveplaylists({{"a", "/a.swf"}});
@@ -673,11 +673,11 @@ void tst_userlibrary::everyoperationreleasesitsconnection()
 {
     const QList<std::pair<const char *, std::function<void()>>> operations{
         {"createuserdb", [] { createuserdb(); }},
-        {"addcollect", [] { addcollect(1, 1, "a", 0, "t", "/a.swf", "p"); }},
+        {"addcollect", [] { addcollect(1, itemkind::song, "a", 0, "t", "/a.swf", "p"); }},
         {"iscollected", [] { iscollected("/a.swf"); }},
         {"listcollect", [] { listcollect(); }},
         {"removecollect", [] { removecollect("/a.swf"); }},
-        {"adddownload", [] { adddownload(1, 1, "a", 0, "t", "/a.swf", "p", "/d/a.swf"); }},
+        {"adddownload", [] { adddownload(1, itemkind::song, "a", 0, "t", "/a.swf", "p", "/d/a.swf"); }},
         {"isdownloaded", [] { isdownloaded("/a.swf"); }},
         {"finddownload", [] { finddownload("/a.swf"); }},
         {"listdownloads", [] { listdownloads(); }},

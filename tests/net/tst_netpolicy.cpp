@@ -171,16 +171,21 @@ void tst_netpolicy::oversize()
 void tst_netpolicy::slowhosts_data()
 {
     QTest::addColumn<bool>("trickle");
-    QTest::newRow("silent after the request") << false;
-    QTest::newRow("one byte at a time, never done") << true;
+    // A deadline of the request's own in place of its kind's (0: none).
+    QTest::addColumn<int>("owndeadline");
+    QTest::newRow("silent after the request") << false << 0;
+    QTest::newRow("one byte at a time, never done") << true << 0;
+    QTest::newRow("one byte at a time, past a deadline of its own") << true << 1000;
 }
 
 void tst_netpolicy::slowhosts()
 {
     QFETCH(bool, trickle);
+    QFETCH(int, owndeadline);
     netlimits limits = saved;
     limits.idlems = 300;
-    limits.deadlinems = 1000;
+    // A kind's deadline the wait below would not see the end of.
+    limits.deadlinems = owndeadline > 0 ? 60000 : 1000;
     setlimits(netkind::portal, limits);
     serve([trickle](QTcpSocket *s) {
         if (!trickle)
@@ -191,6 +196,8 @@ void tst_netpolicy::slowhosts()
         drip->start(20);
     });
     netfetch *fetch = netpolicy::shared()->get(netkind::portal, url(), this);
+    if (owndeadline > 0)
+        fetch->setdeadline(owndeadline);
     const QString file = dir.filePath("slow.tmp");
     QVERIFY(fetch->writeto(file));
     finish(fetch);

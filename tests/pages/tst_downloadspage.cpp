@@ -72,7 +72,7 @@ private slots:
     void failuresgathered();
 
 private:
-    static ContentItem item(int cat, const QString &name, const QString &url);
+    static ContentItem item(itemkind cat, const QString &name, const QString &url);
     // A finished download on disk and in the library.
     static QString finisheddownload(const ContentItem &item, const QByteArray &bytes);
     QList<griditem *> grid(int count);
@@ -93,7 +93,7 @@ private:
     bool canopen = true;
 };
 
-ContentItem tst_downloadspage::item(int cat, const QString &name, const QString &url)
+ContentItem tst_downloadspage::item(itemkind cat, const QString &name, const QString &url)
 {
     ContentItem it;
     it.dir = 9;
@@ -124,7 +124,7 @@ QList<griditem *> tst_downloadspage::grid(int count)
     QList<griditem *> out;
     auto *layout = static_cast<QGridLayout *>(tileparent->layout());
     for (int i = 1; i <= count; ++i) {
-        auto *tile = new griditem(9, 1, QStringLiteral("歌%1").arg(i), i, "2020", QStringLiteral("/swf/9/%1.swf").arg(i),
+        auto *tile = new griditem(9, itemkind::song, QStringLiteral("歌%1").arg(i), i, "2020", QStringLiteral("/swf/9/%1.swf").arg(i),
                                   QStringLiteral("/pic/9/%1.png").arg(i), tileparent);
         layout->addWidget(tile, 0, i);
         out.append(tile);
@@ -221,8 +221,8 @@ void tst_downloadspage::form()
     QCOMPARE(page->ui->label->text(), QStringLiteral("文件名"));
     QCOMPARE(page->ui->label_2->text(), QStringLiteral("文件大小"));
     QCOMPARE(page->ui->label_3->text(), QStringLiteral("下载进度"));
-    page->queuetask(item(1, "一", "/swf/9/1.swf"));
-    page->queuetask(item(2, "二", "/swf/9/2.swf"));
+    page->queuetask(item(itemkind::song, "一", "/swf/9/1.swf"));
+    page->queuetask(item(itemkind::story, "二", "/swf/9/2.swf"));
     QCOMPARE(page->children().size(), 4);
     auto *first = qobject_cast<downloaditem *>(page->children().at(2));
     auto *second = qobject_cast<downloaditem *>(page->children().at(3));
@@ -243,8 +243,8 @@ void tst_downloadspage::form()
 
 void tst_downloadspage::startupfill()
 {
-    const ContentItem kept = item(1, "留着", "/swf/9/1.swf");
-    const ContentItem gone = item(2, "没了", "/swf/9/2.swf");
+    const ContentItem kept = item(itemkind::song, "留着", "/swf/9/1.swf");
+    const ContentItem gone = item(itemkind::story, "没了", "/swf/9/2.swf");
     QVERIFY(!finisheddownload(kept, QByteArray(12345678, 'k')).isEmpty());
     const QString gonepath = finisheddownload(gone, "x");
     QVERIFY(QFile::remove(gonepath));
@@ -306,9 +306,9 @@ void tst_downloadspage::queuefromtiles()
     QFETCH(QStringList, rows);
     QFETCH(bool, switched);
     for (const QString &url : onpage)
-        page->queuetask(item(1, "已在", url));
+        page->queuetask(item(itemkind::song, "已在", url));
     for (const QString &url : finished)
-        userlibrary::adddownload(9, 1, "x", 0, "t", url, "/p", "download/x.swf");
+        userlibrary::adddownload(9, itemkind::song, "x", 0, "t", url, "/p", "download/x.swf");
     const QList<griditem *> all = grid(4);
     all.at(0)->setselected(true);
     all.at(1)->setselected(true);
@@ -322,7 +322,7 @@ void tst_downloadspage::queuefromtiles()
         QCOMPARE(row->state(), int(downloadtask::waiting));
     }
     QCOMPARE(urls, rows);
-    QCOMPARE(tiles->mainpage, switched ? int(tilehost::downpage) : int(tilehost::categorystackpage));
+    QCOMPARE(tiles->shownpage, switched ? mainpage::down : mainpage::categorystack);
     QCOMPARE(downloadwakeevent.wait(0), switched);
 }
 
@@ -331,9 +331,9 @@ void tst_downloadspage::transfers()
     QVERIFY(host.addfault("resource:/swf/9/3.swf=404"));
     scheduler = new threadmanager(page->board());
     scheduler->start();
-    page->queuetask(item(1, "儿歌一", "/swf/9/1.swf"));
-    page->queuetask(item(2, "故事二", "/swf/9/2.swf"));
-    page->queuetask(item(2, "不在", "/swf/9/3.swf"));
+    page->queuetask(item(itemkind::song, "儿歌一", "/swf/9/1.swf"));
+    page->queuetask(item(itemkind::story, "故事二", "/swf/9/2.swf"));
+    page->queuetask(item(itemkind::story, "不在", "/swf/9/3.swf"));
     const QList<downloaditem *> rows = page->rows();
     QSignalSpy one(rows.at(0), &downloaditem::recorded);
     QSignalSpy two(rows.at(1), &downloaditem::recorded);
@@ -358,7 +358,7 @@ void tst_downloadspage::transfers()
 
 void tst_downloadspage::closewaiting()
 {
-    page->queuetask(item(1, "等着", "/swf/9/5.swf"));
+    page->queuetask(item(itemkind::song, "等着", "/swf/9/5.swf"));
     QPointer<downloaditem> row = page->rows().first();
     row->ui->close->click();
     QVERIFY(page->rows().isEmpty());
@@ -384,7 +384,7 @@ void tst_downloadspage::closefinished_data()
 void tst_downloadspage::closefinished()
 {
     QFETCH(bool, confirm);
-    const ContentItem it = item(2, "读完", "/swf/9/6.swf");
+    const ContentItem it = item(itemkind::story, "读完", "/swf/9/6.swf");
     const QString path = finisheddownload(it, "movie");
     page->loaddownloads();
     QPointer<downloaditem> row = page->rows().first();
@@ -422,7 +422,7 @@ void tst_downloadspage::droptasks()
     QVERIFY(host.addfault("resource:/swf/9/4.swf=drip:100"));
     scheduler = new threadmanager(page->board());
     scheduler->start();
-    page->queuetask(item(1, "慢", "/swf/9/4.swf"));
+    page->queuetask(item(itemkind::song, "慢", "/swf/9/4.swf"));
     QPointer<downloaditem> row = page->rows().first();
     downloadwakeevent.set();
     QTRY_COMPARE(row->state(), int(downloadtask::receiving));
@@ -441,7 +441,7 @@ void tst_downloadspage::dropbeforestart()
     // Dropped between the scheduler's hand-over and the start: marked
     // waiting again on its way out, it is never handed over a second time
     // and gives back the one slot it took.
-    page->queuetask(item(1, "交出", "/swf/9/5.swf"));
+    page->queuetask(item(itemkind::song, "交出", "/swf/9/5.swf"));
     QPointer<downloaditem> row = page->rows().first();
     downloadslots.acquire();
     QVERIFY(row->task()->takeover());
@@ -459,7 +459,7 @@ void tst_downloadspage::dropbeforestart()
 
 void tst_downloadspage::playrow()
 {
-    finisheddownload(item(1, "播放我", "/swf/9/1.swf"), "movie");
+    finisheddownload(item(itemkind::song, "播放我", "/swf/9/1.swf"), "movie");
     page->loaddownloads();
     QSignalSpy wanted(page, &uidown::playerwanted);
     tiles->list.addItem("old");
@@ -475,9 +475,9 @@ void tst_downloadspage::playrow()
 void tst_downloadspage::openfile()
 {
     // No session bus in this test: the folder is opened instead.
-    finisheddownload(item(2, "找我", "/swf/9/1.swf"), "movie");
+    finisheddownload(item(itemkind::story, "找我", "/swf/9/1.swf"), "movie");
     page->loaddownloads();
-    page->queuetask(item(1, "还没", "/swf/9/2.swf"));
+    page->queuetask(item(itemkind::song, "还没", "/swf/9/2.swf"));
     page->rows().at(0)->ui->openfile->click();
     page->rows().at(1)->ui->openfile->click();
     QTRY_COMPARE(opened.size(), 2);
@@ -511,7 +511,7 @@ void tst_downloadspage::failuresgathered()
     scheduler = new threadmanager(page->board());
     scheduler->start();
     for (int i = 1; i <= 4; ++i)
-        page->queuetask(item(1, QStringLiteral("缺%1").arg(i), QStringLiteral("/swf/9/%1.swf").arg(i)));
+        page->queuetask(item(itemkind::song, QStringLiteral("缺%1").arg(i), QStringLiteral("/swf/9/%1.swf").arg(i)));
     downloadwakeevent.set();
     QTRY_VERIFY(page->rows().isEmpty());
     popupdialog *notice = page->failurenotice();
@@ -525,7 +525,7 @@ void tst_downloadspage::failuresgathered()
 
     notice->findChild<QPushButton *>("yes")->click();
     QTRY_VERIFY(!page->failurenotice());
-    page->queuetask(item(2, "又缺", "/swf/9/5.swf"));
+    page->queuetask(item(itemkind::story, "又缺", "/swf/9/5.swf"));
     downloadwakeevent.set();
     QTRY_VERIFY(page->failurenotice() && page->failurenotice()->isVisible());
     QCOMPARE(page->failurenotice()->findChild<QLabel *>("content")->text(), QStringLiteral("下载失败：又缺（服务器上没有这个文件）"));

@@ -48,7 +48,7 @@ void quietmasks(QtMsgType type, const QMessageLogContext &context, const QString
 }
 
 const QList<directoryrow> directory = {
-    {5, 1, "sunnyleafhead"}, {6, 2, "tonghuahead"}, {12, 3, "yizhihead"}, {232, 4, "daquanhead"},
+    {5, itemkind::song, "sunnyleafhead"}, {6, itemkind::story, "tonghuahead"}, {12, itemkind::game, "yizhihead"}, {232, itemkind::album, "daquanhead"},
 };
 
 QStringList tilenames(const uisearch *page)
@@ -70,8 +70,8 @@ void tst_searchwindow::initTestCase()
         qputenv(name, "http://127.0.0.1:9");
     QVERIFY(home.isValid());
     QVERIFY(QDir::setCurrent(home.path()));
-    QList<ContentItem> items = makeitems(5, 1, 3) + makeitems(6, 2, 2) + makeitems(12, 3, 2) + makeitems(232, 4, 1);
-    ContentItem track = makeitems(40, 0, 1).constFirst();
+    QList<ContentItem> items = makeitems(5, itemkind::song, 3) + makeitems(6, itemkind::story, 2) + makeitems(12, itemkind::game, 2) + makeitems(232, itemkind::album, 1);
+    ContentItem track = makeitems(40, itemkind::track, 1).constFirst();
     track.name = QStringLiteral("小星星 track");
     items += track;
     items[0].name = QStringLiteral("小猪的歌");
@@ -93,18 +93,18 @@ void tst_searchwindow::favourites()
     QTRY_VERIFY(!w.favouritespage()->filling());
     QCOMPARE(w.favouritespage()->tabs()->tabText(0), QString("儿歌(0)"));
     w.on_shoucangbutton_clicked();
-    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::nocollectpage));
+    QCOMPARE(w.shownmainpage(), mainpage::nocollect);
 
-    const QList<ContentItem> songs = makeitems(5, 1, 2);
+    const QList<ContentItem> songs = makeitems(5, itemkind::song, 2);
     for (const ContentItem &it : songs)
         QVERIFY(userlibrary::addcollect(it.dir, it.cat, it.name, it.point, it.time, it.url, it.pic));
-    const ContentItem album = makeitems(232, 4, 1).constFirst();
+    const ContentItem album = makeitems(232, itemkind::album, 1).constFirst();
     QVERIFY(userlibrary::addcollect(album.dir, album.cat, album.name, album.point, album.time, album.url, album.pic));
-    const ContentItem track = makeitems(40, 0, 1).constFirst();
+    const ContentItem track = makeitems(40, itemkind::track, 1).constFirst();
     QVERIFY(userlibrary::addcollect(track.dir, track.cat, track.name, track.point, track.time, track.url, track.pic));
 
     w.on_shoucangbutton_clicked();
-    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::collectpage));
+    QCOMPARE(w.shownmainpage(), mainpage::collect);
     QTRY_VERIFY(!w.favouritespage()->filling());
     QCOMPARE(tilenames(w.favouritespage()), QStringList({songs.at(0).name, songs.at(1).name, track.name}));
     QCOMPARE(w.favouritespage()->tabs()->tabText(0), QString("儿歌(2)"));
@@ -115,7 +115,7 @@ void tst_searchwindow::favourites()
     QCOMPARE(userlibrary::listcollect().size(), 4);
     QTRY_VERIFY(!w.favouritespage()->filling());
     w.favouritespage()->tiles.at(0)->statesetc();
-    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::collectpage));
+    QCOMPARE(w.shownmainpage(), mainpage::collect);
     QTRY_VERIFY(!w.favouritespage()->filling());
     QCOMPARE(tilenames(w.favouritespage()), QStringList({songs.at(1).name, track.name}));
 
@@ -130,7 +130,7 @@ void tst_searchwindow::favourites()
     // empty tabs, not the picture.
     QVERIFY(userlibrary::removecollect(songs.at(1).url));
     w.refreshpage();
-    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::collectpage));
+    QCOMPARE(w.shownmainpage(), mainpage::collect);
     QTRY_VERIFY(!w.favouritespage()->filling());
     QVERIFY(w.favouritespage()->tiles.isEmpty());
     QVERIFY(userlibrary::addcollect(songs.at(1).dir, songs.at(1).cat, songs.at(1).name, songs.at(1).point,
@@ -141,7 +141,7 @@ void tst_searchwindow::favourites()
 
     // The last favourite goes from its own menu: the empty picture.
     w.favouritespage()->tiles.at(0)->statesetc();
-    QCOMPARE(w.mainpages()->currentIndex(), int(Widget::nocollectpage));
+    QCOMPARE(w.shownmainpage(), mainpage::nocollect);
     QVERIFY(userlibrary::listcollect().isEmpty());
 }
 
@@ -175,14 +175,14 @@ void tst_searchwindow::search()
     // Enter searches and shows page 3, also with no hits.
     edit->setText("小");
     QTest::keyClick(edit, Qt::Key_Return);
-    QTRY_COMPARE(w.mainpages()->currentIndex(), int(Widget::searchpage));
+    QTRY_COMPARE(w.shownmainpage(), mainpage::search);
     QTRY_VERIFY(!w.searchresultspage()->filling());
     QCOMPARE(w.searchresultspage()->tabs()->tabText(0), QString("儿歌(1)"));
     QCOMPARE(w.searchresultspage()->tabs()->tabText(3), QString("音频(1)"));
     // With more hits than a screen holds the page scrolls itself and fits
     // the window's area: the area shows neither of its bars (it hides a bar
     // on a later turn of the event loop).
-    w.searchresultspage()->fill(makeitems(7, 1, 200));
+    w.searchresultspage()->fill(makeitems(7, itemkind::song, 200));
     QTRY_VERIFY(!w.searchresultspage()->filling());
     QVERIFY(w.searchresultspage()->scrollbar(0)->isVisible());
     QScrollArea *area = w.searchresultsarea();
@@ -195,7 +195,7 @@ void tst_searchwindow::search()
     w.on_jinpinbutton_clicked();
     edit->setText("nothing like it");
     w.on_searchbutton_clicked();
-    QTRY_COMPARE(w.mainpages()->currentIndex(), int(Widget::searchpage));
+    QTRY_COMPARE(w.shownmainpage(), mainpage::search);
     QTRY_VERIFY(!w.searchresultspage()->filling());
     QVERIFY(w.searchresultspage()->tiles.isEmpty());
     QCOMPARE(w.searchresultspage()->tabs()->tabText(0), QString("儿歌(0)"));

@@ -60,7 +60,7 @@ private:
 
 namespace {
 
-ContentItem item(int dir, int cat, const QString &name, const QString &url)
+ContentItem item(int dir, itemkind cat, const QString &name, const QString &url)
 {
     ContentItem it;
     it.dir = dir;
@@ -77,16 +77,16 @@ QList<ContentItem> fixture()
 {
     QList<ContentItem> items;
     for (int i = 1; i <= 10; ++i)
-        items += item(5, 1, QStringLiteral("Song %1").arg(i), QStringLiteral("/swf/5/%1.swf").arg(i));
+        items += item(5, itemkind::song, QStringLiteral("Song %1").arg(i), QStringLiteral("/swf/5/%1.swf").arg(i));
     // The same item in a second category.
-    items += item(9, 1, QStringLiteral("Song 1"), QStringLiteral("/swf/5/1.swf"));
-    items += item(6, 2, QStringLiteral("Story of the moon"), QStringLiteral("/swf/6/1.swf"));
-    items += item(12, 3, QStringLiteral("Moon game"), QStringLiteral("/swf/12/1.swf"));
-    items += item(40, 0, QStringLiteral("Moon track"), QStringLiteral("/mp3/40/1.mp3"));
-    items += item(41, 4, QStringLiteral("Moon album"), QStringLiteral("/album/41"));
-    items += item(6, 2, QStringLiteral("it's a story"), QStringLiteral("/swf/6/2.swf"));
-    items += item(6, 2, QStringLiteral("100% fun"), QStringLiteral("/swf/6/3.swf"));
-    items += item(5, 1, QStringLiteral("If You're Happy and You Know It"), QStringLiteral("/swf/5/11.swf"));
+    items += item(9, itemkind::song, QStringLiteral("Song 1"), QStringLiteral("/swf/5/1.swf"));
+    items += item(6, itemkind::story, QStringLiteral("Story of the moon"), QStringLiteral("/swf/6/1.swf"));
+    items += item(12, itemkind::game, QStringLiteral("Moon game"), QStringLiteral("/swf/12/1.swf"));
+    items += item(40, itemkind::track, QStringLiteral("Moon track"), QStringLiteral("/mp3/40/1.mp3"));
+    items += item(41, itemkind::album, QStringLiteral("Moon album"), QStringLiteral("/album/41"));
+    items += item(6, itemkind::story, QStringLiteral("it's a story"), QStringLiteral("/swf/6/2.swf"));
+    items += item(6, itemkind::story, QStringLiteral("100% fun"), QStringLiteral("/swf/6/3.swf"));
+    items += item(5, itemkind::song, QStringLiteral("If You're Happy and You Know It"), QStringLiteral("/swf/5/11.swf"));
     return items;
 }
 
@@ -171,13 +171,13 @@ void tst_uisearch::fillbykind()
     // tiles per row: 4 songs, 4 stories, 5 games, 2 tracks.
     QList<ContentItem> items;
     const int counts[] = {6, 5, 7, 3};
-    const int kinds[] = {1, 2, 3, 0};
+    const itemkind kinds[] = {itemkind::song, itemkind::story, itemkind::game, itemkind::track};
     for (int tab = 0; tab < 4; ++tab) {
         for (int i = 0; i < counts[tab]; ++i)
             items += item(5, kinds[tab], QStringLiteral("ab%1ab").arg(i), QStringLiteral("/u/%1/%2").arg(tab).arg(i));
     }
-    items += item(41, 4, QStringLiteral("album ab"), QStringLiteral("/album"));
-    items += item(50, 5, QStringLiteral("list row ab"), QStringLiteral("/row"));
+    items += item(41, itemkind::album, QStringLiteral("album ab"), QStringLiteral("/album"));
+    items += item(50, itemkind::listrow, QStringLiteral("list row ab"), QStringLiteral("/row"));
     shown.searchtext = QStringLiteral("ab");
     shown.resize(780, 500);
     shown.show();
@@ -217,14 +217,14 @@ void tst_uisearch::fillbykind()
         QCOMPARE(shown.canvas(tab)->parentWidget(), shown.findChild<QWidget *>(QStringLiteral("tab_%1").arg(tab + 1)));
     }
     for (griditem *tile : std::as_const(shown.tiles)) {
-        QVERIFY(tile->cat != 4 && tile->cat != 5);
+        QVERIFY(tile->cat != itemkind::album && tile->cat != itemkind::listrow);
         QVERIFY(tile->name.startsWith("ab"));
         QCOMPARE(tile->caption->textFormat(), Qt::RichText);
         QVERIFY(tile->caption->text().startsWith("<font color=red>ab</font>"));
         QVERIFY(tile->caption->text().endsWith("<font color=red>ab</font>"));
-        if (tile->cat == 3)
+        if (tile->cat == itemkind::game)
             QCOMPARE(tile->picture->styleSheet(), QString("background-image: url(:res/toolbutton/gameorigin.png);"));
-        else if (tile->cat != 0)
+        else if (tile->cat != itemkind::track)
             QCOMPARE(tile->picture->styleSheet(), QString("background-image: url(:res/toolbutton/origin.png);"));
         else
             QVERIFY(!tile->picture);
@@ -251,8 +251,8 @@ void tst_uisearch::favourites()
     QCOMPARE(shown.tabs()->tabText(0), QString("儿歌(0)"));
     QCOMPARE(shown.tabs()->tabText(3), QString("音频(0)"));
 
-    const QList<ContentItem> records = {item(5, 1, "Song <1>", "/s1"), item(41, 4, "Album", "/a"),
-                                        item(40, 0, "Track", "/t1"), item(12, 3, "Game", "/g1")};
+    const QList<ContentItem> records = {item(5, itemkind::song, "Song <1>", "/s1"), item(41, itemkind::album, "Album", "/a"),
+                                        item(40, itemkind::track, "Track", "/t1"), item(12, itemkind::game, "Game", "/g1")};
     shown.fillfavourites(records);
     QTRY_COMPARE(filled.count(), 2);
     QCOMPARE(names(shown, 0), QStringList{"Song <1>"});
@@ -280,7 +280,7 @@ void tst_uisearch::favourites()
 
     // A refill after clear replaces every tile.
     shown.clear();
-    shown.fillfavourites({item(6, 2, "Story", "/st")});
+    shown.fillfavourites({item(6, itemkind::story, "Story", "/st")});
     QTRY_COMPARE(filled.count(), 5);
     QCOMPARE(shown.tiles.size(), 1);
     QCOMPARE(shown.tabs()->tabText(0), QString("儿歌(0)"));
@@ -486,7 +486,7 @@ void tst_uisearch::audiocolumns()
     QVERIFY(QTest::qWaitForWindowExposed(&shown));
     QList<ContentItem> tracks;
     for (int i = 0; i < 3; ++i)
-        tracks += item(40, 0, QStringLiteral("Track %1").arg(i), QStringLiteral("/t/%1").arg(i));
+        tracks += item(40, itemkind::track, QStringLiteral("Track %1").arg(i), QStringLiteral("/t/%1").arg(i));
     shown.fill(tracks);
     QTRY_VERIFY(!shown.filling());
     QWidget *board = shown.canvas(3);
@@ -512,9 +512,9 @@ void tst_uisearch::bigresult()
     const int songs = 600000;
     searchhits items;
     for (int i = 0; i < songs; ++i)
-        QVERIFY(items.append(item(5, 1, QStringLiteral("Song %1").arg(i), QStringLiteral("/s/%1").arg(i))));
+        QVERIFY(items.append(item(5, itemkind::song, QStringLiteral("Song %1").arg(i), QStringLiteral("/s/%1").arg(i))));
     for (int i = 0; i < 10; ++i)
-        QVERIFY(items.append(item(12, 3, QStringLiteral("Game %1").arg(i), QStringLiteral("/g/%1").arg(i))));
+        QVERIFY(items.append(item(12, itemkind::game, QStringLiteral("Game %1").arg(i), QStringLiteral("/g/%1").arg(i))));
     // Tiles that exist, counting the ones dropped but not yet deleted.
     const auto widgets = [shown] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -51,21 +51,21 @@ public:
     QString key(int row) const override { return keys.value(row); }
     QString name(int row) const override { return QStringLiteral("name of ") + keys.value(row); }
     bool isuserfile(int row) const override { return userfiles.contains(row); }
-    int mode() const override { return playmode; }
+    playmode mode() const override { return chosen; }
 
     QStringList keys;
     QSet<int> userfiles;
     int cur = -1;
     bool selected = false;
-    int playmode = 3;
+    playmode chosen = playmode::listloop;
 };
 
 // Games under /game/, tracks under /mp3/, anything else a movie.
 itemfacts fakefacts(QSet<QString> files, QMap<QString, QString> downloads = {})
 {
     itemfacts facts;
-    facts.kind = [](const QString &key) {
-        return key.startsWith("/mp3/") ? 0 : key.startsWith("/game/") ? 3 : 9;
+    facts.kind = [](const QString &key) -> std::optional<itemkind> {
+        return key.startsWith("/mp3/") ? itemkind::track : key.startsWith("/game/") ? itemkind::game : kindfromstored(9);
     };
     facts.collected = [](const QString &key) { return key == "/swf/kept.swf"; };
     facts.downloaded = [downloads](const QString &key) { return downloads.value(key); };
@@ -243,21 +243,21 @@ void tst_playercontroller::restoredplaylist()
 
 void tst_playercontroller::endbymode_data()
 {
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<playmode>("mode");
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("after");
     QTest::addColumn<bool>("stops");
 
-    QTest::newRow("list loop goes on") << 3 << 1 << 2 << false;
-    QTest::newRow("list loop wraps after the last row") << 3 << 2 << 0 << false;
-    QTest::newRow("single loop plays the row again") << 2 << 1 << 1 << false;
-    QTest::newRow("plain goes on") << 1 << 0 << 1 << false;
-    QTest::newRow("plain stops after the last row") << 1 << 2 << 2 << true;
+    QTest::newRow("list loop goes on") << playmode::listloop << 1 << 2 << false;
+    QTest::newRow("list loop wraps after the last row") << playmode::listloop << 2 << 0 << false;
+    QTest::newRow("single loop plays the row again") << playmode::singleloop << 1 << 1 << false;
+    QTest::newRow("plain goes on") << playmode::plain << 0 << 1 << false;
+    QTest::newRow("plain stops after the last row") << playmode::plain << 2 << 2 << true;
 }
 
 void tst_playercontroller::endbymode()
 {
-    QFETCH(int, mode);
+    QFETCH(playmode, mode);
     QFETCH(int, row);
     QFETCH(int, after);
     QFETCH(bool, stops);
@@ -265,7 +265,7 @@ void tst_playercontroller::endbymode()
     // Movies and tracks alike: the end of either kind moves by the mode.
     for (const QString &kind : {QStringLiteral("/swf/"), QStringLiteral("/mp3/")}) {
         rig r({kind + "0", kind + "1", kind + "2"});
-        r.rows.playmode = mode;
+        r.rows.chosen = mode;
         r.rows.setcurrent(row);
         r.controller.playselected();
         const int serial = r.controller.currentserial();
@@ -392,13 +392,13 @@ void tst_playercontroller::countdown()
     QSignalSpy ended(&r.controller, &playercontroller::countdownended);
 
     // Without advertisements the start still comes from the event loop.
-    r.controller.adplay(3);
+    r.controller.adplay(playrequest::next);
     QCOMPARE(r.rows.current(), 0);
     QTRY_COMPARE(r.rows.current(), 1);
     QVERIFY(labels.isEmpty());
 
     r.controller.setadvertisements(true);
-    r.controller.adplay(3);
+    r.controller.adplay(playrequest::next);
     QVERIFY(r.controller.countingdown());
     QCOMPARE(r.controller.countdownleft(), 5);
     // Driven by hand from here.
@@ -430,22 +430,22 @@ void tst_playercontroller::countdownnamesthecomingrow()
 
     // Next names the row it moves to, and starts that row even when a
     // click in the list moved the current row meanwhile.
-    r.controller.adplay(3);
+    r.controller.adplay(playrequest::next);
     QCOMPARE(coming, QStringList{"name of /swf/1"});
     r.rows.setcurrent(3);
     runout();
     QCOMPARE(r.rows.current(), 1);
 
     // Previous from row 1, and a play of the current row.
-    r.controller.adplay(2);
-    r.controller.adplay(0);
+    r.controller.adplay(playrequest::previous);
+    r.controller.adplay(playrequest::current);
     QCOMPARE(coming, (QStringList{"name of /swf/1", "name of /swf/0", "name of /swf/1"}));
     runout();
     QCOMPARE(r.rows.current(), 1);
 
     // A playlist replaced during the countdown no longer holds the row
     // named: next moves from the current row of the new list.
-    r.controller.adplay(3);
+    r.controller.adplay(playrequest::next);
     r.rows.keys = {"/swf/x", "/swf/y", "/swf/z"};
     r.rows.setcurrent(1);
     runout();

@@ -22,28 +22,28 @@ private slots:
 
 void tst_playerlogic::rowchoice_data()
 {
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<playmode>("mode");
     QTest::addColumn<int>("cur");
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("next");
     QTest::addColumn<int>("previous");
 
-    QTest::newRow("empty playlist") << 3 << -1 << 0 << -1 << -1;
-    QTest::newRow("plain keeps the row") << 1 << 2 << 5 << 2 << 2;
-    QTest::newRow("single loop, middle") << 2 << 2 << 5 << 2 << 4;
-    QTest::newRow("single loop, first") << 2 << 0 << 5 << 0 << 0;
-    QTest::newRow("single loop, last") << 2 << 4 << 5 << 4 << 4;
-    QTest::newRow("list loop, middle") << 3 << 2 << 5 << 3 << 1;
-    QTest::newRow("list loop, last wraps") << 3 << 4 << 5 << 0 << 3;
-    QTest::newRow("list loop, first wraps back") << 3 << 0 << 5 << 1 << 4;
-    QTest::newRow("list loop, one row") << 3 << 0 << 1 << 0 << 0;
-    QTest::newRow("none current starts at the top") << 3 << -1 << 5 << 0 << 0;
-    QTest::newRow("removed row counts as none") << 2 << 7 << 5 << 0 << 0;
+    QTest::newRow("empty playlist") << playmode::listloop << -1 << 0 << -1 << -1;
+    QTest::newRow("plain keeps the row") << playmode::plain << 2 << 5 << 2 << 2;
+    QTest::newRow("single loop, middle") << playmode::singleloop << 2 << 5 << 2 << 4;
+    QTest::newRow("single loop, first") << playmode::singleloop << 0 << 5 << 0 << 0;
+    QTest::newRow("single loop, last") << playmode::singleloop << 4 << 5 << 4 << 4;
+    QTest::newRow("list loop, middle") << playmode::listloop << 2 << 5 << 3 << 1;
+    QTest::newRow("list loop, last wraps") << playmode::listloop << 4 << 5 << 0 << 3;
+    QTest::newRow("list loop, first wraps back") << playmode::listloop << 0 << 5 << 1 << 4;
+    QTest::newRow("list loop, one row") << playmode::listloop << 0 << 1 << 0 << 0;
+    QTest::newRow("none current starts at the top") << playmode::listloop << -1 << 5 << 0 << 0;
+    QTest::newRow("removed row counts as none") << playmode::singleloop << 7 << 5 << 0 << 0;
 }
 
 void tst_playerlogic::rowchoice()
 {
-    QFETCH(int, mode);
+    QFETCH(playmode, mode);
     QFETCH(int, cur);
     QFETCH(int, count);
     QFETCH(int, next);
@@ -56,15 +56,15 @@ void tst_playerlogic::randompicks()
 {
     // Same second, same seed, same row, whichever way the user moves.
     for (qint64 second : {qint64(0), qint64(1700000000), qint64(1700000001)}) {
-        const int first = playorder::nextrow(playorder::random, 3, 10, second);
+        const int first = playorder::nextrow(playmode::random, 3, 10, second);
         QVERIFY(first >= 0 && first < 10);
-        QCOMPARE(playorder::nextrow(playorder::random, 7, 10, second), first);
-        QCOMPARE(playorder::previousrow(playorder::random, 0, 10, second), first);
+        QCOMPARE(playorder::nextrow(playmode::random, 7, 10, second), first);
+        QCOMPARE(playorder::previousrow(playmode::random, 0, 10, second), first);
     }
     // Over a minute of seconds the picks spread over the rows.
     QSet<int> rows;
     for (qint64 second = 1700000000; second < 1700000060; ++second)
-        rows.insert(playorder::nextrow(playorder::random, 0, 4, second));
+        rows.insert(playorder::nextrow(playmode::random, 0, 4, second));
     QCOMPARE(rows.size(), 4);
 }
 

@@ -66,7 +66,7 @@ const QStringList newestfirst = {"/mp3/3.mp3", "/mp3/1.mp3", "/mp3/5.mp3", "/mp3
 
 ContentItem track(int dir, int point, const QString &time)
 {
-    return ContentItem{dir, 0, QStringLiteral("Track %1").arg(point), point, time,
+    return ContentItem{dir, itemkind::track, QStringLiteral("Track %1").arg(point), point, time,
                        QStringLiteral("/mp3/%1.mp3").arg(point), QString(), QString()};
 }
 
@@ -79,8 +79,8 @@ void tst_uiaudio::initTestCase()
     QVERIFY(QDir::setCurrent(folder.path()));
     QVERIFY(QDir().mkdir("nocatalogue"));
     const QList<ContentItem> items = {
-        {41, 4, "Album One", 901, "2020-06-01", albumone, picone, {}},
-        {42, 4, "Album Two", 902, "2020-06-02", albumtwo, pictwo, {}},
+        {41, itemkind::album, "Album One", 901, "2020-06-01", albumone, picone, {}},
+        {42, itemkind::album, "Album Two", 902, "2020-06-02", albumtwo, pictwo, {}},
         track(41, 1, "2020-01-04"),
         track(41, 2, "2020-01-02"),
         track(41, 3, "2020-01-05"),
@@ -200,7 +200,7 @@ void tst_uiaudio::favourites()
     const QList<QRgb> plain = onwhite(":res/panelbutton/mp3collect.png");
     const QList<QRgb> collected = onwhite(":res/panelbutton/mp3collect2.png");
     QVERIFY(plain != collected);
-    QVERIFY(userlibrary::addcollect(41, 0, "Track 5", 5, "2020-01-03", "/mp3/5.mp3", ""));
+    QVERIFY(userlibrary::addcollect(41, itemkind::track, "Track 5", 5, "2020-01-03", "/mp3/5.mp3", ""));
 
     QVERIFY(showandwait(albumone, picone));
 
@@ -303,7 +303,7 @@ void tst_uiaudio::albumbomb()
         items.append(track(50, point, QStringLiteral("2021-01-01 %1").arg(point, 6, 10, QLatin1Char('0'))));
     }
     const QString bomb = QStringLiteral("/album.html?idlist='") + ids.join(u',') + QStringLiteral("'");
-    items.append({50, 4, "Bomb", 99999, "2021-06-01", bomb, "/pic/bomb.png", {}});
+    items.append({50, itemkind::album, "Bomb", 99999, "2021-06-01", bomb, "/pic/bomb.png", {}});
     QVERIFY(writecatalogue({}, items));
 
     QSignalSpy shown(page, &uiaudio::albumshown);

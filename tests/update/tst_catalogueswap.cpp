@@ -17,12 +17,12 @@ bool makecatalogue(const QString &name, int count, bool withdirectory = true)
 {
     QList<directoryrow> directory;
     if (withdirectory)
-        directory = {{1, 1, QStringLiteral("k")}};
+        directory = {{1, itemkind::song, QStringLiteral("k")}};
     const QString here = QDir::currentPath();
     QDir(here).mkdir("make");
     if (!QDir::setCurrent(here + "/make"))
         return false;
-    const bool written = writecatalogue(directory, makeitems(1, 1, count));
+    const bool written = writecatalogue(directory, makeitems(1, itemkind::song, count));
     QDir::setCurrent(here);
     QFile::remove(name);
     return written && QFile::rename("make/Data.db", name);

@@ -95,9 +95,9 @@ void tst_realupdate::selfupdate()
     {
         const QString here = QDir::currentPath();
         QVERIFY(QDir::setCurrent(home));
-        QVERIFY(writecatalogue({{1, 1, QStringLiteral("tongyao")}}, makeitems(1, 1, 3)));
+        QVERIFY(writecatalogue({{1, itemkind::song, QStringLiteral("tongyao")}}, makeitems(1, itemkind::song, 3)));
         QVERIFY(QDir::setCurrent(root.path()));
-        QVERIFY(writecatalogue({{1, 1, QStringLiteral("tongyao")}}, makeitems(1, 1, 300)));
+        QVERIFY(writecatalogue({{1, itemkind::song, QStringLiteral("tongyao")}}, makeitems(1, itemkind::song, 300)));
         QDir::setCurrent(here);
         QVERIFY(QFile::rename(root.filePath(QStringLiteral("Data.db")), hosts + QStringLiteral("/update/Data.db")));
         QVERIFY(writefile(hosts + QStringLiteral("/update/Data.db.sig"),

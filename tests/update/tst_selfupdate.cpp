@@ -67,7 +67,7 @@ void tst_selfupdate::realswap()
     {
         const QString here = QDir::currentPath();
         QVERIFY(QDir::setCurrent(root.path()));
-        QVERIFY(writecatalogue({{1, 1, QStringLiteral("tongyao")}}, makeitems(1, 1, 200)));
+        QVERIFY(writecatalogue({{1, itemkind::song, QStringLiteral("tongyao")}}, makeitems(1, itemkind::song, 200)));
         QDir::setCurrent(here);
         QVERIFY(QFile::rename(root.filePath(QStringLiteral("Data.db")), hosts + QStringLiteral("/update/Data.db")));
         QVERIFY(writefile(hosts + QStringLiteral("/update/Data.db.sig"),

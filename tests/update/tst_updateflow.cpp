@@ -43,7 +43,7 @@ QByteArray servedcatalogue(int rows)
     QTemporaryDir dir;
     const QString here = QDir::currentPath();
     QDir::setCurrent(dir.path());
-    writecatalogue({{1, 1, QStringLiteral("tongyao")}}, makeitems(1, 1, rows));
+    writecatalogue({{1, itemkind::song, QStringLiteral("tongyao")}}, makeitems(1, itemkind::song, rows));
     QDir::setCurrent(here);
     return readall(dir.filePath(QStringLiteral("Data.db")));
 }
@@ -570,7 +570,7 @@ void tst_updateflow::hiddencheck()
 void tst_updateflow::updatebutton()
 {
     // The real window: the button, updatebusy, and a host that never answers.
-    QVERIFY(writecatalogue({{1, 1, QStringLiteral("tongyao")}}, makeitems(1, 1, 3)));
+    QVERIFY(writecatalogue({{1, itemkind::song, QStringLiteral("tongyao")}}, makeitems(1, itemkind::song, 3)));
     QVERIFY(host->addfault(QStringLiteral("update:/versionnew.txt=delay:600000")));
     setlimits(netkind::update, {400, 3000, 512ll << 20, QNetworkRequest::SameOriginRedirectPolicy, 5});
     Widget w;

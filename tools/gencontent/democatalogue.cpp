@@ -224,16 +224,16 @@ const newertitle newertitles[] = {
     {8, "小云朵去旅行"},         {12, "星空连连看"},          {200, "新年快乐（童声）"},
 };
 
-QString episodesuffix(int kind, int episode)
+QString episodesuffix(itemkind kind, int episode)
 {
-    if (kind == demoitem::game)
+    if (kind == itemkind::game)
         return QStringLiteral("（第%1关）").arg(episode);
     return QStringLiteral("（第%1集）").arg(episode);
 }
 
 // Names for `count` items of one category: the base titles in a seeded order,
 // then again with episode numbers.
-QStringList namesfor(const titles &t, int kind, int count, QRandomGenerator &rng)
+QStringList namesfor(const titles &t, itemkind kind, int count, QRandomGenerator &rng)
 {
     QStringList base;
     if (t.dir == bigdir) {
@@ -273,12 +273,12 @@ void formattime(qint64 time, char out[20])
     }
 }
 
-int kindof(int dir)
+itemkind kindof(int dir)
 {
     for (const democategory &c : democategories())
         if (c.dir == dir)
             return c.kind;
-    return demoitem::track;
+    return itemkind::track;
 }
 
 } // namespace
@@ -294,7 +294,7 @@ quint64 mixseed(quint64 seed, quint64 salt)
 
 QString demoitem::url() const
 {
-    if (cat == album)
+    if (cat == itemkind::album)
         return QStringLiteral("/album/%1/%2.html?idlist='%3'").arg(dir).arg(number).arg(albumids);
     if (ismp3())
         return QStringLiteral("/mp3/%1.mp3").arg(number);
@@ -327,19 +327,21 @@ const QList<democategory> &democategories()
     static const QList<democategory> list = [] {
         struct row
         {
-            int dir, kind;
+            int dir;
+            itemkind kind;
             const char *key, *name;
         };
+        using enum itemkind;
         const row rows[] = {
-            {5, 1, "sunnyleaf", "阳光叶儿歌"}, {9, 1, "tongyao", "儿歌童谣"},
-            {10, 1, "yingwen", "英文儿歌"},    {11, 1, "dongman", "动漫儿歌"},
-            {34, 1, "liuxin", "流行儿歌"},     {36, 1, "hanguo", "韩国儿歌"},
-            {6, 2, "tonghua", "童话故事"},     {7, 2, "yuyan", "寓言故事"},
-            {8, 2, "shuiqian", "睡前故事"},    {15, 2, "chengyu", "成语故事"},
-            {12, 3, "yizhi", "益智游戏"},      {13, 3, "huanzhuang", "换装游戏"},
-            {32, 3, "tianse", "填色游戏"},     {33, 3, "shizi", "识字游戏"},
-            {35, 3, "zhaocha", "找茬游戏"},    {232, 4, "daquan", "儿歌大全"},
-            {233, 4, "eryue", "儿童音乐"},     {234, 4, "ershi", "儿童故事"},
+            {5, song, "sunnyleaf", "阳光叶儿歌"}, {9, song, "tongyao", "儿歌童谣"},
+            {10, song, "yingwen", "英文儿歌"},    {11, song, "dongman", "动漫儿歌"},
+            {34, song, "liuxin", "流行儿歌"},     {36, song, "hanguo", "韩国儿歌"},
+            {6, story, "tonghua", "童话故事"},     {7, story, "yuyan", "寓言故事"},
+            {8, story, "shuiqian", "睡前故事"},    {15, story, "chengyu", "成语故事"},
+            {12, game, "yizhi", "益智游戏"},      {13, game, "huanzhuang", "换装游戏"},
+            {32, game, "tianse", "填色游戏"},     {33, game, "shizi", "识字游戏"},
+            {35, game, "zhaocha", "找茬游戏"},    {232, album, "daquan", "儿歌大全"},
+            {233, album, "eryue", "儿童音乐"},     {234, album, "ershi", "儿童故事"},
         };
         QList<democategory> out;
         for (const row &r : rows)
@@ -360,7 +362,7 @@ democatalogue builddemocatalogue(const catalogueoptions &options)
     for (int i = 0; i < trackcount; ++i) {
         demoitem t;
         t.dir = t.filedir = demoitem::trackdir;
-        t.cat = demoitem::track;
+        t.cat = itemkind::track;
         t.number = i + 1;
         t.point = firsttrackpoint + i;
         t.name = QString::fromUtf8(tracktitles[i]);
@@ -389,7 +391,7 @@ democatalogue builddemocatalogue(const catalogueoptions &options)
     int point = firstpoint;
     QHash<int, int> lastnumber; // file numbers count from 1 in each folder
     for (const titles &t : catalogtitles) {
-        const int kind = kindof(t.dir);
+        const itemkind kind = kindof(t.dir);
         const int count = t.dir == bigdir ? bigcount - 1 : t.count;
         const QStringList names = namesfor(t, kind, count, rng);
         for (int i = 0; i < count; ++i) {
@@ -399,7 +401,7 @@ democatalogue builddemocatalogue(const catalogueoptions &options)
             item.number = ++lastnumber[t.dir];
             item.point = point++;
             item.name = names.at(i);
-            if (kind == demoitem::album) {
+            if (kind == itemkind::album) {
                 QList<int> picks;
                 for (int k = 0; k < trackcount; ++k)
                     picks << firsttrackpoint + k;
@@ -480,7 +482,7 @@ QString insertnative(sqlite3 *db, const democatalogue &catalogue, bool withnewer
         QByteArray longurl;
         formattime(item.time, time);
         int urllength = 0, piclength = 0;
-        if (item.cat == demoitem::album) {
+        if (item.cat == itemkind::album) {
             longurl = item.url().toUtf8();
         } else if (item.ismp3()) {
             urllength = std::snprintf(url, sizeof url, "/mp3/%d.mp3", item.number);
@@ -494,7 +496,7 @@ QString insertnative(sqlite3 *db, const democatalogue &catalogue, bool withnewer
         if (item.cat == demoitem::nullkind)
             sqlite3_bind_null(statement, 2);
         else
-            sqlite3_bind_int(statement, 2, item.cat);
+            sqlite3_bind_int(statement, 2, storedkind(item.cat));
         sqlite3_bind_text(statement, 3, name.constData(), int(name.size()), SQLITE_STATIC);
         sqlite3_bind_int(statement, 4, item.point);
         sqlite3_bind_text(statement, 5, time, 19, SQLITE_STATIC);
@@ -553,7 +555,7 @@ bool writedatadb(const QString &path, const democatalogue &catalogue, bool withn
                 return fail(QStringLiteral("prepare directory"), q.lastError());
             for (const democategory &c : catalogue.categories) {
                 q.bindValue(0, c.dir);
-                q.bindValue(1, c.kind);
+                q.bindValue(1, storedkind(c.kind));
                 q.bindValue(2, c.name);
                 q.bindValue(3, c.pagekey());
                 if (!q.exec())
@@ -571,7 +573,7 @@ bool writedatadb(const QString &path, const democatalogue &catalogue, bool withn
                     if (item.newer && !withnewer)
                         continue;
                     q.bindValue(0, item.dir);
-                    q.bindValue(1, item.cat == demoitem::nullkind ? nullkind : QVariant(item.cat));
+                    q.bindValue(1, item.cat == demoitem::nullkind ? nullkind : QVariant(storedkind(item.cat)));
                     q.bindValue(2, item.name);
                     q.bindValue(3, item.point);
                     q.bindValue(4, item.timetext());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/itemkind.h"
+
 #include <QList>
 #include <QString>
 
@@ -9,7 +11,7 @@
 struct democategory
 {
     int dir = 0; // category number
-    int kind = 0; // 1 songs, 2 stories, 3 games, 4 audio albums
+    itemkind kind = itemkind::song; // songs, stories, games or audio albums
     QString key; // latin key; the page key is key + "head"
     QString name; // Chinese title
 
@@ -18,11 +20,10 @@ struct democategory
 
 struct demoitem
 {
-    static constexpr int nullkind = -1; // stored as SQL NULL
-    enum { song = 1, story = 2, game = 3, album = 4, track = 0 };
+    static constexpr itemkind nullkind = kindfromstored(-1); // stored as SQL NULL
 
     int dir = 0;
-    int cat = 0;
+    itemkind cat = itemkind::track;
     int point = 0;
     int number = 0; // file number inside its folder
     int filedir = 0; // folder of the files; another category's for a re-listed item
@@ -35,7 +36,7 @@ struct demoitem
     QString url() const;
     QString pic() const;
     QString timetext() const;
-    bool isswf() const { return cat >= song && cat <= game; }
+    bool isswf() const { return ismovie(cat); }
     bool ismp3() const { return dir == trackdir; }
 
     static constexpr int trackdir = 200; // audio tracks; no directory row

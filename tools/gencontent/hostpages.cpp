@@ -15,19 +15,19 @@ QString esc(const QString &text)
 
 struct group
 {
-    int kind;
+    itemkind kind;
     const char *title;
     const char *blurb;
     const char *colour;
 };
 
 const group groups[] = {
-    {demoitem::song, "儿歌", "经典童谣、英文儿歌、动漫和流行儿歌，边看边唱，学说话也学节奏。",
+    {itemkind::song, "儿歌", "经典童谣、英文儿歌、动漫和流行儿歌，边看边唱，学说话也学节奏。",
      "#ff7a59"},
-    {demoitem::story, "故事", "童话、寓言、成语和睡前故事，一个个小道理藏在有趣的画面里。",
+    {itemkind::story, "故事", "童话、寓言、成语和睡前故事，一个个小道理藏在有趣的画面里。",
      "#3fa7f5"},
-    {demoitem::game, "游戏", "益智、换装、填色、识字和找茬，动动小手，认颜色、学形状。", "#43c46b"},
-    {demoitem::album, "音频", "儿歌大全、儿童音乐和儿童故事专辑，关上屏幕也能听。", "#a66cf0"},
+    {itemkind::game, "游戏", "益智、换装、填色、识字和找茬，动动小手，认颜色、学形状。", "#43c46b"},
+    {itemkind::album, "音频", "儿歌大全、儿童音乐和儿童故事专辑，关上屏幕也能听。", "#a66cf0"},
 };
 
 // A smiling sun, drawn inline so the page needs nothing from elsewhere.
@@ -46,8 +46,8 @@ const char *const sunsvg = R"svg(<svg width="96" height="96" viewBox="0 0 96 96"
 
 QByteArray featured(const democatalogue &catalogue, const QString &version)
 {
-    QMap<int, int> perkind;
-    QMap<int, QStringList> categorynames;
+    QMap<itemkind, int> perkind;
+    QMap<itemkind, QStringList> categorynames;
     for (const democategory &c : catalogue.categories)
         categorynames[c.kind] << c.name;
     QList<const demoitem *> newest;
@@ -68,9 +68,9 @@ QByteArray featured(const democatalogue &catalogue, const QString &version)
         for (const QString &name : categorynames.value(g.kind))
             list += QStringLiteral("<li>%1</li>").arg(esc(name));
         const int count
-            = g.kind == demoitem::album ? perkind.value(demoitem::track) : perkind.value(g.kind);
+            = g.kind == itemkind::album ? perkind.value(itemkind::track) : perkind.value(g.kind);
         const QString unit
-            = g.kind == demoitem::album ? QStringLiteral("首音频") : QStringLiteral("个");
+            = g.kind == itemkind::album ? QStringLiteral("首音频") : QStringLiteral("个");
         cards += QStringLiteral("<div class=\"card\" style=\"border-color:%1\">"
                                 "<h2 style=\"background:%1\">%2 <small>%3%4</small></h2>"
                                 "<p>%5</p><ul>%6</ul></div>\n")

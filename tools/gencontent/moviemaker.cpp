@@ -294,7 +294,7 @@ QByteArray gamemovie(QRandomGenerator &rng, int frames)
 int framecount(const demoitem &item, quint64 seed)
 {
     QRandomGenerator rng(quint32(lookseed(item, seed) >> 32));
-    if (item.cat == demoitem::game)
+    if (item.cat == itemkind::game)
         return 150 + int(rng.bounded(301));
     return 45 + int(rng.bounded(256));
 }
@@ -303,9 +303,9 @@ QByteArray movie(const demoitem &item, quint64 seed)
 {
     const int frames = framecount(item, seed);
     QRandomGenerator rng(quint32(lookseed(item, seed)));
-    if (item.cat == demoitem::game)
+    if (item.cat == itemkind::game)
         return gamemovie(rng, frames);
-    if (item.cat == demoitem::story)
+    if (item.cat == itemkind::story)
         return storymovie(rng, frames, item.filedir == 8);
     return songmovie(rng, frames);
 }

@@ -193,12 +193,12 @@ void drawname(QPainter &p, const QRectF &band, const QString &name, QColor outli
 
 } // namespace
 
-QSize sizefor(int kind)
+QSize sizefor(itemkind kind)
 {
     switch (kind) {
-    case demoitem::game:
+    case itemkind::game:
         return {75, 75};
-    case demoitem::album:
+    case itemkind::album:
         return {125, 125};
     default:
         return {145, 80};
@@ -240,19 +240,19 @@ QImage draw(const demoitem &item, quint64 seed)
 
     const QColor accent = bright(hue + 180 + rng.bounded(40), 200, 240);
     switch (item.cat) {
-    case demoitem::song:
+    case itemkind::song:
         drawface(p, centre, unit * 0.26, bright(hue + 30, 110, 255));
         drawnote(p, QPointF(w * 0.72, h * 0.5), unit * 0.2, accent);
         drawnote(p, QPointF(w * 0.86, h * 0.36), unit * 0.14, accent.lighter(120));
         break;
-    case demoitem::story:
+    case itemkind::story:
         drawbook(p, QPointF(w * 0.7, h * 0.4), unit * 0.26, accent);
         drawface(p, centre, unit * 0.24, bright(hue + 30, 110, 255));
         break;
-    case demoitem::game:
+    case itemkind::game:
         drawgame(p, item.filedir, centre, unit, accent, rng);
         break;
-    case demoitem::album:
+    case itemkind::album:
         drawdisc(p, centre, unit * 0.3, accent);
         drawnote(p, QPointF(w * 0.8, h * 0.45), unit * 0.12, Qt::white);
         break;
@@ -262,8 +262,8 @@ QImage draw(const demoitem &item, quint64 seed)
     }
 
     // Album tiles lay their caption over the bottom of the picture themselves.
-    if (item.cat != demoitem::album) {
-        const double bandheight = item.cat == demoitem::game ? h * 0.26 : h * 0.28;
+    if (item.cat != itemkind::album) {
+        const double bandheight = item.cat == itemkind::game ? h * 0.26 : h * 0.28;
         drawname(p, QRectF(0, h - bandheight - 2, w, bandheight), item.name,
                  bright(hue + 20, 200, 120));
     }
