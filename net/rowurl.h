@@ -5,8 +5,9 @@
 #include <QUrl>
 
 // A catalogue row's `url` and `pic` are paths on one of our hosts. The
-// catalogue comes unsigned over plain HTTP, so a row is as untrusted as a
-// host: the text may only add a path (and a query) to the host's base, never
+// catalogue comes over plain HTTP and a signature is checked only when it is
+// refreshed; the shipped file is trusted no further, so a row is as untrusted
+// as a host: the text may only add a path (and a query) to the host's base, never
 // name another host, another scheme or a local file.
 //
 // Accepted: "/swf/3/12.swf", "/album/5/2.html?idlist='1,2'". Refused: text
