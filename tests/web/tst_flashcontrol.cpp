@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QScopeGuard>
@@ -78,6 +80,8 @@ private slots:
     void failsclean();
     void teardownsquiet_data();
     void teardownsquiet();
+    void lateteardowncallsquiet_data();
+    void lateteardowncallsquiet();
     void nextmovieonfailure_data();
     void nextmovieonfailure();
     void localfiles_data();
@@ -664,6 +668,58 @@ void tst_flashcontrol::teardownsquiet()
         }
     }
     QVERIFY2(pagewarnings.isEmpty(), qPrintable(pagewarnings.join(u'\n')));
+}
+
+void tst_flashcontrol::lateteardowncallsquiet_data()
+{
+    // What a dropped Ruffle instance may still do when its timing differs,
+    // and, to show the catch works, a page error that is no such thing.
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("heard");
+    QTest::newRow("a freed closure called")
+        << QStringLiteral("setTimeout(function () { throw new Error("
+                          "'closure invoked recursively or after being dropped'); }, 0);"
+                          "setTimeout(function () { console.error('sunnyleaf-marker'); }, 0);")
+        << false;
+    QTest::newRow("a closed sound output resumed")
+        << QStringLiteral("const c = new AudioContext();"
+                          "c.close().then(function () { c.resume(); return new Promise(function (r) {"
+                          "setTimeout(r, 0); }); }).then(function () { console.error('sunnyleaf-marker'); });")
+        << false;
+    QTest::newRow("another rejection")
+        << QStringLiteral("Promise.reject(new TypeError('not a teardown'));"
+                          "setTimeout(function () { console.error('sunnyleaf-marker'); }, 0);")
+        << true;
+}
+
+void tst_flashcontrol::lateteardowncallsquiet()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, heard);
+    QVERIFY(load(put(QStringLiteral("late.swf"), plain(300))));
+    QSignalSpy failed(flash, &flashcontrol::moviefailed);
+
+    pagewarnings.clear();
+    closedsound = false;
+    passedon = qInstallMessageHandler(catchpagewarnings);
+    const auto restore = qScopeGuard([] { qInstallMessageHandler(passedon); });
+    // Run as the page's own script: the engine keeps what a script from
+    // elsewhere throws from the page's handlers.
+    QCOMPARE(pagevalue(QStringLiteral("(function (text) { const s = document.createElement('script');"
+                                      "s.textContent = text; document.body.appendChild(s); return true; })(%1)")
+                           .arg(QString::fromUtf8(QJsonDocument(QJsonArray{script}).toJson(QJsonDocument::Compact)
+                                                      .sliced(1).chopped(1)))),
+             QVariant(true));
+    // The marker comes after whatever the script made the page say.
+    const auto marker = [] {
+        return std::find_if(pagewarnings.cbegin(), pagewarnings.cend(), [](const QString &line) {
+            return line.contains(QLatin1String("sunnyleaf-marker"));
+        });
+    };
+    WAIT_VERIFY(marker() != pagewarnings.cend(), frametimeout);
+    pagewarnings.erase(marker());
+    QVERIFY2(pagewarnings.isEmpty() != heard, qPrintable(pagewarnings.join(u'\n')));
+    QCOMPARE(failed.size(), 0);
 }
 
 void tst_flashcontrol::nextmovieonfailure_data()
