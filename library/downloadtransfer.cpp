@@ -7,13 +7,9 @@
 #include "platform/offthread.h"
 
 #include <QEventLoop>
-#include <QNetworkReply>
 
 namespace {
 
-// Back-pressure: the network reads no further ahead than this, so memory
-// stays flat however fast the host is and however big the file.
-constexpr qint64 readahead = 1 << 20;
 constexpr qint64 reportms = 100;
 
 } // namespace
@@ -60,8 +56,9 @@ void downloadtransfer::begin()
     // A manager of its own: one manager opens at most six connections to a
     // host, and ten downloads run at once.
     manager = new netpolicy;
+    // The fetch bounds its own read-ahead, so memory stays flat however
+    // fast the host is and however big the file.
     fetch = manager->get(netkind::download, url, this);
-    fetch->reply()->setReadBufferSize(readahead);
     connect(fetch, &netfetch::headersarrived, this, [this](int status) {
         emit headers(status, fetch->declaredlength());
         // Not the file: its body is not fetched.
