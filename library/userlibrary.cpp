@@ -1,8 +1,8 @@
 #include "library/userlibrary.h"
 #include "library/database.h"
+#include "platform/userfile.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -173,26 +173,17 @@ health checkuserdb(QString *fault, const QString &connection, bool whole)
 // Renames userinfo.db (and a journal beside it, which would otherwise be
 // played into the new file) to a dated name no earlier copy holds. The new
 // name, or empty when the file stays where it is.
-QString setaside()
+QString setasidedb()
 {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    for (int n = 1; n <= 100; ++n) {
-        QString aside = dbfile + QStringLiteral(".damaged-") + stamp;
-        if (n > 1)
-            aside += QLatin1Char('-') + QString::number(n);
-        // Never replaces an existing file, so an earlier copy is safe.
-        if (QFile::exists(aside) || !QFile::rename(dbfile, aside)) {
-            if (!QFile::exists(dbfile))
-                return {};
-            continue;
-        }
-        for (const QString &suffix : {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-            if (QFile::exists(dbfile + suffix) && !QFile::rename(dbfile + suffix, aside + suffix))
-                qCWarning(lclibrary).noquote() << "cannot move" << dbfile + suffix << "aside";
-        }
-        return aside;
+    // Never over an existing file, so an earlier copy is safe.
+    const QString aside = setaside(dbfile);
+    if (aside.isEmpty())
+        return {};
+    for (const QString &suffix : {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFile::exists(dbfile + suffix) && !QFile::rename(dbfile + suffix, aside + suffix))
+            qCWarning(lclibrary).noquote() << "cannot move" << dbfile + suffix << "aside";
     }
-    return {};
+    return aside;
 }
 
 // Builds the tables under a temporary name and renames the finished file into
@@ -340,7 +331,7 @@ bool userdbdamaged(QString *fault)
 
 void replacedamaged(const QString &fault)
 {
-    const QString aside = setaside();
+    const QString aside = setasidedb();
     if (aside.isEmpty()) {
         qCWarning(lclibrary).noquote() << "userinfo.db" << fault << "and cannot be moved aside; left as it is";
         return;
