@@ -252,10 +252,7 @@ bool replaceplaylist(QSqlDatabase &db, const playlisttable &rows, QString *reaso
     if (!query.exec(QStringLiteral("delete from playlist")))
         return fail();
     if (!query.exec(createplaylistkeys) || !query.exec(QStringLiteral("delete from playlistkeys"))
-        || !query.prepare(QStringLiteral("insert into playlistkeys(localfiles)values(?)")))
-        return fail();
-    query.addBindValue(fileurlform);
-    if (!query.exec())
+        || !database::exec(query, QStringLiteral("insert into playlistkeys(localfiles)values(?)"), {fileurlform}))
         return fail();
     if (sqlite3 *handle = database::samelibraryhandle(db))
         return insertnative(handle, rows, reason);
