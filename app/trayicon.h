@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chrome/popupdialog.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -8,7 +10,6 @@
 class QAction;
 class QMenu;
 class QWidget;
-#include "chrome/popupdialog.h"
 
 // The program's place in the desktop's notification area: the heart icon,
 // its menu (restore, settings, portal, quit) and the first-run welcome. It

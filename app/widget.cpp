@@ -487,7 +487,13 @@ void Widget::showpage(int index)
 void Widget::tellunavailable(const QString &)
 {
     // The name is the catalogue's text: the short message does without it.
-    auto *message = new popupdialog(QStringLiteral("此内容暂不可用！"), 1, this);
+    tell(QStringLiteral("此内容暂不可用！"));
+}
+
+void Widget::tell(const QString &text)
+{
+    // Told without holding up the caller.
+    auto *message = new popupdialog(text, 1, this);
     message->setAttribute(Qt::WA_DeleteOnClose);
     message->open();
 }
@@ -693,13 +699,10 @@ void Widget::wireplayer()
     connect(player, &playercontroller::pauselook, video, &uivideo::showpauselook);
     connect(player, &playercontroller::stopped, video, &uivideo::showstopped);
     connect(player, &playercontroller::coming, video, &uivideo::showcoming);
-    connect(player, &playercontroller::missingfile, this, [this](const QString &path) {
-        // Told without holding up the caller; the stage shows the placeholder.
-        auto *missing = new popupdialog(QStringLiteral("找不到文件：") + QFileInfo(path).fileName(), 1, this);
-        missing->setAttribute(Qt::WA_DeleteOnClose);
-        missing->open();
-    });
-    connect(player, &playercontroller::unavailable, this, [this](const QString &name) { tellunavailable(name); });
+    // The stage shows the placeholder meanwhile.
+    connect(player, &playercontroller::missingfile, this,
+            [this](const QString &path) { tell(QStringLiteral("找不到文件：") + QFileInfo(path).fileName()); });
+    connect(player, &playercontroller::unavailable, this, &Widget::tellunavailable);
     connect(player, &playercontroller::countdownstarted, video, &uivideo::showcountdown);
     connect(player, &playercontroller::countdownlabel, video, &uivideo::setcountdowntext);
     connect(player, &playercontroller::countdownended, video, &uivideo::hidecountdown);

@@ -316,4 +316,6 @@ private:
     QSize masksize;
     // The one refusal on screen; later refusals bring it back to the front.
     QPointer<popupdialog> refusal;
+    // The message dialog over the window, window-modal, deleted once closed.
+    void tell(const QString &text);
 };

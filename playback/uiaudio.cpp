@@ -47,15 +47,13 @@ void uiaudio::showalbum(const QString &items, const QString &image)
 {
     itemstext = items;
     imagekey = image;
-    const int serial = ++reading;
     // The read gets copies of the texts; what it brings back is dropped with
-    // the page, or when a newer album was asked for meanwhile.
-    offthread::run(
+    // the page, or when a newer album is asked for meanwhile (an older read
+    // not yet begun never runs).
+    reading.drop();
+    reading = offthread::run(
         this, [items, image] { return readalbum(items, image); },
-        [this, serial](const albumcontent &content) {
-            if (serial == reading)
-                showcontent(content);
-        });
+        [this](const albumcontent &content) { showcontent(content); });
 }
 
 void uiaudio::showcontent(const albumcontent &content)

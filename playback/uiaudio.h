@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/catalogue.h"
+#include "platform/offthread.h"
 
 #include <QString>
 #include <QStringList>
@@ -63,6 +64,6 @@ private:
     Ui::uiaudio *ui;
     albummodel *model;
     mymenu *menu = nullptr;
-    // The read asked for last; an older one that comes back is dropped.
-    int reading = 0;
+    // The read asked for last.
+    offthread::handle reading;
 };

@@ -10,7 +10,7 @@ namespace {
 // The most a decoder may hold besides the output: the dictionary (never
 // more than the output it serves) and the probability tables, which the
 // largest lc + lp keep at a few MiB.
-constexpr quint64 memorylimit = (quint64(64) << 20) + (quint64(16) << 20);
+constexpr quint64 memorylimit = quint64(largestlzmaoutput) + (quint64(16) << 20);
 
 // Frees the filter options liblzma allocated, and the stream, on every way out.
 struct decoder

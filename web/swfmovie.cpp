@@ -11,6 +11,9 @@
 
 namespace swfmovie {
 
+// A movie the header lets through must be one the LZMA decoder takes.
+static_assert(largestmovie <= largestlzmaoutput);
+
 namespace {
 
 enum tagcode {

@@ -14,6 +14,7 @@
 
 #include "tests/catalogue/testcatalogue.h"
 #include "tests/platform/stranger.h"
+#include "tests/testfiles.h"
 
 namespace {
 
@@ -27,12 +28,6 @@ QString makefile(const QString &path)
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(path));
     return path;
-}
-
-QByteArray readall(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A catalogue of `count` songs, written as `path`.
