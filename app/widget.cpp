@@ -351,9 +351,11 @@ void Widget::buildcategorypages()
         // category, as if the user had opened it. The catalogue comes after
         // the first paint, so the press only fills that page: what is shown
         // stays (the featured page, a movie given at start, or wherever the
-        // user has gone meanwhile).
+        // user has gone meanwhile). A refused album row has nothing to fill
+        // it with, and nobody pressed it to be told so.
         const int albums = pagemap.value(QStringLiteral("daquanhead"), -1);
-        if (albums >= 0 && albums < pagelist.size() && !pagelist.at(albums)->tiles.isEmpty()) {
+        if (albums >= 0 && albums < pagelist.size() && !pagelist.at(albums)->tiles.isEmpty()
+            && pagelist.at(albums)->tiles.constLast()->isavailable()) {
             griditem *last = pagelist.at(albums)->tiles.constLast();
             QMouseEvent press(QEvent::MouseButtonPress, QPointF(0, 0), last->mapToGlobal(QPointF(0, 0)),
                               Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);

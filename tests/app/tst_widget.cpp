@@ -23,6 +23,7 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -43,6 +44,7 @@ private slots:
     void formobjects_data();
     void formobjects();
     void firstpage();
+    void refusednewestalbumstaysquiet();
     void catalogueleavesthepageshown_data();
     void catalogueleavesthepageshown();
     void navigation_data();
@@ -301,6 +303,38 @@ void tst_widget::firstpage()
     QCOMPARE(selectedtool(w), QString("toolpage"));
     QCOMPARE(markedkey(w), QString("jinpin"));
     QCOMPARE(w.findChild<QWidget *>("adwid")->parentWidget(), w.findChild<QWidget *>("scrollArea")->parentWidget());
+}
+
+void tst_widget::refusednewestalbumstaysquiet()
+{
+    // The newest album of the first album category names another host: the
+    // start fills no album page and tells nobody, who pressed nothing.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const auto back = qScopeGuard([&before] { QDir::setCurrent(before); });
+    QList<ContentItem> items;
+    for (const directoryrow &row : directory) {
+        QList<ContentItem> made = makeitems(row.dir, row.cat, 3);
+        if (row.dir == 232) {
+            for (ContentItem &item : made)
+                item.url = QStringLiteral("@127.0.0.1:1/list.html");
+        }
+        items += made;
+    }
+    QVERIFY(writecatalogue(directory, items));
+    QVERIFY(QDir().mkdir("cache"));
+
+    Widget w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY(w.categoriesready());
+    griditemarea *albums = w.categorypages().at(w.pageindexof("daquanhead"));
+    QVERIFY(!albums->tiles.constLast()->isavailable());
+    QVERIFY(w.audioplayer()->itemstext.isEmpty());
+    QCOMPARE(w.findChildren<popupdialog *>().size(), 0);
+    QCOMPARE(w.shownmainpage(), mainpage::soft);
 }
 
 void tst_widget::catalogueleavesthepageshown_data()
