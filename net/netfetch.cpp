@@ -6,6 +6,8 @@
 #include <QLoggingCategory>
 #include <QNetworkReply>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(netlog, "sunnyleaf.net", QtWarningMsg)
 
 netfetch::netfetch(netkind kind, QNetworkReply *reply, netpolicy *owner, QObject *parent)
@@ -100,6 +102,15 @@ void netfetch::setdeadline(int ms)
         return;
     limits.deadlinems = ms;
     deadline.start(ms);
+}
+
+void netfetch::setmaxbody(qint64 bytes)
+{
+    if (state != outcome::running)
+        return;
+    limits.maxbody = std::min(limits.maxbody, bytes);
+    if (declared > limits.maxbody || got > limits.maxbody)
+        fail(outcome::toolarge, QStringLiteral("more than %1 bytes").arg(limits.maxbody));
 }
 
 void netfetch::metadata()

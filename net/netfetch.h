@@ -70,6 +70,10 @@ public:
     // in place of its kind's deadline (a short text need not have the half
     // hour a program may take). Call at once after the request started.
     void setdeadline(int ms);
+    // Lowers the kind's body limit for this request: a reply over `bytes`
+    // ends as toolarge (a short text is not the megabytes a program may be).
+    // Call at once after the request started.
+    void setmaxbody(qint64 bytes);
 
 signals:
     void headersarrived(int status);

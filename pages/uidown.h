@@ -4,13 +4,13 @@
 #include "library/downloadboard.h"
 #include "library/downloadfailure.h"
 
+#include "chrome/popupdialog.h"
+
+#include <QFrame>
 #include <QList>
 #include <QPointer>
 
-#include <QFrame>
-
 class downloaditem;
-#include "chrome/popupdialog.h"
 
 QT_BEGIN_NAMESPACE
 namespace Ui { class uidown; }

@@ -129,14 +129,7 @@ netfetch *threadupdatewidget::fetch(const QString &path, qint64 maxbytes)
         // A short text has a minute, not the half hour a program may take.
         f->setdeadline(updatecheck::shortfilems);
         // Short texts: a longer reply is not the file asked for.
-        connect(f, &netfetch::progress, f, [f, maxbytes](qint64 received, qint64) {
-            if (received > maxbytes)
-                f->abort();
-        });
-        connect(f, &netfetch::headersarrived, f, [f, maxbytes] {
-            if (f->declaredlength() > maxbytes)
-                f->abort();
-        });
+        f->setmaxbody(maxbytes);
     }
     current = f;
     return f;

@@ -134,18 +134,26 @@ void tst_netpolicy::httperrorkeepsitspage()
 void tst_netpolicy::oversize_data()
 {
     QTest::addColumn<bool>("announced");
+    // The limit is the request's own, below its kind's.
+    QTest::addColumn<bool>("ownlimit");
     // A host that claims 2 GB fails before any body; one that just keeps
     // sending fails at the limit, never holding more than it.
-    QTest::newRow("Content-Length over the limit") << true;
-    QTest::newRow("endless body without a length") << false;
+    QTest::newRow("Content-Length over the limit") << true << false;
+    QTest::newRow("endless body without a length") << false << false;
+    QTest::newRow("Content-Length over the request's own limit") << true << true;
+    QTest::newRow("endless body over the request's own limit") << false << true;
 }
 
 void tst_netpolicy::oversize()
 {
     QFETCH(bool, announced);
+    QFETCH(bool, ownlimit);
     netlimits limits = saved;
     limits.maxbody = 64 * 1024;
-    setlimits(netkind::portal, limits);
+    netlimits kindlimits = limits;
+    if (ownlimit)
+        kindlimits.maxbody = 1ll << 40;
+    setlimits(netkind::portal, kindlimits);
     serve([announced](QTcpSocket *s) {
         s->write(head(200, announced ? 2ll << 30 : -1));
         // Keeps writing as long as the client reads.
@@ -157,6 +165,8 @@ void tst_netpolicy::oversize()
         pump->start(1);
     });
     netfetch *fetch = netpolicy::shared()->get(netkind::portal, url(), this);
+    if (ownlimit)
+        fetch->setmaxbody(limits.maxbody);
     const QString file = dir.filePath("big.tmp");
     QVERIFY(fetch->writeto(file));
     finish(fetch);
