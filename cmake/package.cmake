@@ -39,8 +39,25 @@ add_custom_command(OUTPUT ${_pkg}/stage/changelog.gz
 add_custom_target(packagefiles
   DEPENDS ${_pkg}/stage/sunnyleaf ${_pkg}/stage/sunnyleaf.1.gz ${_pkg}/stage/changelog.gz)
 
-string(TIMESTAMP _today "%Y-%m-%d" UTC)
-set(SUNNYLEAF_RELEASE_DATE ${_today})
+# The metainfo's release date is the newest changelog entry's, so the same
+# sources make the same package on any day.
+file(STRINGS ${_src}/changelog _signoff REGEX "^ -- .*  [A-Z][a-z][a-z], [0-9]+ [A-Z][a-z][a-z] [0-9]+ " LIMIT_COUNT 1)
+if(NOT _signoff MATCHES ", ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "packaging/changelog: no dated entry")
+endif()
+set(_day ${CMAKE_MATCH_1})
+set(_year ${CMAKE_MATCH_3})
+set(_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND _months ${CMAKE_MATCH_2} _month)
+math(EXPR _month "${_month} + 1")
+string(LENGTH "${_day}" _len)
+if(_len EQUAL 1)
+  set(_day 0${_day})
+endif()
+if(_month LESS 10)
+  set(_month 0${_month})
+endif()
+set(SUNNYLEAF_RELEASE_DATE ${_year}-${_month}-${_day})
 configure_file(${_src}/sunnyleaf.metainfo.xml.in ${_pkg}/stage/${SUNNYLEAF_APPSTREAM_ID}.metainfo.xml @ONLY)
 file(CREATE_LINK ../lib/sunnyleaf/sunnyleaf ${_pkg}/stage/launcher SYMBOLIC)
 

@@ -16,6 +16,9 @@ build
 umask 022
 
 VERSION=$(cache_value SUNNYLEAF_VERSION)
+# A release names itself in the changelog (and the metainfo takes its date).
+logged=$(dpkg-parsechangelog -l "$ROOT/packaging/changelog" -S Version)
+[ "$logged" = "$VERSION" ] || die "packaging/changelog's newest entry is $logged, the build's version $VERSION"
 WORLD=$(cache_value SUNNYLEAF_PACKAGE_WORLD)
 GEN="$BUILD/tools/gencontent/gencontent"
 if [ ! -f "$WORLD/.done" ] || [ "$GEN" -nt "$WORLD/.done" ]; then
