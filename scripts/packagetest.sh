@@ -9,10 +9,17 @@
 #   SUNNYLEAF_PACKAGE_SHOTS=DIR keeps the screenshots of the window.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-[ "$(id -u)" = 0 ] || exec sudo --preserve-env=SUNNYLEAF_BUILD_DIR,SUNNYLEAF_PACKAGE_SHOTS bash "$0" "$@"
-
-DEB=$(bash "$ROOT/scripts/package.sh" | tail -1)
+# The package is made as the caller, so the build folder stays theirs; only
+# installing, the test user and purging need root.
+DEB=${SUNNYLEAF_PACKAGE_DEB:-}
+if [ -z "$DEB" ]; then
+    DEB=$(bash "$ROOT/scripts/package.sh" | tee /dev/stderr | tail -1)
+fi
 [ -f "$DEB" ] || die "no package was made"
+if [ "$(id -u)" != 0 ]; then
+    exec sudo env SUNNYLEAF_PACKAGE_DEB="$DEB" SUNNYLEAF_BUILD_DIR="$BUILD" \
+        SUNNYLEAF_PACKAGE_SHOTS="${SUNNYLEAF_PACKAGE_SHOTS:-}" bash "$0" "$@"
+fi
 if dpkg-query -W -f='${Status}' sunnyleaf 2>/dev/null | grep -q 'ok installed'; then
     die "a sunnyleaf package is installed already; this check installs and purges its own"
 fi
