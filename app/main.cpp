@@ -2,9 +2,11 @@
 #include "app/cursorblink.h"
 #include "app/widget.h"
 #include "catalogue/threadoneimgloader.h"
+#include "chrome/popupdialog.h"
 #include "net/netpolicy.h"
 #include "platform/executable.h"
 #include "platform/instances.h"
+#include "platform/packagedinstall.h"
 #include "platform/quitsignals.h"
 #include "platform/runtimefolder.h"
 #include "report/installmarker.h"
@@ -70,13 +72,31 @@ int main(int argc, char **argv)
         qWarning("the instance lock is held, yet no other instance runs: starting anyway");
     }
 
-    // Every data file and folder is relative to the program's own folder.
-    QString home = qEnvironmentVariable("SUNNYLEAF_HOME");
-    if (home.isEmpty())
-        home = QFileInfo(ownexecutable()).absolutePath();
-    QDir::setCurrent(home);
-
     sunnyleaf_initresources();
+
+    // Every data file and folder is relative to the program's own folder, or,
+    // for a program the package manager owns (and may replace under us), to
+    // a folder of the user's that its first start lays out.
+    QString home = qEnvironmentVariable("SUNNYLEAF_HOME");
+    const QString programfolder = QFileInfo(ownexecutable()).absolutePath();
+    if (home.isEmpty() && packagedprogram(programfolder)) {
+        home = packageduserfolder();
+        const userlayout layout = layoutuserfolder(programfolder, home);
+        if (!layout.ok) {
+            qCCritical(lcstartup).noquote() << "cannot lay out the user's folder:" << layout.failure;
+            popupdialog message(QStringLiteral("无法创建用户数据文件夹，程序无法启动：\n%1").arg(layout.failure), 1);
+            message.exec();
+            return 1;
+        }
+        // What the installer's registration run does for a program folder.
+        if (layout.first) {
+            qCInfo(lcstartup).noquote() << "first start of this user: laid out" << home;
+            registerinstall();
+        }
+    }
+    if (home.isEmpty())
+        home = programfolder;
+    QDir::setCurrent(home);
 
     // Every request names the version this copy reports.
     QByteArray channel, version;

@@ -1,5 +1,6 @@
 #include "platform/desktopfiles.h"
 
+#include "platform/packagedinstall.h"
 #include "platform/regularfile.h"
 #include "platform/userfile.h"
 
@@ -215,9 +216,12 @@ association associateswf(const userfolders &folders, const QString &program)
     const QString mimetype = QLatin1String(swfmimetype);
     const QString id = QLatin1String(desktopid);
 
+    // A packaged program's entry is the package's, under the same id in the
+    // system's folder; a copy in the user's would outlive the package.
     // A link there is not ours to keep: it is replaced by the entry.
-    const bool entryright = !QFileInfo(entrypath).isSymLink()
-                            && readregularfile(entrypath, entry.size()).bytes == entry;
+    const bool entryright = packagedprogram(QFileInfo(program).absolutePath())
+                            || (!QFileInfo(entrypath).isSymLink()
+                                && readregularfile(entrypath, entry.size()).bytes == entry);
     if (entryright && defaultapplication(folders, mimetype) == id)
         return association::unchanged;
 

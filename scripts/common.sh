@@ -22,7 +22,8 @@ as_root() {
 # zlib for movies, xz for test movies, clang and its libFuzzer runtime for fuzzing,
 # dbus for the file manager test, curl for the download benchmark,
 # OpenSSL 3 for the release signature (the library checks it, the command makes the
-# build's demo key), the X libraries the benchmarks' window probe builds with.
+# build's demo key), the X libraries the benchmarks' window probe builds with,
+# the Debian package's tools and lints (scripts/package.sh).
 PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6svg6 qt6-svg-dev
@@ -34,6 +35,7 @@ PACKAGES=(
     zlib1g-dev xz-utils liblzma-dev libssl-dev openssl
     clang libclang-rt-14-dev
     dbus curl libx11-dev libxtst-dev libxdamage-dev
+    dpkg-dev lintian appstream desktop-file-utils
 )
 
 install_packages() {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test through CTest on a virtual
 # display: once from the normal build, once from a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer; then the fuzz targets run for a bounded time
-# (scripts/fuzz.sh, FUZZ_SECONDS each).
+# UndefinedBehaviorSanitizer; between the two, the Debian package is built,
+# installed, run for a new user and purged (scripts/packagetest.sh); then the
+# fuzz targets run for a bounded time (scripts/fuzz.sh, FUZZ_SECONDS each).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_packages
@@ -25,6 +26,9 @@ status=0
 
 say "running the tests (ctest under xvfb-run)"
 (cd "$BUILD" && xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j"$(nproc)" "$@") || status=1
+
+say "checking the Debian package: build, lint, install, run for a new user, purge"
+bash "$ROOT/scripts/packagetest.sh" || status=1
 
 say "building with AddressSanitizer and UndefinedBehaviorSanitizer in $ASAN_BUILD"
 # Without -Werror: the instrumentation makes GCC see array-bounds faults in Qt's

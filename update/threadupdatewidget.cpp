@@ -8,6 +8,7 @@
 #include "platform/endpoints.h"
 #include "platform/executable.h"
 #include "platform/offthread.h"
+#include "platform/packagedinstall.h"
 #include "report/trailer.h"
 #include "update/catalogueswap.h"
 #include "update/releasesignature.h"
@@ -55,6 +56,7 @@ threadupdatewidget::threadupdatewidget(int, QWidget *parent)
     , ui(new Ui::threadupdatewidget)
     , manager(new netpolicy(this))
     , programfile(ownexecutable())
+    , packaged(packagedprogram(QFileInfo(programfile).absolutePath()))
 {
     ui->setupUi(this);
     // Sub-window type, frameless, on top: 0x40812.
@@ -83,6 +85,7 @@ threadupdatewidget::~threadupdatewidget()
 void threadupdatewidget::setprogram(const QString &path)
 {
     programfile = path;
+    packaged = packagedprogram(QFileInfo(path).absolutePath());
 }
 
 bool threadupdatewidget::working() const
@@ -116,6 +119,11 @@ QString threadupdatewidget::programfailedtext()
 QString threadupdatewidget::problemtext()
 {
     return tr("更新出现问题请重试！");
+}
+
+QString threadupdatewidget::packagedtext(const QString &version)
+{
+    return tr("检查到新版本%1，请用系统的软件包管理器更新本程序！").arg(version);
 }
 
 void threadupdatewidget::finish(bool)
@@ -299,13 +307,13 @@ void threadupdatewidget::cataloguechecked(const QString &part, const QString &pr
 void threadupdatewidget::endcatalogue()
 {
     cataloguedone = true;
+    if (offered && packaged) {
+        announceprogram();
+        return;
+    }
     if (offered) {
         state = stage::offering;
-        for (int i = 0; i < notelist.size(); ++i) {
-            auto *label = new QLabel(updatecheck::notelabel(i + 1, notelist.at(i)));
-            label->setFixedHeight(12);
-            ui->contentlayout->insertWidget(ui->contentlayout->count() - 2, label);
-        }
+        shownotes();
         if (isHidden()) {
             question = new popupdialog(tr("检查到有更新的版本，更新点确定！"), 2);
             question->setWindowFlags(question->windowFlags() | Qt::WindowStaysOnTopHint);
@@ -336,6 +344,41 @@ void threadupdatewidget::endcatalogue()
     ui->check->setText(tr("列表更新完成，当前主程序已是最新版本！"));
 }
 
+void threadupdatewidget::shownotes()
+{
+    // Numbered, in order, under the status line.
+    for (int i = 0; i < notelist.size(); ++i) {
+        auto *label = new QLabel(updatecheck::notelabel(i + 1, notelist.at(i)));
+        label->setFixedHeight(12);
+        ui->contentlayout->insertWidget(ui->contentlayout->count() - 2, label);
+    }
+}
+
+void threadupdatewidget::announceprogram()
+{
+    // The program's folder belongs to the package manager: nothing is
+    // fetched for it and nothing replaced.
+    state = stage::done;
+    shownotes();
+    const QString text = packagedtext(versionnew);
+    qCInfo(lcupdate).noquote() << "program" << versionnew << "left to the package manager";
+    const bool hidden = isHidden();
+    emit catalogueended();
+    if (hidden) {
+        // The silent check says it once, and only that.
+        question = new popupdialog(text, 1);
+        question->setWindowFlags(question->windowFlags() | Qt::WindowStaysOnTopHint);
+        question->setAttribute(Qt::WA_DeleteOnClose);
+        question->show();
+        close();
+        return;
+    }
+    ui->progressBar->hide();
+    ui->close2->hide();
+    ui->confirm->show();
+    ui->check->setText(text);
+}
+
 void threadupdatewidget::updateprogress(qint64 now, qint64 total)
 {
     const int value = updatecheck::progressvalue(now, total);
@@ -345,7 +388,7 @@ void threadupdatewidget::updateprogress(qint64 now, qint64 total)
 
 void threadupdatewidget::download()
 {
-    if (state != stage::offering)
+    if (state != stage::offering || packaged)
         return;
     state = stage::program;
     ui->check->setText(tr("检查到新版本,准备更新主程序..."));
@@ -421,7 +464,7 @@ void threadupdatewidget::offerprogram()
 
 void threadupdatewidget::confirm()
 {
-    if (!offered) {
+    if (!offered || packaged) {
         close();
         return;
     }

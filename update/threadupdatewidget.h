@@ -19,7 +19,9 @@ class threadupdatewidget;
 // signs it, and, when a newer program is offered, downloads it, checks that
 // the release key signs it as that version and swaps it in once the user
 // confirms. Shown, or hidden until there is a program to
-// offer. Every step waits on signals, never in an event loop of its own, and
+// offer. A program the package manager installed is never replaced: a newer
+// one is only announced, to be updated through the package manager, while the
+// catalogue is refreshed as always. Every step waits on signals, never in an event loop of its own, and
 // every request has the network policy's time limits: a step that fails ends
 // the flow with a short text.
 class threadupdatewidget : public QWidget
@@ -44,9 +46,11 @@ public:
     ~threadupdatewidget() override;
 
     // The program whose trailer is compared and which a new one replaces;
-    // the running program unless set.
+    // the running program unless set. Whether the package manager owns it
+    // follows from its folder.
     void setprogram(const QString &path);
     QString program() const { return programfile; }
+    bool packagedinstall() const { return packaged; }
 
     stage currentstage() const { return state; }
     // A step is still to come or under way.
@@ -64,6 +68,8 @@ public:
     static QString checkfailedtext();
     static QString programfailedtext();
     static QString problemtext();
+    // A newer program for a packaged install: the package manager updates it.
+    static QString packagedtext(const QString &version);
 
     Ui::threadupdatewidget *ui;
 
@@ -104,6 +110,8 @@ private:
     void swap(const QString &target, bool verified);
     void endcatalogue();
     void offerprogram();
+    void announceprogram();
+    void shownotes();
     void fail(const QString &text);
     netfetch *fetch(const QString &path, qint64 maxbytes = -1);
     QString folderfile(const QString &name) const;
@@ -119,6 +127,7 @@ private:
     bool cataloguestarted = false;
     bool cataloguedone = false;
     QString programfile;
+    bool packaged = false;
     // The offered program's signature, checked again just before the swap.
     QByteArray programsignature;
     QPointer<popupdialog> question;

@@ -88,6 +88,7 @@ private slots:
     void applicationentrytext();
     void autostartonandoff();
     void associationwrittenonce();
+    void associationofpackagedprogram();
     void associationoff_data();
     void associationoff();
     void failedwriteschangenothingelse();
@@ -372,6 +373,23 @@ void tst_settings::associationwrittenonce()
             QCOMPARE(readall(mimeappspath()), before);
     }
     QCOMPARE(entryvalue(applicationpath(), QStringLiteral("Exec")), QStringLiteral("\"/opt/sunny leaf/程序/sunnyleaf\" %f"));
+}
+
+void tst_settings::associationofpackagedprogram()
+{
+    // The package brings the entry: only the default is the user's.
+    QTemporaryDir package;
+    QVERIFY(writefile(package.filePath(QStringLiteral("packaged")), "installed by the package manager\n"));
+    const QString packaged = package.filePath(QStringLiteral("sunnyleaf"));
+    const userfolders folders = userfolders::current();
+    QFile::remove(applicationpath());
+    QVERIFY(writefile(mimeappspath(), "[Default Applications]\napplication/x-shockwave-flash=otherplayer.desktop;\n"));
+    QCOMPARE(associateswf(folders, packaged), association::written);
+    QCOMPARE(defaultapplication(folders, QStringLiteral("application/x-shockwave-flash")),
+             QStringLiteral("sunnyleaf.desktop"));
+    QVERIFY(!QFileInfo::exists(applicationpath()));
+    QCOMPARE(associateswf(folders, packaged), association::unchanged);
+    QVERIFY(!QFileInfo::exists(applicationpath()));
 }
 
 void tst_settings::associationoff_data()

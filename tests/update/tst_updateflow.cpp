@@ -102,6 +102,8 @@ private slots:
     void deletedwhilerunning();
     void hiddencheck_data();
     void hiddencheck();
+    void packagedprogram_data();
+    void packagedprogram();
     void updatebutton();
 
 private:
@@ -565,6 +567,63 @@ void tst_updateflow::hiddencheck()
     QVERIFY(d->isVisible());
     QCOMPARE(bar(d)->value(), 0);
     QCOMPARE(d->currentstage(), threadupdatewidget::stage::offering);
+}
+
+void tst_updateflow::packagedprogram_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("shown") << true;
+    QTest::newRow("hidden") << false;
+}
+
+void tst_updateflow::packagedprogram()
+{
+    // The package manager's marker beside the program: its folder is not ours.
+    QFETCH(bool, shown);
+    QVERIFY(writefile(root->filePath(QStringLiteral("program/packaged")), "installed by the package manager\n"));
+    QVERIFY(writefile(served(QStringLiteral("/versionnew.txt")), "1.0.0.1"));
+    QStringEncoder gbk("GBK");
+    QVERIFY(writefile(served(QStringLiteral("/updatecontent.txt")), gbk.encode(QStringLiteral("新增儿歌二十首\n"))));
+    const QByteArray bytes(50000, 'n');
+    serveprogram(bytes, releasesignature::signprogram(bytes, QStringLiteral("1.0.0.1"), privatekey));
+    threadupdatewidget *d = dialog(shown);
+    QVERIFY(d->packagedinstall());
+    QSignalSpy ended(d, &threadupdatewidget::catalogueended);
+    QSignalSpy offers(d, &threadupdatewidget::confirmoffered);
+    d->run();
+    QVERIFY(ended.wait(15000));
+    // The catalogue is refreshed as always; the program is only announced.
+    QCOMPARE(readall(QStringLiteral("Data.tmp")), readall(served(QStringLiteral("/Data.db"))));
+    QVERIFY(d->programupdate());
+    QCOMPARE(d->currentstage(), threadupdatewidget::stage::done);
+    const QString text = QStringLiteral("检查到新版本1.0.0.1，请用系统的软件包管理器更新本程序！");
+    QCOMPARE(threadupdatewidget::packagedtext(QStringLiteral("1.0.0.1")), text);
+    if (shown) {
+        QCOMPARE(d->statustext(), text);
+        QCOMPARE(label(d, "check")->text(), text);
+        // The notes say what the new version brings.
+        QCOMPARE(contentlayout(d)->count(), 4);
+        QCOMPARE(qobject_cast<QLabel *>(contentlayout(d)->itemAt(1)->widget())->text(),
+                 QStringLiteral("1.新增儿歌二十首\n"));
+        QVERIFY(button(d, "confirm")->isVisible());
+        QVERIFY(button(d, "close2")->isHidden());
+        button(d, "confirm")->click();
+        QVERIFY(d->isHidden());
+    } else {
+        // The silent check says it once, with nothing to confirm.
+        QVERIFY(d->isHidden());
+        QTRY_COMPARE(popups().size(), 1);
+        popupdialog *told = popups().first();
+        QCOMPARE(label(told, "content")->text(), text);
+        QVERIFY(button(told, "no")->isHidden());
+        button(told, "yes")->click();
+        QVERIFY(popups().isEmpty());
+    }
+    // Nothing fetched for the program, nothing written beside it.
+    QVERIFY(!loggedget(log, QStringLiteral("/sunnyleafnew")));
+    QVERIFY(!loggedget(log, QStringLiteral("/sunnyleafnew.sig")));
+    QVERIFY(!QFile::exists(selfupdate::downloadpath(program)));
+    QCOMPARE(offers.size(), 0);
 }
 
 void tst_updateflow::updatebutton()

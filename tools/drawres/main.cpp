@@ -1,11 +1,14 @@
 // drawres: draws every compiled-in picture of the client into res/.
 //
 //   drawres <res folder> [--sheet <png>] [--list]
+//   drawres --icons <folder>
 //
 // Writes PNG and JPEG files directly, and the list res.qrc; the one GIF goes
 // through ImageMagick's `convert`, since Qt cannot write GIF. --sheet also composes a contact sheet
 // with a mock-up of the window, to judge the pictures in place; --list prints
-// a Markdown table of the pictures.
+// a Markdown table of the pictures. --icons draws the program's icon for the
+// desktop's hicolor theme: <folder>/<N>x<N>/apps/sunnyleaf.png for 64, 128
+// and 256, and <folder>/scalable/apps/sunnyleaf.svg.
 
 #include "canvas.h"
 #include "pictures.h"
@@ -17,6 +20,7 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QProcess>
+#include <QSvgGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -96,6 +100,44 @@ bool writeQrc(const QString &resdir)
     return true;
 }
 
+// The icon at each size the package installs, drawn for that size rather
+// than scaled from a small picture.
+bool writeIcons(const QString &folder, QTextStream &err)
+{
+    const QDir dir(folder);
+    for (const int size : {64, 128, 256}) {
+        const QString file = dir.filePath(QStringLiteral("%1x%1/apps/sunnyleaf.png").arg(size));
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        {
+            QPainter p(&img);
+            p.scale(size / 64.0, size / 64.0);
+            drawHeartIcon(p, true);
+        }
+        QImageWriter w(file, "png");
+        w.setQuality(0);
+        if (!w.write(img.convertToFormat(QImage::Format_ARGB32))) {
+            err << "cannot write " << file << "\n";
+            return false;
+        }
+    }
+    const QString svg = dir.filePath(QStringLiteral("scalable/apps/sunnyleaf.svg"));
+    QDir().mkpath(QFileInfo(svg).absolutePath());
+    QSvgGenerator gen;
+    gen.setFileName(svg);
+    gen.setSize(QSize(64, 64));
+    gen.setViewBox(QRect(0, 0, 64, 64));
+    gen.setTitle(QStringLiteral("sunnyleaf"));
+    QPainter p;
+    if (!p.begin(&gen)) {
+        err << "cannot write " << svg << "\n";
+        return false;
+    }
+    drawHeartIcon(p, false);
+    return p.end();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -116,15 +158,17 @@ int main(int argc, char **argv)
             sheet = args[++i];
         else if (args[i] == "--list")
             list = true;
+        else if (args[i] == "--icons" && i + 1 < args.size())
+            return writeIcons(args[i + 1], err) ? 0 : 1;
         else if (!args[i].startsWith("--") && resdir.isEmpty())
             resdir = args[i];
         else {
-            err << "usage: drawres <res folder> [--sheet <png>] [--list]\n";
+            err << "usage: drawres <res folder> [--sheet <png>] [--list] | drawres --icons <folder>\n";
             return 2;
         }
     }
     if (resdir.isEmpty() && sheet.isEmpty() && !list) {
-        err << "usage: drawres <res folder> [--sheet <png>] [--list]\n";
+        err << "usage: drawres <res folder> [--sheet <png>] [--list] | drawres --icons <folder>\n";
         return 2;
     }
 

@@ -396,20 +396,30 @@ QImage groupHead(const Hue &hue, const QPainterPath &glyph24, bool open)
     return img;
 }
 
-QImage trayHeart()
+} // namespace
+
+void drawHeartIcon(QPainter &p, bool shadows)
 {
-    QImage img = blank(64, 64);
-    QPainter p(&img);
     prepare(p);
     const QPainterPath h = fitted(glyph::heart(), QRectF(3, 7, 56, 56));
-    softShadow(p, h, {0, 1.5}, 2, QColor(120, 20, 40, 90));
+    if (shadows)
+        softShadow(p, h, {0, 1.5}, 2, QColor(120, 20, 40, 90));
     p.fillPath(h, vertical(10, 60, red.light, red.dark));
     p.fillPath(stroked(h, 2.2), QColor(255, 255, 255));
     QPainterPath shine;
     shine.addEllipse(QRectF(12, 16, 15, 10));
     p.fillPath(QTransform().translate(19.5, 21).rotate(-30).translate(-19.5, -21).map(shine),
                QColor(255, 255, 255, 140));
-    leaf(p, {33, 17}, {52, 3}, 6.5);
+    leaf(p, {33, 17}, {52, 3}, 6.5, shadows);
+}
+
+namespace {
+
+QImage trayHeart()
+{
+    QImage img = blank(64, 64);
+    QPainter p(&img);
+    drawHeartIcon(p, true);
     return img;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <QSize>
 #include <QString>
 
@@ -20,5 +21,10 @@ struct Picture {
 };
 
 const std::vector<Picture> &pictures();
+
+// The program's icon (the tray's heart) on a 64 x 64 canvas; a painter
+// scaled to another size draws it there. Shadows are blurred pictures:
+// left out where the drawing must stay vector paths.
+void drawHeartIcon(QPainter &p, bool shadows);
 
 } // namespace drawres
