@@ -133,6 +133,13 @@ void tst_restlock::restartshowsthepageatonce()
     QCOMPARE(page->geometry().bottom(), w.height() - 1);
     QCOMPARE(page->width(), w.width());
     QVERIFY(page->isVisible());
+    QVERIFY(page->y() > 0);
+    // In full screen it covers the whole window, and the title bar's place
+    // again after.
+    w.switchfullscreen();
+    QTRY_COMPARE(page->geometry(), QRect(QPoint(0, 0), w.size()));
+    w.switchfullscreen();
+    QTRY_VERIFY(page->y() > 0);
 
     // A wrong PIN changes nothing; the right one and "15 more minutes" lift it.
     QTest::keyClicks(part<QLineEdit>(page, "restpin"), QStringLiteral("1357"));
