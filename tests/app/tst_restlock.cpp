@@ -86,6 +86,7 @@ private slots:
     void restartshowsthepageatonce();
     void everyroadisheld();
     void lockendsacountdown();
+    void hiddenwindowcountsnothing();
 
 private:
     QTemporaryDir *home = nullptr;
@@ -264,6 +265,35 @@ void tst_restlock::lockendsacountdown()
     // No PIN set: the page cannot be ended early.
     QVERIFY(!part<QPushButton>(w.resttime()->page(), "restend")->isEnabled());
     QVERIFY(!part<QLineEdit>(w.resttime()->page(), "restpin")->isEnabled());
+}
+
+void tst_restlock::hiddenwindowcountsnothing()
+{
+    restsettings rest;
+    rest.rules.dailyminutes = 30;
+    writerest(rest);
+    Widget w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    playlisttable rows;
+    for (const ContentItem &item : makeitems(9, itemkind::song, 2))
+        rows.append(item.name, item.url);
+    w.playerpage()->setrows(rows, 0);
+    w.play(0);
+    w.resttime()->update();
+    QVERIFY(w.resttime()->counter().counting());
+    // Paused, hidden into the tray, minimised: not counted.
+    w.controller()->pause();
+    QVERIFY(!w.resttime()->counter().counting());
+    w.controller()->resume();
+    QVERIFY(w.resttime()->counter().counting());
+    w.hide();
+    w.resttime()->update();
+    QVERIFY(!w.resttime()->counter().counting());
+    w.showMinimized();
+    QTRY_VERIFY(w.isMinimized());
+    w.resttime()->update();
+    QVERIFY(!w.resttime()->counter().counting());
 }
 
 SUNNYLEAF_WEBTEST_MAIN(tst_restlock)
