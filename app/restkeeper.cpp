@@ -104,16 +104,23 @@ void restkeeper::apply()
 
 void restkeeper::pinentered(const QString &pin, bool more)
 {
-    if (!restpin::verify(pin, pinhash)) {
-        cover->wrongpin();
-        return;
-    }
-    if (more)
-        count.allow(moreminutes);
-    else
-        count.endlock();
-    apply();
-    savelater();
+    // A tenth of a second of hashing: off the window's thread.
+    offthread::run(
+        this, [pin, stored = pinhash] { return restpin::verify(pin, stored); },
+        [this, more](bool right) {
+            if (!right) {
+                cover->wrongpin();
+                return;
+            }
+            if (count.locked() == restcounter::lock::none)
+                return;
+            if (more)
+                count.allow(moreminutes);
+            else
+                count.endlock();
+            apply();
+            savelater();
+        });
 }
 
 bool restkeeper::active() const

@@ -12,7 +12,7 @@ namespace {
 const QString scheme = QStringLiteral("pbkdf2-sha256");
 constexpr int iterations = 100000;
 // A stored count above this is not ours: refused rather than computed.
-constexpr int maxiterations = 1000000;
+constexpr int maxiterations = 500000;
 constexpr int saltbytes = 16;
 constexpr int hashbytes = 32;
 

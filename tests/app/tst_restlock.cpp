@@ -145,11 +145,11 @@ void tst_restlock::restartshowsthepageatonce()
     // A wrong PIN changes nothing; the right one and "15 more minutes" lift it.
     QTest::keyClicks(part<QLineEdit>(page, "restpin"), QStringLiteral("1357"));
     QTest::mouseClick(part<QPushButton>(page, "restmore"), Qt::LeftButton);
-    QVERIFY(!part<QLabel>(page, "resthint")->text().isEmpty());
+    QTRY_VERIFY(!part<QLabel>(page, "resthint")->text().isEmpty());
     QVERIFY(w.controller()->islocked());
     QTest::keyClicks(part<QLineEdit>(page, "restpin"), parentpin);
     QTest::mouseClick(part<QPushButton>(page, "restmore"), Qt::LeftButton);
-    QVERIFY(page->isHidden());
+    QTRY_VERIFY(page->isHidden());
     QVERIFY(!w.controller()->islocked());
     // And kept for a restart the same day.
     w.saveplaylist();
@@ -227,7 +227,7 @@ void tst_restlock::everyroadisheld()
     restpage *page = w.resttime()->page();
     QTest::keyClicks(part<QLineEdit>(page, "restpin"), parentpin);
     QTest::mouseClick(part<QPushButton>(page, "restend"), Qt::LeftButton);
-    QVERIFY(page->isHidden());
+    QTRY_VERIFY(page->isHidden());
     w.play(0);
     QVERIFY(w.controller()->currentserial() > serial);
     QVERIFY(w.controller()->isplaying());
