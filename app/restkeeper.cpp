@@ -109,9 +109,11 @@ void restkeeper::pinentered(const QString &pin, bool more)
         this, [pin, stored = pinhash] { return restpin::verify(pin, stored); },
         [this, more](bool right) {
             if (!right) {
-                cover->wrongpin();
+                ++wrongpins;
+                cover->wrongpin(wrongpins % wrongsbeforewait == 0 ? waitseconds : 0);
                 return;
             }
+            wrongpins = 0;
             if (count.locked() == restcounter::lock::none)
                 return;
             if (more)

@@ -43,6 +43,9 @@ public:
     static constexpr int tickms = 1000;
     static constexpr int savems = 60 * 1000;
     static constexpr int moreminutes = 15;
+    // Every third wrong PIN in a row holds the next try back this long.
+    static constexpr int wrongsbeforewait = 3;
+    static constexpr int waitseconds = 30;
 
 public slots:
     // Counts up to now and shows or lifts the lock.
@@ -63,6 +66,7 @@ private:
     QTimer *ticker;
     QString pinhash;
     qint64 sincesave = 0;
+    int wrongpins = 0;
     restcounter::lock lastlock = restcounter::lock::none;
     offthread::pool writer{QStringLiteral("playtime"), 1};
     QList<offthread::handle> writes;

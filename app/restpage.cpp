@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 #include <QtMath>
 
 restpage::restpage(QWidget *window, QWidget *titlebar)
@@ -61,9 +62,7 @@ void restpage::showlock(restcounter::lock kind, qint64 secondsleft, bool pinset)
     ui->restmessage->setText(kind == restcounter::lock::day ? daytext() : resttext());
     setleft(secondsleft);
     ui->restpin->clear();
-    ui->restpin->setEnabled(pinset);
-    ui->restend->setEnabled(pinset);
-    ui->restmore->setEnabled(pinset);
+    setpinenabled(pinset);
     ui->resthint->setText(pinset ? QString() : QStringLiteral("没有设置家长密码，不能提前结束"));
     fit();
     show();
@@ -80,11 +79,29 @@ void restpage::setleft(qint64 secondsleft)
     ui->restcountdown->setText(countdowntext(shown, secondsleft));
 }
 
-void restpage::wrongpin()
+void restpage::setpinenabled(bool enabled)
+{
+    ui->restpin->setEnabled(enabled);
+    ui->restend->setEnabled(enabled);
+    ui->restmore->setEnabled(enabled);
+}
+
+void restpage::wrongpin(int waitseconds)
 {
     ui->restpin->clear();
-    ui->resthint->setText(QStringLiteral("密码不对，请再试一次"));
-    ui->restpin->setFocus(Qt::OtherFocusReason);
+    if (waitseconds <= 0) {
+        ui->resthint->setText(QStringLiteral("密码不对，请再试一次"));
+        ui->restpin->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    ui->resthint->setText(QStringLiteral("密码不对，请%1秒后再试").arg(waitseconds));
+    setpinenabled(false);
+    QTimer::singleShot(waitseconds * 1000, this, [this] {
+        if (!withpin)
+            return;
+        setpinenabled(true);
+        ui->resthint->clear();
+    });
 }
 
 void restpage::give(bool more)

@@ -37,8 +37,9 @@ public:
     static QString countdowntext(restcounter::lock kind, qint64 secondsleft);
 
 public slots:
-    // The PIN given was not the parent's.
-    void wrongpin();
+    // The PIN given was not the parent's; after several in a row the PIN
+    // is not taken for `waitseconds`, so guessing takes hours, not minutes.
+    void wrongpin(int waitseconds = 0);
 
 signals:
     // The parent's PIN, to end the lock (`more` false) or to add 15 minutes.
@@ -51,6 +52,7 @@ protected:
 private:
     void fit();
     void give(bool more);
+    void setpinenabled(bool enabled);
 
     QWidget *window;
     QPointer<QWidget> titlebar;

@@ -147,9 +147,21 @@ void tst_restlock::restartshowsthepageatonce()
     QTest::mouseClick(part<QPushButton>(page, "restmore"), Qt::LeftButton);
     QTRY_VERIFY(!part<QLabel>(page, "resthint")->text().isEmpty());
     QVERIFY(w.controller()->islocked());
+    // A third wrong one in a row holds the PIN back for a while.
+    for (const char *guess : {"0000", "1234"}) {
+        QTest::keyClicks(part<QLineEdit>(page, "restpin"), QLatin1String(guess));
+        QTest::mouseClick(part<QPushButton>(page, "restend"), Qt::LeftButton);
+        QTRY_VERIFY(!part<QLabel>(page, "resthint")->text().isEmpty());
+    }
+    QVERIFY(!part<QPushButton>(page, "restend")->isEnabled());
+    QVERIFY(!part<QLineEdit>(page, "restpin")->isEnabled());
+    QVERIFY(part<QLabel>(page, "resthint")->text().contains(QLatin1String("30")));
+    // What the wait ends with, without waiting it out.
+    page->showlock(restcounter::lock::day, 60, true);
     QTest::keyClicks(part<QLineEdit>(page, "restpin"), parentpin);
     QTest::mouseClick(part<QPushButton>(page, "restmore"), Qt::LeftButton);
     QTRY_VERIFY(page->isHidden());
+    QVERIFY(!w.controller()->islocked());
     QVERIFY(!w.controller()->islocked());
     // And kept for a restart the same day.
     w.saveplaylist();
