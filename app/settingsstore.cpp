@@ -42,3 +42,37 @@ void writequitmode(bool hide)
 {
     store()->setValue(QStringLiteral("quitmode"), hide);
 }
+
+namespace {
+
+int minutes(const QSettings &settings, const QString &key, int most)
+{
+    bool ok = false;
+    const int value = settings.value(key, 0).toInt(&ok);
+    return ok && value >= 0 && value <= most ? value : 0;
+}
+
+} // namespace
+
+restsettings readrest()
+{
+    const auto settings = store();
+    settings->beginGroup(QStringLiteral("rest"));
+    restsettings values;
+    values.rules.dailyminutes = minutes(*settings, QStringLiteral("dailyminutes"), maxrestminutes);
+    values.rules.breakevery = minutes(*settings, QStringLiteral("breakevery"), maxrestminutes);
+    values.rules.breakminutes = minutes(*settings, QStringLiteral("breakminutes"), maxbreakminutes);
+    values.pin = settings->value(QStringLiteral("pin")).toString().left(256);
+    return values;
+}
+
+void writerest(const restsettings &values)
+{
+    const auto settings = store();
+    settings->beginGroup(QStringLiteral("rest"));
+    settings->setValue(QStringLiteral("dailyminutes"), values.rules.dailyminutes);
+    settings->setValue(QStringLiteral("breakevery"), values.rules.breakevery);
+    settings->setValue(QStringLiteral("breakminutes"), values.rules.breakminutes);
+    if (!values.pin.isEmpty())
+        settings->setValue(QStringLiteral("pin"), values.pin);
+}

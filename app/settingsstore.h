@@ -1,5 +1,9 @@
 #pragma once
 
+#include "library/restcounter.h"
+
+#include <QString>
+
 // The user's settings, kept in QSettings("oakmirror", "soft") in the native
 // format and opened through opensettings, which sets an unreadable file
 // aside. Every read and write opens the store and closes it again, so
@@ -19,3 +23,18 @@ void writesettings(const storedsettings &values);
 
 bool readquitmode();
 void writequitmode(bool hide);
+
+// The rest time, group "rest": the keys dailyminutes, breakevery,
+// breakminutes (minutes; absent or out of range: 0, off) and pin (the
+// parent's PIN as restpin::hash keeps it; absent: none).
+struct restsettings {
+    restrules rules;
+    QString pin;
+};
+restsettings readrest();
+// Writes the three figures, and the PIN unless it is empty (an empty one
+// keeps what is stored).
+void writerest(const restsettings &values);
+// The largest figure each key takes: a day, and a break of four hours.
+inline constexpr int maxrestminutes = 24 * 60;
+inline constexpr int maxbreakminutes = 4 * 60;

@@ -2,11 +2,13 @@
 #include "ui_setuppage.h"
 
 #include "chrome/dialogpaint.h"
+#include "library/restpin.h"
 #include "platform/desktopfiles.h"
 #include "platform/executable.h"
 #include "report/trailer.h"
 
 #include <QLoggingCategory>
+#include <QRegularExpressionValidator>
 
 namespace {
 
@@ -26,7 +28,10 @@ setuppage::setuppage(QWidget *parent)
     setModal(true);
     setFixedSize(600, 400);
     setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint);
-    buttons = {ui->a, ui->b, ui->c};
+    buttons = {ui->a, ui->b, ui->c, ui->rest};
+    // Digits only; fewer than four leave the PIN as it is.
+    for (QLineEdit *edit : {ui->pin, ui->oldpin})
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), edit));
 
     connect(ui->no, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->close, &QPushButton::clicked, this, &QDialog::reject);
@@ -57,6 +62,45 @@ void setuppage::showsection(int index)
     ui->stackedWidget->setCurrentIndex(index);
 }
 
+void setuppage::on_rest_clicked()
+{
+    for (QPushButton *button : std::as_const(buttons))
+        button->setStyleSheet(plainstyle);
+    ui->rest->setStyleSheet(selectedstyle);
+    ui->stackedWidget->setCurrentWidget(ui->page_rest);
+}
+
+void setuppage::setrestopen(bool open)
+{
+    restopen = open;
+    for (QWidget *field : {static_cast<QWidget *>(ui->dailyminutes), static_cast<QWidget *>(ui->breakevery),
+                           static_cast<QWidget *>(ui->breakminutes), static_cast<QWidget *>(ui->pin)})
+        field->setEnabled(open);
+    const bool pinset = restpin::isset(storedpin);
+    // Asked for only while there is a PIN to give.
+    ui->label_oldpin->setVisible(pinset);
+    ui->oldpin->setVisible(pinset);
+    ui->oldpin->setEnabled(pinset && !open);
+    if (!pinset)
+        ui->resthint->setText(QStringLiteral("设置家长密码后，孩子不能自己改这些设置，休息也只有家长能提前结束。"));
+    else if (open)
+        ui->resthint->setText(QStringLiteral("密码正确，可以修改了。"));
+    else
+        ui->resthint->setText(QStringLiteral("输入当前家长密码后才能修改。"));
+}
+
+void setuppage::on_oldpin_textEdited(const QString &text)
+{
+    if (!restpin::wellformed(text))
+        return;
+    if (restpin::verify(text, storedpin)) {
+        setrestopen(true);
+        return;
+    }
+    ui->oldpin->clear();
+    ui->resthint->setText(QStringLiteral("密码不对，请再试一次。"));
+}
+
 void setuppage::on_a_clicked()
 {
     showsection(0);
@@ -81,6 +125,16 @@ void setuppage::loadsetting()
     ui->updatecheck->setChecked(values.updatecheck);
     // A stored 0 (or nothing) shows as the spin box's minimum.
     ui->downthread->setValue(values.downthread);
+
+    const restsettings rest = readrest();
+    ui->dailyminutes->setValue(rest.rules.dailyminutes);
+    ui->breakevery->setValue(rest.rules.breakevery);
+    ui->breakminutes->setValue(rest.rules.breakminutes);
+    ui->pin->clear();
+    ui->oldpin->clear();
+    storedpin = rest.pin;
+    // A stored text that is no hash of ours is no PIN: nothing to ask for.
+    setrestopen(!restpin::isset(storedpin));
 }
 
 storedsettings setuppage::formvalues() const
@@ -98,6 +152,16 @@ void setuppage::confirm()
 {
     const storedsettings values = formvalues();
     writesettings(values);
+    // Without the parent's PIN the rest time stays as the parent left it.
+    if (restopen) {
+        restsettings rest;
+        rest.rules.dailyminutes = ui->dailyminutes->value();
+        rest.rules.breakevery = ui->breakevery->value();
+        rest.rules.breakminutes = ui->breakminutes->value();
+        if (restpin::wellformed(ui->pin->text()))
+            rest.pin = restpin::hash(ui->pin->text());
+        writerest(rest);
+    }
 
     // The system side fails silently: the store keeps what the user chose.
     const userfolders folders = userfolders::current();

@@ -32,11 +32,16 @@ public:
     void setprogram(const QString &path) { program = path; }
     // What the form holds now, as the store would take it.
     storedsettings formvalues() const;
+    // The rest section can be changed: no parent's PIN is set, or the
+    // current one was typed into `oldpin`.
+    bool restunlocked() const { return restopen; }
 
 public slots:
     void on_a_clicked();
     void on_b_clicked();
     void on_c_clicked();
+    void on_rest_clicked();
+    void on_oldpin_textEdited(const QString &text);
     void confirm();
     void loadsetting();
 
@@ -45,6 +50,10 @@ protected:
 
 private:
     void showsection(int index);
+    void setrestopen(bool open);
 
     QString program;
+    QString storedpin;
+    // Until loadsetting() has seen the stored PIN, nothing of it is written.
+    bool restopen = false;
 };

@@ -6,6 +6,7 @@
 #include "app/dialogcloseset.h"
 #include "app/firstpaint.h"
 #include "app/hittest.h"
+#include "app/restkeeper.h"
 #include "app/setuppage.h"
 #include "app/trayicon.h"
 #include "chrome/panelframe.h"
@@ -268,6 +269,11 @@ Widget::Widget(QWidget *parent)
 
     mainstack->installEventFilter(this);
     video->filterflashevents(this);
+
+    // Before anything can play: a restart on a day used up, or in a break,
+    // shows the rest page at once.
+    rest = new restkeeper(this, ui->title, player);
+    rest->start();
 
     // The catalogue's pass and the player's page wait for the window's first
     // paint, so they do not compete with building and mapping it.
@@ -758,6 +764,9 @@ void Widget::startscheduler()
 
 void Widget::saveplaylist()
 {
+    // Every quit comes here: the day's play time is kept with the list.
+    if (rest)
+        rest->save();
     // The saved list is still on its way and nothing replaced it: what is
     // stored is what would be written.
     if (restoring && !playlisttouched)
@@ -1109,6 +1118,9 @@ void Widget::actionsetup()
     setuppage page;
     page.loadsetting();
     page.exec();
+    // The parent may have changed the rest time.
+    if (rest)
+        rest->loadrules();
 }
 
 void Widget::quit()

@@ -25,6 +25,7 @@ class closeflow;
 class griditemarea;
 class playercontroller;
 class popupdialog;
+class restkeeper;
 class searchbar;
 class threadmanager;
 class threadslider;
@@ -126,6 +127,8 @@ public:
     // do (tests replace its question and its end of the process).
     trayicon *tray() const { return traymenu; }
     closeflow *closing() const { return closer.get(); }
+    // The daily limit and breaks, with the page that covers the window.
+    restkeeper *resttime() const { return rest; }
 
     // Every category page has its first page (they are read after the
     // window is built); categoriesloaded() follows once.
@@ -312,6 +315,7 @@ private:
 
     trayicon *traymenu = nullptr;
     std::unique_ptr<closeflow> closer;
+    restkeeper *rest = nullptr;
 
     QSize masksize;
     // The one refusal on screen; later refusals bring it back to the front.

@@ -545,3 +545,101 @@ savedplaylist loadsavedplaylist(const std::function<QSet<QString>(const QStringL
 }
 
 } // namespace userlibrary
+
+namespace {
+
+const QString createplaytime = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS playtime(day VARCHAR PRIMARY KEY,seconds INT,extra INT DEFAULT ( 0 ),"
+    "sincebreak INT DEFAULT ( 0 ),breakleft INT DEFAULT ( 0 ),written VARCHAR)");
+const QString dayformat = QStringLiteral("yyyy-MM-dd");
+// Days older than this are of no use to anyone.
+constexpr int keptdays = 90;
+
+bool writeplaytime(QSqlDatabase &db, const playday &day, QSqlError *error)
+{
+    QSqlQuery query(db);
+    const bool done = query.exec(createplaytime)
+                      && database::exec(query,
+                                        QStringLiteral("insert or replace into playtime(day,seconds,extra,sincebreak,"
+                                                       "breakleft,written)values(?,?,?,?,?,?)"),
+                                        {day.day.toString(dayformat), day.seconds, day.extra, day.sincebreak,
+                                         day.breakleft, day.written.toString(Qt::ISODate)})
+                      && database::exec(query, QStringLiteral("delete from playtime where day<?"),
+                                        {day.day.addDays(-keptdays).toString(dayformat)});
+    if (!done)
+        *error = query.lastError();
+    return done;
+}
+
+} // namespace
+
+namespace userlibrary {
+
+storedplay readplaytime()
+{
+    storedplay found;
+    database::use(dbfile, database::defaultconnection(), database::readonly, [&](QSqlDatabase &db) {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral(
+                "select day,seconds,extra,sincebreak,breakleft,written from playtime "
+                "where day glob '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' order by day desc"))) {
+            const QSqlError error = query.lastError();
+            if (isdamagecode(error.nativeErrorCode())) {
+                found.damaged = true;
+                found.fault = QStringLiteral("cannot be read: ") + error.text();
+            } else if (!error.text().contains(QLatin1String("no such table"))) {
+                // A table of another shape: the day starts at zero, and the
+                // next write makes it anew.
+                qCWarning(lclibrary).noquote() << "userinfo.db: play time unreadable:" << error.text();
+            }
+            return;
+        }
+        // A row is only as good as the file: a text that is no day, or
+        // figures that are not whole numbers, count as no row; the latest
+        // good one of the first few is the day.
+        for (int tries = 0; tries < 8 && query.next(); ++tries) {
+            const QDate day = QDate::fromString(query.value(0).toString(), dayformat);
+            bool ok[4] = {};
+            playday row;
+            row.seconds = query.value(1).toLongLong(&ok[0]);
+            row.extra = query.value(2).toLongLong(&ok[1]);
+            row.sincebreak = query.value(3).toLongLong(&ok[2]);
+            row.breakleft = query.value(4).toLongLong(&ok[3]);
+            if (!day.isValid() || !ok[0] || !ok[1] || !ok[2] || !ok[3]) {
+                qCWarning(lclibrary) << "userinfo.db: a play time row is not one; passed over";
+                continue;
+            }
+            row.day = day;
+            row.written = QDateTime::fromString(query.value(5).toString().left(40), Qt::ISODate);
+            found.day = row;
+            return;
+        }
+    });
+    return found;
+}
+
+bool saveplaytime(const playday &day, const QString &connection)
+{
+    if (!day.day.isValid())
+        return false;
+    QString reason = QStringLiteral("the file does not open");
+    bool done = false;
+    database::use(dbfile, connection, database::synchronousoff, [&](QSqlDatabase &db) {
+        QSqlError error;
+        done = writeplaytime(db, day, &error);
+        // A table of another shape than ours takes no row (a plain
+        // SQLITE_ERROR, not a busy or damaged file): made anew.
+        if (!done && error.nativeErrorCode().toInt() == 1) {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("drop table if exists playtime")))
+                done = writeplaytime(db, day, &error);
+        }
+        if (!done)
+            reason = error.text();
+    });
+    if (!done)
+        logfailedwrite("saving the play time", reason);
+    return done;
+}
+
+} // namespace userlibrary

@@ -2,6 +2,7 @@
 
 #include "library/contentitem.h"
 #include "library/playlisttable.h"
+#include "library/restcounter.h"
 
 #include <QList>
 #include <QSet>
@@ -105,5 +106,21 @@ savedplaylist userfilesof(playlisttable rows, bool fileurlkeys, const std::funct
                           const std::function<QSet<QString>(const QStringList &)> &catalogued);
 // The saved playlist read and judged as above; also safe on another thread.
 savedplaylist loadsavedplaylist(const std::function<QSet<QString>(const QStringList &)> &catalogued);
+
+// The play time of the latest day stored (table playtime), or a day at zero
+// when there is none, the table is missing or a row is not one. A file SQLite
+// finds damaged says so through `damaged`, with `fault` saying how; the
+// caller sets it aside with replacedamaged().
+struct storedplay
+{
+    playday day;
+    bool damaged = false;
+    QString fault;
+};
+storedplay readplaytime();
+// Writes `day`'s row, over an earlier one of the same day, and forgets days
+// long past. A table of another shape is made anew. Safe on another thread
+// with a connection name of its own (`connection`).
+bool saveplaytime(const playday &day, const QString &connection);
 
 } // namespace userlibrary

@@ -81,8 +81,34 @@ bool playercontroller::countingdown() const
     return countdowntimer->isActive();
 }
 
+void playercontroller::setlocked(bool on)
+{
+    if (locked == on)
+        return;
+    locked = on;
+    if (!on)
+        return;
+    if (countdowntimer->isActive()) {
+        countdowntimer->stop();
+        pendingrow = -1;
+        pendingkey.clear();
+        emit countdownended();
+    }
+    pause();
+}
+
+void playercontroller::setplaying(bool now)
+{
+    if (playing == now)
+        return;
+    playing = now;
+    emit playingchanged(now);
+}
+
 void playercontroller::play()
 {
+    if (locked)
+        return;
     emit showplayer();
     if (rows->count() == 0)
         return;
@@ -91,12 +117,16 @@ void playercontroller::play()
 
 void playercontroller::playnext()
 {
+    if (locked)
+        return;
     startrow(playorder::nextrow(rows->mode(), rows->current(), rows->count(), playorder::nowseconds()),
              startkind::next);
 }
 
 void playercontroller::playprevious()
 {
+    if (locked)
+        return;
     startrow(playorder::previousrow(rows->mode(), rows->current(), rows->count(), playorder::nowseconds()),
              startkind::previous);
 }
@@ -110,7 +140,7 @@ void playercontroller::playselected()
 
 void playercontroller::startrow(int row, startkind kind)
 {
-    if (row < 0)
+    if (row < 0 || locked)
         return;
     rows->setcurrent(row);
     startcurrent(kind);
@@ -118,7 +148,8 @@ void playercontroller::startrow(int row, startkind kind)
 
 void playercontroller::startcurrent(startkind kind)
 {
-    if (starting)
+    // Every start comes through here: the rest time holds them all.
+    if (starting || locked)
         return;
     const QScopedValueRollback<bool> underway(starting, true);
     // With rows but none current (a restored playlist), the first one plays.
@@ -231,11 +262,14 @@ void playercontroller::stop()
     movie->setmovie(placeholder);
     movie->setloop(false);
     emit flashmode();
+    setplaying(false);
     emit stopped();
 }
 
 void playercontroller::resume()
 {
+    if (locked)
+        return;
     if (!rows->hasselection() && rows->count() > 0) {
         play();
     } else if (audioitem) {
@@ -243,6 +277,7 @@ void playercontroller::resume()
     } else {
         movie->play();
     }
+    setplaying(true);
     emit playlook();
 }
 
@@ -250,6 +285,7 @@ void playercontroller::pause()
 {
     movie->stop();
     audio->pause();
+    setplaying(false);
     emit pauselook();
 }
 
@@ -315,6 +351,8 @@ void playercontroller::audiofailed()
 
 void playercontroller::adplay(playrequest request)
 {
+    if (locked)
+        return;
     pause();
     pendingplay = request;
     countdowntimer->stop();
@@ -349,6 +387,10 @@ void playercontroller::adplay(playrequest request)
 
 void playercontroller::adtimer()
 {
+    if (locked) {
+        countdowntimer->stop();
+        return;
+    }
     if (countdown != 0) {
         emit countdownlabel(adcountdown::labeltext(countdown));
         --countdown;

@@ -103,6 +103,14 @@ public:
     int countdownleft() const;
     bool countingdown() const;
 
+    // While locked (the rest page shows) nothing starts, resumes or moves
+    // through the list by any road; locking pauses what plays and ends a
+    // countdown under way.
+    void setlocked(bool locked);
+    bool islocked() const { return locked; }
+    // Whether an item plays now (started or resumed, not paused or stopped).
+    bool isplaying() const { return playing; }
+
 public slots:
     void play();
     void playnext();
@@ -157,6 +165,8 @@ signals:
     void countdownended();
     // A request waits for its countdown: the name of the row it will start.
     void coming(const QString &name);
+    // An item began or ceased to play.
+    void playingchanged(bool playing);
 
 private:
     void startrow(int row, startkind kind);
@@ -165,6 +175,7 @@ private:
     void startmovie(const QString &source, startkind kind);
     void refuse(int row, const QString &why);
     void stop();
+    void setplaying(bool now);
 
     moviebackend *movie;
     audiobackend *audio;
@@ -189,4 +200,6 @@ private:
     // A start is under way: the play look it ends with must not ask for
     // another start.
     bool starting = false;
+    bool locked = false;
+    bool playing = false;
 };

@@ -1,6 +1,8 @@
 #include "app/settingsstore.h"
 #include "tests/testfiles.h"
 #include "app/setuppage.h"
+#include "library/restpin.h"
+#include "platform/settingsfile.h"
 #include "platform/desktopfiles.h"
 #include "res/resources.h"
 
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -97,6 +100,9 @@ private slots:
     void unreadablesettingsfile_data();
     void unreadablesettingsfile();
     void lockthatisapipe();
+    void restbyhand_data();
+    void restbyhand();
+    void restpinguardsthesection();
 };
 
 void tst_settings::init()
@@ -114,9 +120,11 @@ void tst_settings::form()
     QVERIFY(page.isModal());
     QCOMPARE(page.windowFlags() & (Qt::SubWindow | Qt::FramelessWindowHint), Qt::SubWindow | Qt::FramelessWindowHint);
     QVERIFY(page.testAttribute(Qt::WA_TranslucentBackground));
-    QCOMPARE(page.buttons.size(), 3);
+    QCOMPARE(page.buttons.size(), 4);
     QCOMPARE(page.buttons.at(0)->objectName(), QStringLiteral("a"));
     QCOMPARE(page.buttons.at(2)->objectName(), QStringLiteral("c"));
+    QCOMPARE(page.buttons.at(3)->objectName(), QStringLiteral("rest"));
+    QCOMPARE(page.buttons.at(3)->text(), QStringLiteral("护眼休息"));
     QCOMPARE(child<QLabel>(page, "label")->text(), QStringLiteral("软件设置"));
     QCOMPARE(child<QCheckBox>(page, "autorun")->text(), QStringLiteral("开机自动运行"));
     QCOMPARE(child<QCheckBox>(page, "linkswf")->text(), QStringLiteral("关联flash动画"));
@@ -141,6 +149,7 @@ void tst_settings::sections_data()
     QTest::addColumn<int>("index");
     QTest::newRow("网络设置") << "b" << 1;
     QTest::newRow("版权信息") << "c" << 2;
+    QTest::newRow("护眼休息") << "rest" << 3;
     QTest::newRow("常规设置 again") << "a" << 0;
 }
 
@@ -155,7 +164,7 @@ void tst_settings::sections()
     QTest::mouseClick(page.buttons.at(1), Qt::LeftButton);
     QTest::mouseClick(page.findChild<QPushButton *>(button), Qt::LeftButton);
     QCOMPARE(child<QStackedWidget>(page, "stackedWidget")->currentIndex(), index);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < page.buttons.size(); ++i) {
         const QString style = page.buttons.at(i)->styleSheet();
         QCOMPARE(style, i == index ? QStringLiteral("QPushButton{border:none;background:#63b5ed}")
                                    : QStringLiteral("QPushButton{border:none;}"));
@@ -610,6 +619,82 @@ void tst_settings::lockthatisapipe()
     }
     QVERIFY(readquitmode());
     QCOMPARE(readsettings().downthread, 9);
+}
+
+void tst_settings::restbyhand_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("daily");
+    QTest::addColumn<int>("every");
+    QTest::addColumn<int>("breaklength");
+
+    QTest::newRow("only a daily limit") << QByteArray("[rest]\ndailyminutes=1\n") << 1 << 0 << 0;
+    QTest::newRow("all three") << QByteArray("[rest]\ndailyminutes=90\nbreakevery=20\nbreakminutes=5\n") << 90 << 20 << 5;
+    QTest::newRow("nonsense is off")
+        << QByteArray("[rest]\ndailyminutes=-5\nbreakevery=abc\nbreakminutes=99999\npin=1234\n") << 0 << 0 << 0;
+}
+
+void tst_settings::restbyhand()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, daily);
+    QFETCH(int, every);
+    QFETCH(int, breaklength);
+    QVERIFY(writefile(settingspath(QStringLiteral("oakmirror"), QStringLiteral("soft")), file));
+
+    const restsettings stored = readrest();
+    QCOMPARE(stored.rules.dailyminutes, daily);
+    QCOMPARE(stored.rules.breakevery, every);
+    QCOMPARE(stored.rules.breakminutes, breaklength);
+    // Digits written by hand are no PIN: nothing can end the lock early.
+    QVERIFY(!restpin::isset(stored.pin));
+
+    setuppage page;
+    page.loadsetting();
+    QVERIFY(page.restunlocked());
+    QCOMPARE(child<QSpinBox>(page, "dailyminutes")->value(), daily);
+    QCOMPARE(child<QSpinBox>(page, "breakevery")->value(), every);
+    QCOMPARE(child<QSpinBox>(page, "breakminutes")->value(), breaklength);
+    QVERIFY(child<QLineEdit>(page, "oldpin")->isHidden());
+}
+
+void tst_settings::restpinguardsthesection()
+{
+    restsettings first;
+    first.rules.dailyminutes = 60;
+    first.pin = restpin::hash(QStringLiteral("2468"));
+    writerest(first);
+    QVERIFY(!readall(settingspath(QStringLiteral("oakmirror"), QStringLiteral("soft"))).contains("2468"));
+
+    // Without the PIN the section is shut, and confirming keeps it as it was.
+    setuppage page;
+    page.loadsetting();
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QTest::mouseClick(child<QPushButton>(page, "rest"), Qt::LeftButton);
+    auto *daily = child<QSpinBox>(page, "dailyminutes");
+    auto *oldpin = child<QLineEdit>(page, "oldpin");
+    QVERIFY(!daily->isEnabled());
+    QVERIFY(oldpin->isEnabled());
+    daily->setValue(0);
+    QTest::keyClicks(oldpin, QStringLiteral("1111"));
+    QVERIFY(!page.restunlocked());
+    QVERIFY(oldpin->text().isEmpty());
+    page.confirm();
+    QCOMPARE(readrest().rules.dailyminutes, 60);
+    QCOMPARE(readrest().pin, first.pin);
+
+    // With it the parent changes the limit and the PIN.
+    QTest::keyClicks(oldpin, QStringLiteral("2468"));
+    QVERIFY(page.restunlocked());
+    QVERIFY(daily->isEnabled());
+    daily->setValue(30);
+    QTest::keyClicks(child<QLineEdit>(page, "pin"), QStringLiteral("1357"));
+    page.confirm();
+    const restsettings after = readrest();
+    QCOMPARE(after.rules.dailyminutes, 30);
+    QVERIFY(restpin::verify(QStringLiteral("1357"), after.pin));
+    QVERIFY(!restpin::verify(QStringLiteral("2468"), after.pin));
 }
 
 int main(int argc, char **argv)
