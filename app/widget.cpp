@@ -6,8 +6,11 @@
 #include "app/dialogcloseset.h"
 #include "app/firstpaint.h"
 #include "app/hittest.h"
+#include "app/keycontrol.h"
+#include "app/windowaccess.h"
 #include "app/setuppage.h"
 #include "app/trayicon.h"
+#include "chrome/focusmark.h"
 #include "chrome/panelframe.h"
 #include "chrome/popupdialog.h"
 #include "catalogue/catalogueloader.h"
@@ -280,6 +283,18 @@ Widget::Widget(QWidget *parent)
 
     restoreplaylist();
     downloadsui->loaddownloads();
+
+    namewindowcontrols(this);
+    keyboard = new keycontrol(this);
+    focusmark::install();
+    // The window itself holds the focus at start, so the keys act at once
+    // and the search edit is not typed into by accident.
+    setFocus(Qt::OtherFocusReason);
+}
+
+QLineEdit *Widget::searchfield() const
+{
+    return ui->searchedit;
 }
 
 Widget::~Widget()
