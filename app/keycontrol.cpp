@@ -3,6 +3,7 @@
 #include "app/widget.h"
 #include "catalogue/griditem.h"
 #include "playback/uivideo.h"
+#include "web/browserview.h"
 #include "web/flashcontrol.h"
 
 #include <QAbstractButton>
@@ -13,8 +14,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTextEdit>
+#include <QWebEngineView>
 
 namespace {
 
@@ -99,8 +102,10 @@ bool keycontrol::eventFilter(QObject *watched, QEvent *event)
     const keyaction action = keymap::action(key->key(), key->modifiers(), contextof(target));
     if (action == keyaction::none)
         return false;
-    if (!key->isAutoRepeat() || !once(action))
+    if (!key->isAutoRepeat() || !once(action)) {
         run(action, target);
+        emit acted(action);
+    }
     return true;
 }
 
@@ -174,6 +179,77 @@ void keycontrol::run(keyaction action, QWidget *target)
         if (auto *button = qobject_cast<QAbstractButton *>(target); button && button->isEnabled())
             button->click();
         break;
+    case keyaction::focusnext:
+    case keyaction::focusprevious:
+        movefocus(target, action == keyaction::focusnext);
+        break;
+    }
+}
+
+namespace {
+
+void collectstops(QWidget *w, QWidget *flashview, QList<QWidget *> *out)
+{
+    if (w->isHidden() || !w->isEnabled())
+        return;
+    if (w == flashview) {
+        out->append(w);
+        return;
+    }
+    // Other web pages keep Tab for themselves.
+    if (qobject_cast<QWebEngineView *>(w))
+        return;
+    const bool container = qobject_cast<QScrollArea *>(w) != nullptr;
+    if (!container && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+        out->append(w);
+    for (QObject *child : w->children()) {
+        if (child->isWidgetType() && !static_cast<QWidget *>(child)->isWindow())
+            collectstops(static_cast<QWidget *>(child), flashview, out);
+    }
+}
+
+} // namespace
+
+QList<QWidget *> keycontrol::taborder() const
+{
+    uivideo *video = window->playerpage();
+    QWidget *flashview = video->flash()->findChild<QWebEngineView *>();
+    QList<QWidget *> stops;
+    for (const char *part : {"tool", "listcontrol"})
+        collectstops(window->findChild<QWidget *>(QLatin1String(part)), flashview, &stops);
+    if (QWidget *page = window->mainpages()->currentWidget())
+        collectstops(page, flashview, &stops);
+    for (const char *part : {"foot", "title"})
+        collectstops(window->findChild<QWidget *>(QLatin1String(part)), flashview, &stops);
+    return stops;
+}
+
+void keycontrol::movefocus(QWidget *from, bool forward)
+{
+    const QList<QWidget *> stops = taborder();
+    if (stops.isEmpty())
+        return;
+    // The focus inside a stop (the movie's view, a spin box's edit) counts
+    // as that stop.
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < stops.size() && from; ++i) {
+        if (stops.at(i) == from || stops.at(i)->isAncestorOf(from)) {
+            at = i;
+            break;
+        }
+    }
+    qsizetype next;
+    if (at < 0)
+        next = forward ? 0 : stops.size() - 1;
+    else
+        next = (at + (forward ? 1 : stops.size() - 1)) % stops.size();
+    QWidget *stop = stops.at(next);
+    stop->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    for (QWidget *w = stop->parentWidget(); w; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(w)) {
+            area->ensureWidgetVisible(stop);
+            break;
+        }
     }
 }
 

@@ -25,11 +25,21 @@ public:
     keycontext contextof(QWidget *target) const;
     // Carries out `action` for a key pressed for `target`.
     void run(keyaction action, QWidget *target);
+    // Where Tab goes, in order: the tool bar with the search, the category
+    // list, what the page shown holds (tiles, page buttons, rows, the
+    // player's movie, playlist and controls), the foot, the window buttons.
+    // Web pages other than the movie are no stops: Tab would stay in them.
+    QList<QWidget *> taborder() const;
+
+signals:
+    // An action was carried out (the tests follow the map through it).
+    void acted(keyaction action);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void downloadselected(QWidget *target);
+    void movefocus(QWidget *from, bool forward);
     Widget *window;
 };

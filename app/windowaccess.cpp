@@ -9,6 +9,9 @@
 void namewindowcontrols(QWidget *window)
 {
     window->setAccessibleName(QStringLiteral("阳光叶儿歌播放器"));
+    for (auto [part, name] : {std::pair{"title", "标题栏"}, {"tool", "工具栏"}, {"listcontrol", "分类"},
+                              {"stackedWidget", "内容"}, {"foot", "状态栏"}})
+        window->findChild<QWidget *>(QLatin1String(part))->setAccessibleName(QString::fromUtf8(name));
     accessnames::apply(window, {
         {"setting", QStringLiteral("设置")},
         {"min", QStringLiteral("最小化")},

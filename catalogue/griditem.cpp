@@ -21,6 +21,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QDir>
@@ -525,15 +526,26 @@ griditem *griditem::neighbourtowards(int key) const
         return at > 0 ? shown.at(at - 1) : nullptr;
     if (key == Qt::Key_Right)
         return at + 1 < shown.size() ? shown.at(at + 1) : nullptr;
-    // Up and down: the nearest row that way, the nearest tile in it.
-    const QPoint here = geometry().center();
+    // Up and down: the nearest row that way, the nearest tile in it, by the
+    // grid's cells (the geometry may not be laid out yet).
+    auto *grid = qobject_cast<QGridLayout *>(parentWidget()->layout());
+    const auto cell = [grid](const griditem *tile) {
+        int row = 0, column = 0, rowspan = 0, columnspan = 0;
+        const int index = grid ? grid->indexOf(tile) : -1;
+        if (index >= 0) {
+            grid->getItemPosition(index, &row, &column, &rowspan, &columnspan);
+            return QPoint(column, row);
+        }
+        return QPoint(tile->geometry().center().x(), tile->geometry().center().y());
+    };
+    const QPoint here = cell(this);
     griditem *best = nullptr;
     int bestdy = 0;
     int bestdx = 0;
     for (griditem *tile : std::as_const(shown)) {
-        const QPoint there = tile->geometry().center();
+        const QPoint there = cell(tile);
         const int dy = key == Qt::Key_Down ? there.y() - here.y() : here.y() - there.y();
-        if (dy <= height() / 2)
+        if (dy <= 0 || tile == this)
             continue;
         const int dx = std::abs(there.x() - here.x());
         if (!best || dy < bestdy || (dy == bestdy && dx < bestdx)) {

@@ -38,6 +38,11 @@ keyaction action(int key, Qt::KeyboardModifiers modifiers, const keycontext &con
     }
     if (mods != Qt::NoModifier)
         return keyaction::none;
+    // The window's own order, also out of a movie or a web page.
+    if (key == Qt::Key_Tab)
+        return (modifiers & Qt::ShiftModifier) ? keyaction::focusprevious : keyaction::focusnext;
+    if (key == Qt::Key_Backtab)
+        return keyaction::focusprevious;
 
     switch (key) {
     case Qt::Key_F11:
@@ -85,7 +90,7 @@ QList<row> rows()
         {QStringLiteral("Ctrl+F"), QStringLiteral("搜索")},
         {QStringLiteral("Ctrl+D"), QStringLiteral("下载选中的内容")},
         {QStringLiteral("Ctrl+Q"), QStringLiteral("退出程序")},
-        {QStringLiteral("Tab / Shift+Tab"), QStringLiteral("在按钮、分类、内容和页码之间移动")},
+        {QStringLiteral("Tab / Shift+Tab"), QStringLiteral("在工具栏、分类、内容、页码和播放控制之间移动（也从游戏中出来）")},
         {QStringLiteral("方向键"), QStringLiteral("在内容之间移动（选中内容时）")},
         {QStringLiteral("回车"), QStringLiteral("播放选中的内容，或按下选中的按钮")},
         {QStringLiteral("菜单键"), QStringLiteral("打开内容的菜单")},
@@ -123,6 +128,8 @@ QString keytext(keyaction action)
         return QStringLiteral("Ctrl+Q");
     case keyaction::none:
     case keyaction::pressbutton:
+    case keyaction::focusnext:
+    case keyaction::focusprevious:
         break;
     }
     return QString();

@@ -21,7 +21,9 @@ enum class keyaction {
     search,
     download,
     quit,
-    pressbutton, // Space or Enter on a focused button presses it
+    pressbutton,   // Space or Enter on a focused button presses it
+    focusnext,     // Tab, from anywhere (a game's view included)
+    focusprevious, // Shift+Tab
 };
 
 // Where the keyboard focus is, as far as the keys care.
