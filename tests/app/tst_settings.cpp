@@ -113,9 +113,11 @@ void tst_settings::form()
     QVERIFY(page.isModal());
     QCOMPARE(page.windowFlags() & (Qt::SubWindow | Qt::FramelessWindowHint), Qt::SubWindow | Qt::FramelessWindowHint);
     QVERIFY(page.testAttribute(Qt::WA_TranslucentBackground));
-    QCOMPARE(page.buttons.size(), 3);
+    // The three sections of the form, then the keys.
+    QCOMPARE(page.buttons.size(), 4);
     QCOMPARE(page.buttons.at(0)->objectName(), QStringLiteral("a"));
     QCOMPARE(page.buttons.at(2)->objectName(), QStringLiteral("c"));
+    QCOMPARE(page.buttons.at(3)->text(), QStringLiteral("快捷键"));
     QCOMPARE(child<QLabel>(page, "label")->text(), QStringLiteral("软件设置"));
     QCOMPARE(child<QCheckBox>(page, "autorun")->text(), QStringLiteral("开机自动运行"));
     QCOMPARE(child<QCheckBox>(page, "linkswf")->text(), QStringLiteral("关联flash动画"));
