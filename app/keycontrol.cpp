@@ -55,6 +55,25 @@ keycontrol::keycontrol(Widget *window)
     , window(window)
 {
     qApp->installEventFilter(this);
+    // The page stack hands the keys of a page that goes to the next page's
+    // first control: on the player that would be the playlist's close
+    // button, and Space would close the list instead of pausing. The page
+    // itself takes them there.
+    // Keys that were on a control hidden with its page (a tile played with
+    // Enter) go to the window rather than nowhere.
+    connect(window->mainpages(), &QStackedWidget::currentChanged, this, [this] {
+        QMetaObject::invokeMethod(this, [this] {
+            uivideo *video = this->window->playerpage();
+            QWidget *focus = this->window->focusWidget();
+            if (focus && !focus->isVisible())
+                focus = nullptr;
+            const bool onplayer = this->window->shownmainpage() == mainpage::video;
+            if (onplayer && (!focus || video->isAncestorOf(focus)))
+                video->setFocus(Qt::OtherFocusReason);
+            else if (!focus)
+                this->window->setFocus(Qt::OtherFocusReason);
+        }, Qt::QueuedConnection);
+    });
 }
 
 keycontrol::~keycontrol()

@@ -114,7 +114,8 @@ void focusmark::unwatch()
 void focusmark::follow(QWidget *now)
 {
     unwatch();
-    target = bykeyboard ? now : nullptr;
+    // A page or window holding the keys itself is no control to mark.
+    target = bykeyboard && now && now->focusPolicy() != Qt::NoFocus ? now : nullptr;
     if (target) {
         for (QWidget *w = target; w; w = w->isWindow() ? nullptr : w->parentWidget())
             watched.append(w);

@@ -340,11 +340,22 @@ void tst_keyboard::tiles()
     QVERIFY(s.tile(0)->menu);
     QTRY_VERIFY(s.tile(0)->menu->isVisible());
     QVERIFY(s.tile(0)->isselected());
-    s.tile(0)->menu->close();
+    QTest::keyClick(s.tile(0)->menu, Qt::Key_Escape);
+    QTRY_VERIFY(!s.tile(0)->menu->isVisible());
+    s.w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&s.w));
 
     press(Qt::Key_Right);
+    const QString url = s.tile(1)->url;
     press(Qt::Key_Return);
-    QCOMPARE(s.w.playerpage()->currentkey(), s.tile(1)->url);
+    QCOMPARE(s.w.playerpage()->currentkey(), url);
+    // The player holds the keys, not whichever of its buttons came first:
+    // Space pauses rather than closing the playlist.
+    QTRY_COMPARE(s.w.shownmainpage(), mainpage::video);
+    QTRY_COMPARE(QApplication::focusWidget(), s.w.playerpage());
+    QSignalSpy acted(s.w.keys(), &keycontrol::acted);
+    press(Qt::Key_Space);
+    QCOMPARE(acted.value(0).value(0).value<keyaction>(), keyaction::playpause);
 }
 
 void tst_keyboard::effects()
