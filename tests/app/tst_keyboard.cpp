@@ -9,7 +9,10 @@
 #include "chrome/focusmark.h"
 #include "library/userlibrary.h"
 #include "pages/uidown.h"
+#include "pages/uisearch.h"
 #include "playback/playlistmodel.h"
+#include "playback/albummodel.h"
+#include "playback/uiaudio.h"
 #include "playback/uivideo.h"
 #include "res/resources.h"
 #include "swfwriter.h"
@@ -488,6 +491,19 @@ void tst_keyboard::accessibletree()
     QCOMPARE(tileface->text(QAccessible::Name), QStringLiteral("Item 9-1，儿歌，已下载，已收藏"));
     QVERIFY(tileface->actionInterface());
     QVERIFY(tileface->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+
+    // The album page, the favourites and the search results.
+    s.w.on_toolzhishi_clicked();
+    QCOMPARE(unnamed(&s.w), QStringList());
+    tile->stateseta();
+    s.w.on_shoucangbutton_clicked();
+    QCOMPARE(s.w.shownmainpage(), mainpage::collect);
+    QCOMPARE(unnamed(&s.w), QStringList());
+    s.w.searchfield()->setText(QStringLiteral("Item"));
+    s.w.on_searchbutton_clicked();
+    QTRY_COMPARE(s.w.shownmainpage(), mainpage::search);
+    QTRY_VERIFY(!s.w.searchresultspage()->findChildren<griditem *>().isEmpty());
+    QCOMPARE(unnamed(&s.w), QStringList());
 
     s.w.on_toolplay_clicked();
     uivideo *video = s.w.playerpage();
