@@ -16,7 +16,7 @@ dialogcloseset::dialogcloseset(QWidget *parent)
     connect(ui->no, &QPushButton::clicked, this, &dialogcloseset::myreject);
     connect(ui->close, &QPushButton::clicked, this, &dialogcloseset::myreject);
     setAccessibleName(QStringLiteral("关闭程序"));
-    accessnames::name(ui->close, QStringLiteral("关闭"));
+    accessnames::titleclose(ui->close);
 }
 
 dialogcloseset::~dialogcloseset()

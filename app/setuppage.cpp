@@ -34,9 +34,12 @@ setuppage::setuppage(QWidget *parent)
     buttons = {ui->a, ui->b, ui->c};
     addkeyssection();
     setAccessibleName(QStringLiteral("软件设置"));
-    accessnames::name(ui->close, QStringLiteral("关闭"));
-    for (QPushButton *button : std::as_const(buttons))
+    accessnames::titleclose(ui->close);
+    // Reached by Tab and pressed with Space; Enter is not theirs.
+    for (QPushButton *button : std::as_const(buttons)) {
         button->setFocusPolicy(Qt::TabFocus);
+        button->setAutoDefault(false);
+    }
 
     connect(ui->no, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->close, &QPushButton::clicked, this, &QDialog::reject);

@@ -15,6 +15,12 @@ void name(QWidget *widget, const QString &name, const QString &tip)
         widget->setFocusPolicy(Qt::TabFocus);
 }
 
+void titleclose(QWidget *button)
+{
+    name(button, QStringLiteral("关闭"));
+    button->setFocusPolicy(Qt::NoFocus);
+}
+
 void apply(QWidget *root, std::initializer_list<entry> entries)
 {
     for (const entry &e : entries) {

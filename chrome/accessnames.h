@@ -21,6 +21,10 @@ struct entry
 };
 
 void apply(QWidget *root, std::initializer_list<entry> entries);
+// A dialog's title bar close button: named, but no Tab stop, as before: Esc
+// and the dialog's own cancel do the same, and the keys start on the
+// dialog's first real control.
+void titleclose(QWidget *button);
 // The same for one widget.
 void name(QWidget *widget, const QString &name, const QString &tip = QString());
 

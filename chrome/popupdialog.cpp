@@ -40,7 +40,7 @@ popupdialog::popupdialog(const QString &text, int style, QWidget *parent)
     connect(ui->no, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->close, &QPushButton::clicked, this, &QDialog::reject);
     setAccessibleName(QStringLiteral("提示"));
-    accessnames::name(ui->close, QStringLiteral("关闭"));
+    accessnames::titleclose(ui->close);
 }
 
 popupdialog::~popupdialog()

@@ -67,7 +67,7 @@ threadupdatewidget::threadupdatewidget(int, QWidget *parent)
     connect(ui->close2, &QPushButton::clicked, this, &QWidget::hide);
     connect(ui->confirm, &QPushButton::clicked, this, &threadupdatewidget::confirm);
     setAccessibleName(QStringLiteral("更新"));
-    accessnames::name(ui->close1, QStringLiteral("关闭"));
+    accessnames::titleclose(ui->close1);
     checkadvertisements();
 }
 
