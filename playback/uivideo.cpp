@@ -194,7 +194,9 @@ void uivideo::nameforaccess()
     // The volume is reached by Tab and moved by its own arrows there.
     ui->volslider->setFocusPolicy(Qt::TabFocus);
     showtime(ui->time->text());
-    showpauselook();
+    // Nothing plays yet; the buttons keep the form's look.
+    ui->play->setAccessibleDescription(QStringLiteral("已暂停"));
+    ui->pause->setAccessibleDescription(QStringLiteral("已暂停"));
 }
 
 uivideo::~uivideo()
