@@ -159,6 +159,7 @@ uivideo::uivideo(QWidget *parent)
     nowplayingline->hide();
     // The stage narrows and widens with the playlist panel beside it.
     ui->stackedWidget->installEventFilter(this);
+    ui->listWidget->installEventFilter(this);
     placenowplaying();
     ui->playlistbutton->hide();
 
@@ -731,6 +732,21 @@ bool uivideo::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->stackedWidget && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         placenowplaying();
+    // The playlist by the keys: Enter plays the row, Delete takes the
+    // selected rows out, as a double click and the minus button do.
+    if (watched == ui->listWidget && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (mods == Qt::NoModifier && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            if (ui->listWidget->currentIndex().isValid())
+                itemplay();
+            return true;
+        }
+        if (mods == Qt::NoModifier && key->key() == Qt::Key_Delete) {
+            on_minus_clicked();
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

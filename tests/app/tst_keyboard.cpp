@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
@@ -35,6 +36,7 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(keyaction)
+Q_DECLARE_METATYPE(playrequest)
 
 class tst_keyboard : public QObject
 {
@@ -179,6 +181,7 @@ QStringList unnamed(QWidget *top)
 void tst_keyboard::initTestCase()
 {
     qRegisterMetaType<keyaction>();
+    qRegisterMetaType<playrequest>();
     QStandardPaths::setTestModeEnabled(true);
     // Hosts that refuse at once: pages, thumbnails and downloads fail fast.
     for (const char *name : {"SUNNYLEAF_PORTAL_HOST", "SUNNYLEAF_RESOURCE_HOST", "SUNNYLEAF_IMAGE_HOST",
@@ -414,6 +417,21 @@ void tst_keyboard::effects()
     press(Qt::Key_D, Qt::ControlModifier);
     QCOMPARE(s.w.shownmainpage(), mainpage::down);
     QCOMPARE(s.w.downloadspage()->findChildren<QWidget *>("downloaditem").size(), 1);
+
+    // The playlist: Enter plays the row the keys are on, Delete takes it out.
+    s.w.on_toolplay_clicked();
+    video->setrows({}, -1);
+    for (const char *name : {"一", "二", "三"})
+        video->listmodel()->append(QString::fromUtf8(name), QStringLiteral("/swf/9/") + QString::fromUtf8(name));
+    video->playlistwidget()->setFocus(Qt::TabFocusReason);
+    video->setcurrent(1);
+    QSignalSpy starts(video, &uivideo::adplayrequested);
+    press(Qt::Key_Return);
+    QCOMPARE(starts.size(), 1);
+    QCOMPARE(starts.at(0).at(0).value<playrequest>(), playrequest::selected);
+    press(Qt::Key_Delete);
+    QCOMPARE(video->count(), 2);
+    QCOMPARE(video->name(1), QStringLiteral("三"));
 
     // Ctrl+Q takes the quit's road.
     QVERIFY(!s.ended);
