@@ -2,6 +2,7 @@
 #include "ui_dialogcloseset.h"
 
 #include "app/settingsstore.h"
+#include "chrome/accessnames.h"
 #include "chrome/dialogpaint.h"
 
 dialogcloseset::dialogcloseset(QWidget *parent)
@@ -14,6 +15,8 @@ dialogcloseset::dialogcloseset(QWidget *parent)
     connect(ui->yes, &QPushButton::clicked, this, &dialogcloseset::myaccept);
     connect(ui->no, &QPushButton::clicked, this, &dialogcloseset::myreject);
     connect(ui->close, &QPushButton::clicked, this, &dialogcloseset::myreject);
+    setAccessibleName(QStringLiteral("关闭程序"));
+    accessnames::titleclose(ui->close);
 }
 
 dialogcloseset::~dialogcloseset()

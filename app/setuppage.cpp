@@ -1,14 +1,19 @@
 #include "app/setuppage.h"
 #include "ui_setuppage.h"
 
+#include "chrome/accessnames.h"
 #include "chrome/dialogpaint.h"
+#include "chrome/keymap.h"
 #include "library/restpin.h"
 #include "platform/desktopfiles.h"
 #include "platform/executable.h"
 #include "report/trailer.h"
 
+#include <QGridLayout>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QRegularExpressionValidator>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -32,6 +37,14 @@ setuppage::setuppage(QWidget *parent)
     // Digits only; fewer than four leave the PIN as it is.
     for (QLineEdit *edit : {ui->pin, ui->oldpin})
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), edit));
+    addkeyssection();
+    setAccessibleName(QStringLiteral("软件设置"));
+    accessnames::titleclose(ui->close);
+    // Reached by Tab and pressed with Space; Enter is not theirs.
+    for (QPushButton *button : std::as_const(buttons)) {
+        button->setFocusPolicy(Qt::TabFocus);
+        button->setAutoDefault(false);
+    }
 
     connect(ui->no, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->close, &QPushButton::clicked, this, &QDialog::reject);
@@ -99,6 +112,46 @@ void setuppage::on_oldpin_textEdited(const QString &text)
     }
     ui->oldpin->clear();
     ui->resthint->setText(QStringLiteral("密码不对，请再试一次。"));
+}
+
+void setuppage::addkeyssection()
+{
+    keysbutton = new QPushButton(QStringLiteral("快捷键"));
+    keysbutton->setObjectName(QStringLiteral("keys"));
+    keysbutton->setFixedHeight(28);
+    keysbutton->setStyleSheet(QStringLiteral("border:none;"));
+    auto *line = new QFrame;
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background:#a8c4e0;"));
+    const int after = ui->leftlayout->indexOf(ui->line_rest) + 1;
+    ui->leftlayout->insertWidget(after, keysbutton);
+    ui->leftlayout->insertWidget(after + 1, line);
+    buttons.append(keysbutton);
+    connect(keysbutton, &QPushButton::clicked, this, [this] { showsection(int(buttons.indexOf(keysbutton))); });
+
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("page_keys"));
+    page->setStyleSheet(QStringLiteral("#page_keys{background:#ffffff;}"));
+    auto *grid = new QGridLayout(page);
+    grid->setContentsMargins(30, 20, 20, 20);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(4);
+    int row = 0;
+    for (const keymap::row &entry : keymap::rows()) {
+        auto *keys = new QLabel(entry.keys);
+        keys->setStyleSheet(QStringLiteral("font-weight:bold;"));
+        auto *what = new QLabel(entry.what);
+        what->setWordWrap(true);
+        // Read as one line: the keys, then what they do.
+        keys->setAccessibleName(entry.keys + QStringLiteral("：") + entry.what);
+        what->setAccessibleName(entry.keys + QStringLiteral("：") + entry.what);
+        grid->addWidget(keys, row, 0, Qt::AlignTop);
+        grid->addWidget(what, row, 1, Qt::AlignTop);
+        ++row;
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(row, 1);
+    ui->stackedWidget->addWidget(page);
 }
 
 void setuppage::on_a_clicked()

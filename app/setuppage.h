@@ -24,8 +24,9 @@ public:
     ~setuppage() override;
 
     Ui::setuppage *ui;
-    // The section buttons a, b, c.
+    // The section buttons a, b, c, and the keys' section after them.
     QList<QPushButton *> buttons;
+    QPushButton *keysbutton = nullptr;
 
     // The program the autostart and SWF entries start; the running one unless
     // set.
@@ -51,6 +52,8 @@ protected:
 private:
     void showsection(int index);
     void setrestopen(bool open);
+    // The "快捷键" section: the main window's keys as a table.
+    void addkeyssection();
 
     QString program;
     QString storedpin;

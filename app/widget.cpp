@@ -6,9 +6,12 @@
 #include "app/dialogcloseset.h"
 #include "app/firstpaint.h"
 #include "app/hittest.h"
+#include "app/keycontrol.h"
 #include "app/restkeeper.h"
 #include "app/setuppage.h"
 #include "app/trayicon.h"
+#include "app/windowaccess.h"
+#include "chrome/focusmark.h"
 #include "chrome/panelframe.h"
 #include "chrome/popupdialog.h"
 #include "catalogue/catalogueloader.h"
@@ -286,6 +289,18 @@ Widget::Widget(QWidget *parent)
 
     restoreplaylist();
     downloadsui->loaddownloads();
+
+    namewindowcontrols(this);
+    keyboard = new keycontrol(this);
+    focusmark::install();
+    // The window itself holds the focus at start, so the keys act at once
+    // and the search edit is not typed into by accident.
+    setFocus(Qt::OtherFocusReason);
+}
+
+QLineEdit *Widget::searchfield() const
+{
+    return ui->searchedit;
 }
 
 Widget::~Widget()

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -22,6 +23,7 @@ class QTimer;
 class browserview;
 class catalogueloader;
 class closeflow;
+class keycontrol;
 class griditemarea;
 class playercontroller;
 class popupdialog;
@@ -77,6 +79,8 @@ public:
     QWidget *downloadscontent() const { return downcontent; }
     uidown *downloadspage() const { return downloadsui; }
     QWidget *footbar() const { return foot; }
+    QLineEdit *searchfield() const;
+    keycontrol *keys() const { return keyboard; }
     // Tool key -> tool button; category key -> the entry with the selection look.
     const QMap<QString, QPushButton *> &toolbuttons() const { return toolmap; }
     const QMap<QString, QWidget *> &categoryentries() const { return categorymap; }
@@ -314,6 +318,7 @@ private:
     QScrollArea *makescrollarea(const QString &name, const QString &style, QWidget **content);
 
     trayicon *traymenu = nullptr;
+    keycontrol *keyboard = nullptr;
     std::unique_ptr<closeflow> closer;
     restkeeper *rest = nullptr;
 

@@ -18,7 +18,12 @@
 #include "platform/processwide.h"
 #include "report/installmarker.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QScrollArea>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -53,6 +58,67 @@ void deselectpages(tilehost *host, int first, int last)
     }
 }
 
+// A tile reads as a button that plays, with a menu: its frame alone would
+// be read as a border.
+class tileaccess : public QAccessibleWidget
+{
+public:
+    explicit tileaccess(griditem *tile)
+        : QAccessibleWidget(tile, QAccessible::Button)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State st = QAccessibleWidget::state();
+        auto *tile = static_cast<griditem *>(widget());
+        if (tile->selectbox) {
+            st.selectable = true;
+            st.selected = tile->isselected();
+        }
+        return st;
+    }
+
+    QStringList actionNames() const override
+    {
+        return {pressAction(), showMenuAction()};
+    }
+
+    void doAction(const QString &action) override
+    {
+        auto *tile = static_cast<griditem *>(widget());
+        if (action == pressAction())
+            tile->activate();
+        else if (action == showMenuAction())
+            tile->openmenu();
+    }
+};
+
+QAccessibleInterface *tileaccessfactory(const QString &classname, QObject *object)
+{
+    if (classname == QLatin1String("griditem") && object && object->isWidgetType())
+        return new tileaccess(static_cast<griditem *>(object));
+    return nullptr;
+}
+
+QString kindtext(itemkind cat)
+{
+    switch (cat) {
+    case itemkind::track:
+        return QStringLiteral("音频");
+    case itemkind::song:
+        return QStringLiteral("儿歌");
+    case itemkind::story:
+        return QStringLiteral("故事");
+    case itemkind::game:
+        return QStringLiteral("游戏");
+    case itemkind::album:
+        return QStringLiteral("专辑");
+    default:
+        return QString();
+    }
+}
+
 } // namespace
 
 griditem::griditem(int dir, itemkind cat, const QString &name, int point, const QString &time, const QString &url,
@@ -66,8 +132,16 @@ griditem::griditem(int dir, itemkind cat, const QString &name, int point, const 
     , url(url)
     , pic(pic)
 {
+    static const bool factory = [] {
+        QAccessible::installFactory(tileaccessfactory);
+        return true;
+    }();
+    Q_UNUSED(factory);
+    // Reached by Tab and the arrows; a click does not move the keys here.
+    setFocusPolicy(Qt::TabFocus);
     buildform();
     judgerow();
+    nameforaccess();
 }
 
 griditem::griditem(const ContentItem &item, QWidget *parent)
@@ -118,6 +192,11 @@ void griditem::buildform()
         caption = trackform->label;
         collectbutton = trackform->collect;
         trackform->add->hide();
+        for (auto [button, text] : {std::pair<QPushButton *, QString>{trackform->collect, QStringLiteral("收藏")},
+                                    {trackform->add, QStringLiteral("添加到播放列表")}}) {
+            button->setAccessibleName(text);
+            button->setToolTip(text);
+        }
         connect(trackform->collect, &QPushButton::clicked, this, &griditem::on_collect_clicked);
         connect(trackform->add, &QPushButton::clicked, this, &griditem::on_add_clicked);
         break;
@@ -125,6 +204,8 @@ void griditem::buildform()
         rowform = new Ui::mp3griditem;
         rowform->setupUi(this);
         caption = rowform->label;
+        rowform->pushButton->setAccessibleName(QStringLiteral("移除"));
+        rowform->pushButton->setToolTip(QStringLiteral("移除"));
         connect(rowform->pushButton, &QPushButton::clicked, this, &griditem::on_pushButton_clicked);
         break;
     default:
@@ -206,6 +287,7 @@ bool griditem::showitem(const ContentItem &item)
         setselected(false);
     setmarks(false, false);
     judgerow();
+    nameforaccess();
     if (haspicture(cat) && !isavailable()) {
         showfallback();
     } else if (haspicture(cat)) {
@@ -322,6 +404,29 @@ void griditem::setmarks(bool downloaded, bool collected)
         downmark->setVisible(downloaded);
     if (collectmark)
         collectmark->setVisible(collected);
+    nameforaccess();
+}
+
+QString griditem::accessname() const
+{
+    QString text = name;
+    const QString kind = kindtext(cat);
+    if (!kind.isEmpty())
+        text += QStringLiteral("，") + kind;
+    if (downmark && !downmark->isHidden())
+        text += QStringLiteral("，已下载");
+    if (collectmark && !collectmark->isHidden())
+        text += QStringLiteral("，已收藏");
+    if (!isavailable())
+        text += QStringLiteral("，暂不可用");
+    return text;
+}
+
+void griditem::nameforaccess()
+{
+    const QString text = accessname();
+    if (accessibleName() != text)
+        setAccessibleName(text);
 }
 
 void griditem::showfallback()
@@ -383,6 +488,118 @@ void griditem::mousePressEvent(QMouseEvent *event)
         leftclick();
     else if (event->button() == Qt::RightButton)
         rightclick(event->globalPosition().toPoint());
+}
+
+void griditem::activate()
+{
+    if (!isavailable()) {
+        if (tilehost *host = tilehost::current())
+            host->tellunavailable(name);
+        return;
+    }
+    leftclick();
+}
+
+void griditem::openmenu()
+{
+    if (!isavailable()) {
+        if (tilehost *host = tilehost::current())
+            host->tellunavailable(name);
+        return;
+    }
+    rightclick(mapToGlobal(rect().center()));
+}
+
+griditem *griditem::neighbourtowards(int key) const
+{
+    QList<griditem *> shown;
+    for (griditem *tile : neighbours()) {
+        if (tile->isVisibleTo(parentWidget()))
+            shown.append(tile);
+    }
+    const qsizetype at = shown.indexOf(const_cast<griditem *>(this));
+    if (at < 0)
+        return nullptr;
+    // Left and right go through the tiles in reading order, from one row's
+    // end to the next row's start.
+    if (key == Qt::Key_Left)
+        return at > 0 ? shown.at(at - 1) : nullptr;
+    if (key == Qt::Key_Right)
+        return at + 1 < shown.size() ? shown.at(at + 1) : nullptr;
+    // Up and down: the nearest row that way, the nearest tile in it, by the
+    // grid's cells (the geometry may not be laid out yet).
+    auto *grid = qobject_cast<QGridLayout *>(parentWidget()->layout());
+    const auto cell = [grid](const griditem *tile) {
+        int row = 0, column = 0, rowspan = 0, columnspan = 0;
+        const int index = grid ? grid->indexOf(tile) : -1;
+        if (index >= 0) {
+            grid->getItemPosition(index, &row, &column, &rowspan, &columnspan);
+            return QPoint(column, row);
+        }
+        return QPoint(tile->geometry().center().x(), tile->geometry().center().y());
+    };
+    const QPoint here = cell(this);
+    griditem *best = nullptr;
+    int bestdy = 0;
+    int bestdx = 0;
+    for (griditem *tile : std::as_const(shown)) {
+        const QPoint there = cell(tile);
+        const int dy = key == Qt::Key_Down ? there.y() - here.y() : here.y() - there.y();
+        if (dy <= 0 || tile == this)
+            continue;
+        const int dx = std::abs(there.x() - here.x());
+        if (!best || dy < bestdy || (dy == bestdy && dx < bestdx)) {
+            best = tile;
+            bestdy = dy;
+            bestdx = dx;
+        }
+    }
+    return best;
+}
+
+void griditem::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (mods == Qt::NoModifier) {
+            if (griditem *next = neighbourtowards(event->key())) {
+                next->setFocus(Qt::TabFocusReason);
+                for (QWidget *w = next->parentWidget(); w; w = w->parentWidget()) {
+                    if (auto *area = qobject_cast<QScrollArea *>(w)) {
+                        area->ensureWidgetVisible(next);
+                        break;
+                    }
+                }
+            }
+            // At the edge the key stays here, so it does not seek instead.
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (mods == Qt::NoModifier) {
+            activate();
+            return;
+        }
+        break;
+    case Qt::Key_Menu:
+        openmenu();
+        return;
+    case Qt::Key_F10:
+        if (mods == Qt::ShiftModifier) {
+            openmenu();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 void griditem::queueneighbours(tilehost *host)

@@ -117,13 +117,24 @@ public slots:
     void statesetf();
     void statesetg();
 
+    // What a screen reader says of the tile: name, kind and marks.
+    QString accessname() const;
+    // Enter plays, as a click does; the menu key opens the tile's menu.
+    void activate();
+    void openmenu();
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    // Arrows move the focus to the next tile that way, Enter plays, the menu
+    // key (or Shift+F10) opens the menu.
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void judgerow();
+    void nameforaccess();
+    griditem *neighbourtowards(int key) const;
     void placemark();
     // Style sheets are set only when they change: setting one polishes the
     // widget and its children again.

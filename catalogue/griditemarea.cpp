@@ -92,6 +92,10 @@ QPushButton *griditemarea::addbutton(const QString &text, int value, int width, 
     auto *button = new QPushButton(text);
     button->setFixedSize(width, 28);
     button->setStyleSheet(current ? currentbuttonstyle : normalbuttonstyle);
+    button->setFocusPolicy(Qt::TabFocus);
+    if (text.toInt() > 0)
+        button->setAccessibleName(QStringLiteral("第%1页").arg(text));
+    button->setAccessibleDescription(current ? QStringLiteral("当前页") : QString());
     // What the button does is its value, whatever its label reads.
     const int at = int(pagebuttons.size());
     connect(button, &QPushButton::clicked, this, [this, at] { changepage(buttontargets.at(at)); });
@@ -169,14 +173,17 @@ void griditemarea::markbuttons(int target)
         if (buttontargets.at(i + 1) == numbers.at(i))
             continue;
         pagebuttons.at(i + 1)->setText(QString::number(numbers.at(i)));
+        pagebuttons.at(i + 1)->setAccessibleName(QStringLiteral("第%1页").arg(numbers.at(i)));
         buttontargets[i + 1] = numbers.at(i);
     }
     for (int i = 0; i < pagebuttons.size(); ++i) {
         QPushButton *button = pagebuttons.at(i);
         const QString &style = buttontargets.at(i) == target ? currentbuttonstyle : normalbuttonstyle;
         // Only two buttons change: setting a style polishes the button again.
-        if (button->styleSheet() != style)
+        if (button->styleSheet() != style) {
             button->setStyleSheet(style);
+            button->setAccessibleDescription(&style == &currentbuttonstyle ? QStringLiteral("当前页") : QString());
+        }
     }
 }
 

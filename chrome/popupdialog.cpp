@@ -1,6 +1,7 @@
 #include "chrome/popupdialog.h"
 #include "ui_popupdialog.h"
 
+#include "chrome/accessnames.h"
 #include "chrome/dialogpaint.h"
 
 #include <QLineEdit>
@@ -38,6 +39,8 @@ popupdialog::popupdialog(const QString &text, int style, QWidget *parent)
     connect(ui->yes, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->no, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->close, &QPushButton::clicked, this, &QDialog::reject);
+    setAccessibleName(QStringLiteral("提示"));
+    accessnames::titleclose(ui->close);
 }
 
 popupdialog::~popupdialog()
@@ -48,6 +51,8 @@ popupdialog::~popupdialog()
 void popupdialog::setmessage(const QString &text)
 {
     ui->content->setText(text);
+    // A screen reader says the message when the dialog comes.
+    setAccessibleDescription(text);
     arrange();
 }
 

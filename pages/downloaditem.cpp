@@ -1,5 +1,6 @@
 #include "pages/downloaditem.h"
 
+#include "chrome/accessnames.h"
 #include "chrome/popupdialog.h"
 #include "library/downloadfiles.h"
 #include "library/downloadtask.h"
@@ -8,6 +9,7 @@
 #include "ui_downloaditem.h"
 
 #include <QDir>
+#include <QProgressBar>
 #include <QFileInfo>
 
 #include <climits>
@@ -24,6 +26,15 @@ downloaditem::downloaditem(const ContentItem &item, bool complete, downloadboard
     const ContentItem finished = userlibrary::finddownload(item.url);
     if (finished.name != QLatin1String("error") && QFileInfo(finished.path).isFile())
         ui->volume->setText(downloadfiles::sizetext(QFileInfo(finished.path).size()));
+
+    accessnames::apply(this, {
+        {"play", QStringLiteral("播放")},
+        {"openfile", QStringLiteral("打开文件夹")},
+        {"close", QStringLiteral("删除")},
+    });
+    // A long name is cut by its column.
+    ui->check->setToolTip(item.name);
+    nameforaccess();
 
     connect(ui->close, &QPushButton::clicked, this, &downloaditem::closemission);
     connect(ui->play, &QPushButton::clicked, this, &downloaditem::play);
@@ -66,6 +77,24 @@ void downloaditem::startdownload()
 void downloaditem::headerreceived(qint64 length)
 {
     ui->volume->setText(downloadfiles::sizetext(length));
+    nameforaccess();
+}
+
+void downloaditem::nameforaccess()
+{
+    const QProgressBar *bar = ui->progressbar;
+    const QString percent = bar->maximum() > 0
+                                ? QString::number(qint64(bar->value() - bar->minimum()) * 100 / (bar->maximum() - bar->minimum()))
+                                      + QLatin1Char('%')
+                                : QStringLiteral("等待中");
+    QString text = ui->check->text();
+    if (!ui->volume->text().isEmpty())
+        text += QStringLiteral("，") + ui->volume->text();
+    text += QStringLiteral("，进度 ") + percent;
+    if (accessibleName() != text) {
+        setAccessibleName(text);
+        ui->progressbar->setAccessibleName(QStringLiteral("下载进度：") + ui->check->text());
+    }
 }
 
 void downloaditem::progress(qint64 received, qint64 total)
@@ -80,12 +109,14 @@ void downloaditem::progress(qint64 received, qint64 total)
         shift += 10;
     ui->progressbar->setMaximum(int(total >> shift));
     ui->progressbar->setValue(int(qMin(received, total) >> shift));
+    nameforaccess();
 }
 
 void downloaditem::finish(const QString &)
 {
     ui->progressbar->setMaximum(100);
     ui->progressbar->setValue(100);
+    nameforaccess();
     emit recorded();
 }
 

@@ -60,6 +60,9 @@ public slots:
     void on_close_clicked();
 
 private:
+    // Name, size and progress for a screen reader, told again when the
+    // percentage changes.
+    void nameforaccess();
     // Out of the page at once (the page counts its children), deleted later.
     void leave();
     // The task was dropped: a failure is told before the row goes.

@@ -60,7 +60,12 @@ QVariant albummodel::data(const QModelIndex &index, int role) const
     const ContentItem &item = items.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
+    // The row cuts a long name.
+    case Qt::ToolTipRole:
         return item.name;
+    case Qt::AccessibleTextRole:
+        return favourites.contains(item.url) ? item.name + QStringLiteral("，音频，已收藏")
+                                             : item.name + QStringLiteral("，音频");
     case urlrole:
         return item.url;
     case collectedrole:

@@ -4,6 +4,7 @@
 
 #include <QIcon>
 #include <QLinearGradient>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -38,7 +39,8 @@ public:
 
         const QRect row = option.rect;
         painter->save();
-        if (option.state & QStyle::State_MouseOver) {
+        // The row the keys are on looks as the one under the pointer.
+        if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus)) {
             QLinearGradient hover(row.topLeft(), row.topRight());
             hover.setColorAt(0, QColor(0xe0, 0xe0, 0xe0));
             hover.setColorAt(1, QColor(0xff, 0xff, 0xff));
@@ -70,7 +72,9 @@ albumview::albumview(QWidget *parent)
     setSpacing(halfgap);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab; a click leaves the keys where they were.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(QStringLiteral("专辑曲目"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalScrollBar()->setSingleStep(rowheight / 2);
@@ -106,6 +110,27 @@ void albumview::mousePressEvent(QMouseEvent *event)
     } else if (event->button() == Qt::RightButton) {
         emit menurequested(index.row(), event->globalPosition().toPoint());
     }
+}
+
+void albumview::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    QModelIndex index = currentIndex();
+    const bool menukey = event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && mods == Qt::ShiftModifier);
+    const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier;
+    if (!menukey && !enter) {
+        QListView::keyPressEvent(event);
+        return;
+    }
+    if (!index.isValid() && model() && model()->rowCount() > 0)
+        index = model()->index(0, 0);
+    if (!index.isValid())
+        return;
+    event->accept();
+    if (enter)
+        emit rowpressed(index.row());
+    else
+        emit menurequested(index.row(), viewport()->mapToGlobal(visualRect(index).center()));
 }
 
 void albumview::resizeEvent(QResizeEvent *event)

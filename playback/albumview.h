@@ -34,5 +34,8 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    // The arrows move the current row; Enter plays it, the menu key opens
+    // its menu.
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 };

@@ -28,6 +28,8 @@ QVariant playlistmodel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
+    // The narrow list cuts a long name.
+    case Qt::ToolTipRole:
         return table.name(index.row());
     case Qt::WhatsThisRole:
         return table.key(index.row());

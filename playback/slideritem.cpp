@@ -1,6 +1,7 @@
 #include "playback/slideritem.h"
 
 #include "platform/processwide.h"
+#include "playback/frameprogress.h"
 #include "web/flashcontrol.h"
 
 #include <QMouseEvent>
@@ -49,6 +50,29 @@ void seekflash(flashcontrol *control, int permille)
         control->play();
     } else if (control->PercentLoaded() > 0) {
         control->gotoframe(seekframe(permille, control->totalframes()));
+    }
+    movieloadedevent.set();
+}
+
+int seekframeby(int current, int total, int seconds)
+{
+    if (total <= 0)
+        return 0;
+    const long long to = static_cast<long long>(current) + static_cast<long long>(seconds) * frameprogress::framespersecond;
+    return static_cast<int>(std::clamp<long long>(to, 0, total - 1));
+}
+
+void seekflashby(flashcontrol *control, int seconds)
+{
+    if (control->PercentLoaded() <= 0)
+        return;
+    const int frame = seekframeby(control->currentframe(), control->totalframes(), seconds);
+    if (control->isplaying()) {
+        control->gotoframe(frame);
+        control->setLoop(false);
+        control->play();
+    } else {
+        control->gotoframe(frame);
     }
     movieloadedevent.set();
 }

@@ -32,3 +32,11 @@ int seekframe(int permille, int total);
 // looping off, a halted one stays halted. Then wakes the progress thread so
 // the slider and time follow.
 void seekflash(flashcontrol *control, int permille);
+
+// The frame `seconds` away from `current` in a `total`-frame movie at the
+// fixed frame rate, kept within the movie.
+int seekframeby(int current, int total, int seconds);
+
+// Moves the movie `seconds` forward or back (the arrow keys), as seekflash
+// does; nothing while no movie can be queried.
+void seekflashby(flashcontrol *control, int seconds);

@@ -1,6 +1,8 @@
 #include "playback/uivideo.h"
 #include "ui_uivideo.h"
 
+#include "chrome/accessnames.h"
+#include "chrome/keymap.h"
 #include "chrome/panelframe.h"
 #include "chrome/popupdialog.h"
 #include "catalogue/catalogue.h"
@@ -157,10 +159,45 @@ uivideo::uivideo(QWidget *parent)
     nowplayingline->hide();
     // The stage narrows and widens with the playlist panel beside it.
     ui->stackedWidget->installEventFilter(this);
+    ui->listWidget->installEventFilter(this);
     placenowplaying();
     ui->playlistbutton->hide();
 
     on_volslider_valueChanged(ui->volslider->value());
+    nameforaccess();
+}
+
+void uivideo::nameforaccess()
+{
+    using keymap::tooltip;
+    accessnames::apply(this, {
+        {"close", QStringLiteral("关闭播放列表")},
+        {"add", QStringLiteral("添加")},
+        {"minus", QStringLiteral("删除选中项")},
+        {"clean", QStringLiteral("清空列表")},
+        {"play", QStringLiteral("播放"), tooltip(QStringLiteral("播放"), keyaction::playpause)},
+        {"pause", QStringLiteral("暂停"), tooltip(QStringLiteral("暂停"), keyaction::playpause)},
+        {"previous", QStringLiteral("上一个"), tooltip(QStringLiteral("上一个"), keyaction::previous)},
+        {"next", QStringLiteral("下一个"), tooltip(QStringLiteral("下一个"), keyaction::next)},
+        {"slider", QStringLiteral("播放进度"), QStringLiteral("播放进度（← / →）")},
+        {"pushButton_5", QStringLiteral("静音")},
+        {"volslider", QStringLiteral("音量"), QStringLiteral("音量（↑ / ↓）")},
+        {"collect", QStringLiteral("收藏")},
+        {"statemenu", QStringLiteral("播放模式"), QStringLiteral("播放模式：循环播放")},
+        {"fullscreen", QStringLiteral("全屏"), tooltip(QStringLiteral("全屏"), keyaction::fullscreen)},
+        {"playlistbutton", QStringLiteral("播放列表")},
+        {"listWidget", QStringLiteral("播放列表")},
+        {"time", QStringLiteral("播放时间")},
+    });
+    accessnames::name(trackslider, QStringLiteral("播放进度"), QStringLiteral("播放进度（← / →）"));
+    accessnames::name(control, QStringLiteral("动画"), QStringLiteral("动画（游戏中按 Esc 把键盘交回播放控制）"));
+    accessnames::name(loadingpage, QStringLiteral("广告"));
+    // The volume is reached by Tab and moved by its own arrows there.
+    ui->volslider->setFocusPolicy(Qt::TabFocus);
+    showtime(ui->time->text());
+    // Nothing plays yet; the buttons keep the form's look.
+    ui->play->setAccessibleDescription(QStringLiteral("已暂停"));
+    ui->pause->setAccessibleDescription(QStringLiteral("已暂停"));
 }
 
 uivideo::~uivideo()
@@ -248,7 +285,7 @@ void uivideo::followprogress(threadslider *thread)
     // it reports arrives queued on the GUI thread.
     thread->setflash(control);
     thread->setaudioprobe([this] { return audioplaying(); });
-    connect(thread, &threadslider::changetime, ui->time, &QLabel::setText);
+    connect(thread, &threadslider::changetime, this, &uivideo::showtime);
     connect(thread, &threadslider::changeslider, this, &uivideo::sliderchange);
 }
 
@@ -336,18 +373,69 @@ void uivideo::showcollectlook(bool collected)
 {
     ui->collect->setStyleSheet(collected ? sprite(QStringLiteral("collected.png"), "left", "left")
                                          : sprite(QStringLiteral("collect.png"), "left", "right"));
+    ui->collect->setAccessibleDescription(collected ? QStringLiteral("已收藏") : QString());
 }
 
 void uivideo::showplaylook()
 {
     ui->play->setStyleSheet(sprite(QStringLiteral("play.png"), "right", "right"));
     ui->pause->setStyleSheet(sprite(QStringLiteral("pause.png"), "left", "right"));
+    playinglook = true;
+    // The pressed look, told to a screen reader.
+    ui->play->setAccessibleDescription(QStringLiteral("正在播放"));
+    ui->pause->setAccessibleDescription(QStringLiteral("正在播放"));
 }
 
 void uivideo::showpauselook()
 {
     ui->play->setStyleSheet(sprite(QStringLiteral("play.png"), "left", "right"));
     ui->pause->setStyleSheet(sprite(QStringLiteral("pause.png"), "right", "right"));
+    playinglook = false;
+    ui->play->setAccessibleDescription(QStringLiteral("已暂停"));
+    ui->pause->setAccessibleDescription(QStringLiteral("已暂停"));
+}
+
+void uivideo::showtime(const QString &text)
+{
+    ui->time->setText(text);
+    ui->slider->setAccessibleDescription(text);
+    trackslider->setAccessibleDescription(text);
+}
+
+QSlider *uivideo::volumeslider() const
+{
+    return ui->volslider;
+}
+
+void uivideo::togglepause()
+{
+    if (playinglook)
+        on_pause_clicked();
+    else
+        on_play_clicked();
+}
+
+void uivideo::seekby(int seconds)
+{
+    if (!trackslider->isHidden()) {
+        if (media->isSeekable())
+            media->setPosition(std::clamp<qint64>(media->position() + seconds * 1000LL, 0, media->duration()));
+        return;
+    }
+    // A game's controls are off, and so is its seeking.
+    if (ui->slider->isEnabled())
+        seekflashby(control, seconds);
+}
+
+void uivideo::stepvolume(int step)
+{
+    // Muted, up brings the sound back first.
+    if (!ui->volslider->isEnabled()) {
+        if (step > 0)
+            on_pushButton_5_clicked();
+        return;
+    }
+    ui->volslider->setValue(std::clamp(ui->volslider->value() + step, 0, 100));
 }
 
 void uivideo::showflashmode()
@@ -357,7 +445,7 @@ void uivideo::showflashmode()
     ui->slider->show();
     // Until the movie reports its frames, not the time of what played before.
     sliderchange(0);
-    ui->time->setText(QStringLiteral("00:00/00:00"));
+    showtime(QStringLiteral("00:00/00:00"));
 }
 
 void uivideo::showaudiomode(const QString &name)
@@ -379,7 +467,7 @@ void uivideo::showstopped()
 {
     showpauselook();
     sliderchange(0);
-    ui->time->setText(QStringLiteral("00:00/00:00"));
+    showtime(QStringLiteral("00:00/00:00"));
 }
 
 moviebackend *uivideo::movieplayer() const
@@ -490,6 +578,11 @@ void uivideo::on_statemenu_clicked()
 void uivideo::setmodeimage(const QString &image)
 {
     ui->statemenu->setStyleSheet(sprite(image, "left", "right"));
+    const QString mode = chosenmode == playmode::singleloop ? QStringLiteral("单曲循环")
+                         : chosenmode == playmode::random   ? QStringLiteral("随机播放")
+                                                            : QStringLiteral("循环播放");
+    ui->statemenu->setToolTip(QStringLiteral("播放模式：") + mode);
+    ui->statemenu->setAccessibleDescription(mode);
 }
 
 void uivideo::stateseta()
@@ -544,7 +637,7 @@ void uivideo::itemplay()
 
 void uivideo::updateTime()
 {
-    ui->time->setText(audiotime::text(media->position(), media->duration()));
+    showtime(audiotime::text(media->position(), media->duration()));
 }
 
 void uivideo::playfinish()
@@ -626,26 +719,34 @@ void uivideo::on_pushButton_5_clicked()
         ui->volslider->setEnabled(false);
         ui->volslider->setValue(0);
         ui->pushButton_5->setStyleSheet(sprite(QStringLiteral("voice.png"), "right", "right"));
+        ui->pushButton_5->setAccessibleDescription(QStringLiteral("已静音"));
     } else {
         ui->volslider->setEnabled(true);
         ui->volslider->setValue(50);
         ui->pushButton_5->setStyleSheet(sprite(QStringLiteral("voice.png"), "left", "right"));
+        ui->pushButton_5->setAccessibleDescription(QString());
     }
-}
-
-void uivideo::keyReleaseEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape && !event->isAutoRepeat()) {
-        emit fullscreenrequested();
-        return;
-    }
-    QWidget::keyReleaseEvent(event);
 }
 
 bool uivideo::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->stackedWidget && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         placenowplaying();
+    // The playlist by the keys: Enter plays the row, Delete takes the
+    // selected rows out, as a double click and the minus button do.
+    if (watched == ui->listWidget && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (mods == Qt::NoModifier && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            if (ui->listWidget->currentIndex().isValid())
+                itemplay();
+            return true;
+        }
+        if (mods == Qt::NoModifier && key->key() == Qt::Key_Delete) {
+            on_minus_clicked();
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -164,8 +164,19 @@ public slots:
     void on_collect_clicked();
     void on_pushButton_5_clicked();
 
+    // The keys' part of the transport: play or pause as the buttons show it,
+    // a seek in the movie or the track, the volume by `step` of 100.
+    void togglepause();
+    void seekby(int seconds);
+    void stepvolume(int step);
+
+public:
+    // The buttons show the play look (something plays or is about to).
+    bool showsplaying() const { return playinglook; }
+    // The volume slider (0..100).
+    QSlider *volumeslider() const;
+
 protected:
-    void keyReleaseEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -173,11 +184,15 @@ private:
     // playlist panel beside it.
     void placenowplaying();
     void setmodeimage(const QString &image);
+    // The time line, also read out as the progress sliders' description.
+    void showtime(const QString &text);
+    void nameforaccess();
 
     Ui::uivideo *ui;
     flashcontrol *control = nullptr;
     browserview *loadingpage = nullptr;
     playmode chosenmode = playmode::listloop;
+    bool playinglook = false;
     QMenu *modemenu = nullptr;
     QMenu *listmenu = nullptr;
     QLabel *countdownline = nullptr;

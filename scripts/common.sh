@@ -20,7 +20,8 @@ as_root() {
 # Debian 12 packages: toolchain, Qt 6, audio (GStreamer's headers keep tracks on
 # their host), test display, content tools, fonts,
 # zlib for movies, xz for test movies, clang and its libFuzzer runtime for fuzzing,
-# dbus for the file manager test, curl for the download benchmark,
+# dbus for the file manager test, the accessibility bus and its Python client for
+# the screen reader's view of the running client, curl for the download benchmark,
 # OpenSSL 3 for the release signature (the library checks it, the command makes the
 # build's demo key), the X libraries the benchmarks' window probe builds with,
 # the Debian package's tools and lints (scripts/package.sh).
@@ -34,7 +35,7 @@ PACKAGES=(
     lame espeak-ng sox sqlite3 libsqlite3-dev fonts-noto-cjk
     zlib1g-dev xz-utils liblzma-dev libssl-dev openssl
     clang libclang-rt-14-dev
-    dbus curl libx11-dev libxtst-dev libxdamage-dev
+    dbus at-spi2-core python3-pyatspi curl libx11-dev libxtst-dev libxdamage-dev
     dpkg-dev lintian appstream desktop-file-utils
 )
 

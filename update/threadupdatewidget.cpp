@@ -1,6 +1,7 @@
 #include "update/threadupdatewidget.h"
 #include "ui_threadupdatewidget.h"
 
+#include "chrome/accessnames.h"
 #include "chrome/dialogpaint.h"
 #include "chrome/popupdialog.h"
 #include "net/netfetch.h"
@@ -67,6 +68,8 @@ threadupdatewidget::threadupdatewidget(int, QWidget *parent)
     connect(ui->close1, &QPushButton::clicked, this, &QWidget::hide);
     connect(ui->close2, &QPushButton::clicked, this, &QWidget::hide);
     connect(ui->confirm, &QPushButton::clicked, this, &threadupdatewidget::confirm);
+    setAccessibleName(QStringLiteral("更新"));
+    accessnames::titleclose(ui->close1);
     checkadvertisements();
 }
 

@@ -120,11 +120,13 @@ void tst_settings::form()
     QVERIFY(page.isModal());
     QCOMPARE(page.windowFlags() & (Qt::SubWindow | Qt::FramelessWindowHint), Qt::SubWindow | Qt::FramelessWindowHint);
     QVERIFY(page.testAttribute(Qt::WA_TranslucentBackground));
-    QCOMPARE(page.buttons.size(), 4);
+    // The three sections of the form, the rest time, then the keys.
+    QCOMPARE(page.buttons.size(), 5);
     QCOMPARE(page.buttons.at(0)->objectName(), QStringLiteral("a"));
     QCOMPARE(page.buttons.at(2)->objectName(), QStringLiteral("c"));
     QCOMPARE(page.buttons.at(3)->objectName(), QStringLiteral("rest"));
     QCOMPARE(page.buttons.at(3)->text(), QStringLiteral("护眼休息"));
+    QCOMPARE(page.buttons.at(4)->text(), QStringLiteral("快捷键"));
     QCOMPARE(child<QLabel>(page, "label")->text(), QStringLiteral("软件设置"));
     QCOMPARE(child<QCheckBox>(page, "autorun")->text(), QStringLiteral("开机自动运行"));
     QCOMPARE(child<QCheckBox>(page, "linkswf")->text(), QStringLiteral("关联flash动画"));

@@ -236,7 +236,9 @@ void tst_downloadspage::form()
     QCOMPARE(first->ui->check->text(), QStringLiteral("一"));
     QCOMPARE(first->ui->progressbar->value(), 0);
     QCOMPARE(first->state(), int(downloadtask::waiting));
-    QCOMPARE(first->ui->close->focusPolicy(), Qt::NoFocus);
+    // Reached by Tab, never taken by a click.
+    QCOMPARE(first->ui->close->focusPolicy(), Qt::TabFocus);
+    QCOMPARE(first->ui->close->accessibleName(), QStringLiteral("删除"));
     // A catalogue name is text, never markup that could pull in a picture.
     QCOMPARE(first->ui->check->textFormat(), Qt::PlainText);
 }

@@ -14,6 +14,8 @@ private slots:
     void otherbuttonsdonotseek();
     void seekframes_data();
     void seekframes();
+    void seekby_data();
+    void seekby();
     void audiogroovejumps_data();
     void audiogroovejumps();
 };
@@ -85,6 +87,33 @@ void tst_slideritem::seekframes()
     QFETCH(int, frame);
 
     QCOMPARE(seekframe(permille, total), frame);
+}
+
+void tst_slideritem::seekby_data()
+{
+    // The arrow keys' seek: 5 s is 75 frames at the fixed rate, kept on the
+    // movie's own frames.
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("frame");
+
+    QTest::newRow("on") << 100 << 1000 << 5 << 175;
+    QTest::newRow("back") << 100 << 1000 << -5 << 25;
+    QTest::newRow("not before the start") << 30 << 1000 << -5 << 0;
+    QTest::newRow("not past the last frame") << 990 << 1000 << 5 << 999;
+    QTest::newRow("nothing loaded") << 0 << 0 << 5 << 0;
+    QTest::newRow("no overflow") << 2100000000 << 2147483647 << 30000000 << 2147483646;
+}
+
+void tst_slideritem::seekby()
+{
+    QFETCH(int, current);
+    QFETCH(int, total);
+    QFETCH(int, seconds);
+    QFETCH(int, frame);
+
+    QCOMPARE(seekframeby(current, total, seconds), frame);
 }
 
 void tst_slideritem::audiogroovejumps_data()
