@@ -1,6 +1,7 @@
 #include "playback/playercontroller.h"
 
 #include "catalogue/catalogue.h"
+#include "library/localcopy.h"
 #include "library/userlibrary.h"
 #include "net/rowurl.h"
 #include "playback/adcountdown.h"
@@ -21,10 +22,7 @@ itemfacts itemfacts::library()
     itemfacts facts;
     facts.kind = [](const QString &key) { return catalogue::findcat(key); };
     facts.collected = [](const QString &key) { return userlibrary::iscollected(key); };
-    facts.downloaded = [](const QString &key) {
-        const ContentItem row = userlibrary::finddownload(key);
-        return row.name != QLatin1String("error") ? row.path : QString();
-    };
+    facts.downloaded = [](const QString &key) { return localcopy::of(key); };
     facts.fileexists = [](const QString &path) { return QFileInfo(path).isFile(); };
     return facts;
 }
@@ -59,6 +57,16 @@ void playercontroller::setadvertisements(bool enabled)
 bool playercontroller::advertisements() const
 {
     return adenabled;
+}
+
+void playercontroller::setoffline(bool offline)
+{
+    hostsdown = offline;
+}
+
+bool playercontroller::offline() const
+{
+    return hostsdown;
 }
 
 int playercontroller::currentserial() const
@@ -146,13 +154,20 @@ void playercontroller::startcurrent(startkind kind)
         return;
     }
 
-    const std::optional<itemkind> kindofitem = facts.kind(key);
-    if (kindofitem == itemkind::track) {
-        startaudio(row, kind);
+    // A copy this client downloaded and recorded plays before the host's,
+    // online or not; without one, nothing is asked of hosts known to be down.
+    const QString copy = facts.downloaded(key);
+    if (copy.isEmpty() && hostsdown) {
+        stop();
+        emit needsnetwork(rows->name(row));
         return;
     }
-    // A copy this client downloaded and recorded plays before the host's.
-    QString source = facts.downloaded(key);
+    const std::optional<itemkind> kindofitem = facts.kind(key);
+    if (kindofitem == itemkind::track) {
+        startaudio(row, kind, copy);
+        return;
+    }
+    QString source = copy;
     if (source.isEmpty()) {
         QString why;
         const QUrl address = rowurl(resourcehost, key, {}, &why);
@@ -175,16 +190,19 @@ void playercontroller::refuse(int row, const QString &why)
     emit unavailable(rows->name(row));
 }
 
-void playercontroller::startaudio(int row, startkind kind)
+void playercontroller::startaudio(int row, startkind kind, const QString &copy)
 {
     // Play and next ask for the address without a separator, previous and
     // selected with one; the host answers both.
     const bool plain = kind == startkind::play || kind == startkind::next;
-    QString why;
-    const QUrl url = rowurl(resourcehost, rows->key(row), plain ? u"/mp3file" : u"/mp3file/", &why);
-    if (url.isEmpty()) {
-        refuse(row, why);
-        return;
+    QUrl url = QUrl::fromLocalFile(copy);
+    if (copy.isEmpty()) {
+        QString why;
+        url = rowurl(resourcehost, rows->key(row), plain ? u"/mp3file" : u"/mp3file/", &why);
+        if (url.isEmpty()) {
+            refuse(row, why);
+            return;
+        }
     }
     const QString address = url.toString(QUrl::FullyEncoded);
     const QString name = rows->name(row);
@@ -334,7 +352,9 @@ void playercontroller::adplay(playrequest request)
         if (row >= 0 && row < count)
             emit coming(rows->name(row));
     }
-    if (!adenabled) {
+    // Hosts known to be down have no advertisement to show, and whatever
+    // may start plays from this machine: it starts at once.
+    if (!adenabled || hostsdown) {
         // Even without an advertisement the start comes from the event loop,
         // never from inside the caller.
         countdown = 0;

@@ -66,7 +66,7 @@ struct itemfacts
     // play as audio, games without the transport; anything else is a movie.
     std::function<std::optional<itemkind>(const QString &key)> kind;
     std::function<bool(const QString &key)> collected;
-    // The downloaded copy's path, empty when there is none.
+    // The downloaded copy's path, empty when there is none that can play.
     std::function<QString(const QString &key)> downloaded;
     std::function<bool(const QString &path)> fileexists;
     // The facts of the catalogue and the user library on disk.
@@ -95,6 +95,11 @@ public:
     // Whether a countdown runs before a requested start.
     void setadvertisements(bool enabled);
     bool advertisements() const;
+    // Whether the hosts are known to be down: a start plays a downloaded
+    // copy at once, without a countdown, and a row without one is not
+    // asked of a host (needsnetwork).
+    void setoffline(bool offline);
+    bool offline() const;
 
     // The serial of the item that is current; 0 before the first start.
     int currentserial() const;
@@ -151,6 +156,8 @@ signals:
     // A catalogue row whose address was refused (it named another host or a
     // local file, ...): nothing was requested and nothing plays.
     void unavailable(const QString &name);
+    // The hosts are down and the row has no downloaded copy: nothing plays.
+    void needsnetwork(const QString &name);
     // Countdown: shown with its first label, each further label, hidden.
     void countdownstarted(const QString &label);
     void countdownlabel(const QString &label);
@@ -161,7 +168,8 @@ signals:
 private:
     void startrow(int row, startkind kind);
     void startcurrent(startkind kind);
-    void startaudio(int row, startkind kind);
+    // From the downloaded copy `copy`, or from the host when it is empty.
+    void startaudio(int row, startkind kind, const QString &copy);
     void startmovie(const QString &source, startkind kind);
     void refuse(int row, const QString &why);
     void stop();
@@ -181,6 +189,7 @@ private:
     int pendingrow = -1;
     QString pendingkey;
     bool adenabled = false;
+    bool hostsdown = false;
 
     int serial = 0;
     // The last serial whose end was acted on.
