@@ -18,6 +18,7 @@
 #include "pages/uisearch.h"
 #include "library/threadmanager.h"
 #include "library/userlibrary.h"
+#include "net/reachability.h"
 #include "platform/endpoints.h"
 #include "platform/instances.h"
 #include "platform/processwide.h"
@@ -55,6 +56,7 @@
 #include <QStyleOption>
 #include <QThread>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 
 Q_LOGGING_CATEGORY(playerlog, "sunnyleaf.player", QtWarningMsg)
@@ -226,11 +228,33 @@ Widget::Widget(QWidget *parent)
     audio = new uiaudio;
     connect(audio, &uiaudio::playmessage, this, &Widget::adplay);
 
+    // The featured page comes from the update host; without hosts, what
+    // this machine holds is shown in its place, as tiles like the
+    // favourites' (the same page, nothing of the web).
+    localsoftpage = new QWidget;
+    localsoftpage->setObjectName(QStringLiteral("localsoft"));
+    localsoftpage->setStyleSheet(QStringLiteral("#localsoft{background:#ffffff;} QLabel{color:#1f358a;}"));
+    auto *locallayout = new QVBoxLayout(localsoftpage);
+    locallayout->setContentsMargins(0, 0, 0, 0);
+    locallayout->setSpacing(0);
+    localsoftheader = new QLabel;
+    localsoftheader->setObjectName(QStringLiteral("localsoftheader"));
+    localsoftheader->setContentsMargins(16, 10, 16, 6);
+    locallayout->addWidget(localsoftheader);
+    localfeatured = new uisearch;
+    locallayout->addWidget(localfeatured, 1);
+
     for (QWidget *page : {static_cast<QWidget *>(categorystack), static_cast<QWidget *>(collectarea),
                           static_cast<QWidget *>(downarea), static_cast<QWidget *>(searcharea),
                           static_cast<QWidget *>(softview), static_cast<QWidget *>(video), nocollect, nodown,
-                          static_cast<QWidget *>(audio)})
+                          static_cast<QWidget *>(audio), localsoftpage})
         mainstack->addWidget(page);
+    ui->offline->hide();
+    // Probed once the program runs (startreachability); until then, and
+    // while the first probe is out, the client is online.
+    reach = new reachability(
+        reachability::httpprobe(QUrl(endpoints::updatehost() + QStringLiteral("/soft.html"))), {}, this);
+    connect(reach, &reachability::offlinechanged, this, &Widget::setoffline);
 
     buildcategorypages();
     favourites->fillfavourites(userlibrary::listcollect());
@@ -540,7 +564,9 @@ void Widget::switchpage(int index, pagemode mode)
         showmainpage(mainpage::search);
         break;
     case pagemode::featured:
-        showmainpage(mainpage::soft);
+        if (hostsdown)
+            filllocalfeatured();
+        showmainpage(hostsdown ? mainpage::localsoft : mainpage::soft);
         break;
     case pagemode::player:
         showmainpage(mainpage::video);
@@ -548,6 +574,60 @@ void Widget::switchpage(int index, pagemode mode)
     default:
         break;
     }
+}
+
+void Widget::startreachability()
+{
+    reach->listen();
+    reach->start();
+}
+
+QLabel *Widget::offlinebanner() const
+{
+    return ui->offline;
+}
+
+bool Widget::offline() const
+{
+    return hostsdown;
+}
+
+void Widget::tellneedsnetwork(const QString &)
+{
+    tell(QStringLiteral("需要联网"));
+}
+
+void Widget::filllocalfeatured()
+{
+    const QList<ContentItem> records = userlibrary::listdownloads();
+    localsoftheader->setText(records.isEmpty() ? QStringLiteral("网络连接不上，还没有下载的内容。")
+                                               : QStringLiteral("网络连接不上，下载的内容可以播放："));
+    localfeatured->clear();
+    localfeatured->fill(records);
+}
+
+void Widget::setoffline(bool down)
+{
+    if (hostsdown == down)
+        return;
+    hostsdown = down;
+    qCInfo(lcapp) << (down ? "offline" : "online again");
+    ui->offline->setVisible(down);
+    player->setoffline(down);
+    if (down) {
+        if (shownmainpage() == mainpage::soft)
+            switchpage(0, pagemode::featured);
+    } else {
+        // The featured page showed the engine's error page: asked again.
+        softview->navigate(endpoints::updatehost() + QStringLiteral("/soft.html"));
+        if (shownmainpage() == mainpage::localsoft)
+            switchpage(0, pagemode::featured);
+    }
+    // The tiles in view fade or clear, and ask for the pictures they lack.
+    refreshpage();
+    searchresults->networkchanged(down);
+    if (shownmainpage() != mainpage::collect)
+        favourites->networkchanged(down);
 }
 
 void Widget::refreshpage()
@@ -705,6 +785,7 @@ void Widget::wireplayer()
     connect(player, &playercontroller::missingfile, this,
             [this](const QString &path) { tell(QStringLiteral("找不到文件：") + QFileInfo(path).fileName()); });
     connect(player, &playercontroller::unavailable, this, &Widget::tellunavailable);
+    connect(player, &playercontroller::needsnetwork, this, &Widget::tellneedsnetwork);
     connect(player, &playercontroller::countdownstarted, video, &uivideo::showcountdown);
     connect(player, &playercontroller::countdownlabel, video, &uivideo::setcountdowntext);
     connect(player, &playercontroller::countdownended, video, &uivideo::hidecountdown);

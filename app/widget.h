@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class QLabel;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -25,6 +26,7 @@ class closeflow;
 class griditemarea;
 class playercontroller;
 class popupdialog;
+class reachability;
 class searchbar;
 class threadmanager;
 class threadslider;
@@ -76,6 +78,11 @@ public:
     QWidget *downloadscontent() const { return downcontent; }
     uidown *downloadspage() const { return downloadsui; }
     QWidget *footbar() const { return foot; }
+    // What tells the client its hosts are down or back, and the page the
+    // featured page gives way to meanwhile.
+    reachability *hostreach() const { return reach; }
+    uisearch *offlinefeaturedpage() const { return localfeatured; }
+    QLabel *offlinebanner() const;
     // Tool key -> tool button; category key -> the entry with the selection look.
     const QMap<QString, QPushButton *> &toolbuttons() const { return toolmap; }
     const QMap<QString, QWidget *> &categoryentries() const { return categorymap; }
@@ -116,6 +123,14 @@ public:
     // message dialog, and the player is left as it was.
     void playgivenfile(const QString &path);
 
+    // Sends the first probe of the hosts and has every request report to
+    // it; the start does not wait for the answer.
+    void startreachability();
+    // The hosts are down (or back): the foot says so, tiles of items not
+    // downloaded fade, the featured page gives way to the downloads, and a
+    // downloaded item plays without a countdown.
+    void setoffline(bool offline);
+
     // Creates the progress thread, wires it to the player page and starts it.
     void startprogressthread();
 
@@ -147,6 +162,8 @@ public:
     void closeplaylistpanel() override;
     void tellunavailable(const QString &name) override;
     downloadqueue *downloads() override;
+    bool offline() const override;
+    void tellneedsnetwork(const QString &name) override;
 
 protected:
     // A close request from outside the program's own buttons.
@@ -279,6 +296,14 @@ private:
     uidown *downloadsui = nullptr;
     searchbar *searching = nullptr;
     uiaudio *audio = nullptr;
+    reachability *reach = nullptr;
+    bool hostsdown = false;
+    // The featured page's stand-in while offline: a header and the
+    // downloads as tiles.
+    QWidget *localsoftpage = nullptr;
+    QLabel *localsoftheader = nullptr;
+    uisearch *localfeatured = nullptr;
+    void filllocalfeatured();
     // Starts, moves through and ends the playlist's items, with the
     // advertisement countdown in front of a start.
     playercontroller *player = nullptr;
