@@ -59,6 +59,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(playerlog, "sunnyleaf.player", QtWarningMsg)
 
 namespace {
@@ -255,6 +257,15 @@ Widget::Widget(QWidget *parent)
     reach = new reachability(
         reachability::httpprobe(QUrl(endpoints::updatehost() + QStringLiteral("/soft.html"))), {}, this);
     connect(reach, &reachability::offlinechanged, this, &Widget::setoffline);
+    // What the web engine and the media framework fetch does not pass the
+    // network policy: their failures have the hosts probed too (the probe
+    // decides, a 404 being no outage).
+    connect(softview, &browserview::TitleChange, reach, [this] {
+        if (softview->unreachable())
+            reach->unreached();
+    });
+    connect(video, &uivideo::trackfailed, reach, &reachability::unreached);
+    connect(video, &uivideo::moviefailed, reach, &reachability::unreached);
 
     buildcategorypages();
     favourites->fillfavourites(userlibrary::listcollect());
@@ -614,10 +625,13 @@ void Widget::setoffline(bool down)
     qCInfo(lcapp) << (down ? "offline" : "online again");
     ui->offline->setVisible(down);
     player->setoffline(down);
+    audio->setoffline(down);
     if (down) {
         if (shownmainpage() == mainpage::soft)
             switchpage(0, pagemode::featured);
     } else {
+        if (std::exchange(updatewhenonline, false))
+            startupupdate();
         // The featured page showed the engine's error page: asked again.
         softview->navigate(endpoints::updatehost() + QStringLiteral("/soft.html"));
         if (shownmainpage() == mainpage::localsoft)
@@ -817,8 +831,11 @@ void Widget::adtitlechange(const QString &title)
     // The view knows whether its page failed; the error page's title is
     // only what it shows.
     Q_UNUSED(title);
-    if (adwid->unreachable())
+    if (adwid->unreachable()) {
         hideadvertisement();
+        if (reach)
+            reach->unreached();
+    }
 }
 
 void Widget::hideadvertisement()
@@ -1021,6 +1038,12 @@ void Widget::mouseMoveEvent(QMouseEvent *event)
 
 void Widget::startupupdate()
 {
+    // Hosts known to be down have nothing to offer: the check waits until
+    // one answers again.
+    if (hostsdown) {
+        updatewhenonline = true;
+        return;
+    }
     // Shown as if asked for, or hidden until a program is offered.
     if (readsettings().updatecheck)
         on_update_clicked();

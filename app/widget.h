@@ -298,6 +298,9 @@ private:
     uiaudio *audio = nullptr;
     reachability *reach = nullptr;
     bool hostsdown = false;
+    // The start-up's update check came while offline: it runs once a host
+    // answers.
+    bool updatewhenonline = false;
     // The featured page's stand-in while offline: a header and the
     // downloads as tiles.
     QWidget *localsoftpage = nullptr;

@@ -71,7 +71,7 @@ reachability::prober reachability::httpprobe(const QUrl &address, int deadlinems
     return [address, deadlinems](std::function<void(bool)> done) {
         netfetch *fetch = netpolicy::shared()->get(netkind::update, address);
         fetch->setdeadline(deadlinems);
-        fetch->setmaxbody(1024);
+        fetch->setmaxbody(64 << 10);
         QObject::connect(fetch, &netfetch::finished, fetch, [fetch, done = std::move(done)] {
             // Any status is a host that answers; a body over the limit too.
             done(fetch->status() > 0);

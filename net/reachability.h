@@ -45,7 +45,7 @@ public:
     static constexpr int recheckspacingms = 5000;
 
     // A probe of `address` through the network policy: a GET of at most
-    // 1 KiB that gives up after `deadlinems`; any HTTP status is an answer.
+    // 64 KiB that gives up after `deadlinems`; any HTTP status is an answer.
     static prober httpprobe(const QUrl &address, int deadlinems = 5000);
 
     // Whether the hosts are known to be down (false until a probe says so).

@@ -38,6 +38,8 @@ public:
 
         const QRect row = option.rect;
         painter->save();
+        if (index.data(albummodel::needsnetworkrole).toBool())
+            painter->setOpacity(0.35);
         if (option.state & QStyle::State_MouseOver) {
             QLinearGradient hover(row.topLeft(), row.topRight());
             hover.setColorAt(0, QColor(0xe0, 0xe0, 0xe0));

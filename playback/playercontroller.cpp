@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 Q_LOGGING_CATEGORY(controllerlog, "sunnyleaf.player", QtWarningMsg)
@@ -162,6 +163,8 @@ void playercontroller::startcurrent(startkind kind)
         emit needsnetwork(rows->name(row));
         return;
     }
+    qCDebug(controllerlog) << "starting row" << row << "serial" << serial
+                           << (copy.isEmpty() ? "from its host" : "from its downloaded copy");
     const std::optional<itemkind> kindofitem = facts.kind(key);
     if (kindofitem == itemkind::track) {
         startaudio(row, kind, copy);
@@ -292,11 +295,16 @@ void playercontroller::itemended(int ended, endsource from)
     if ((from == endsource::audio) != audioitem)
         return;
     endedserial = ended;
+    qCDebug(controllerlog) << "serial" << ended << "ended";
     const playmode mode = rows->mode();
     const int cur = rows->current();
     const int count = rows->count();
     if (count == 0 || cur < 0 || cur >= count) {
         stop();
+        return;
+    }
+    if (hostsdown) {
+        playonfromhere(cur);
         return;
     }
     // The plain mode plays the list through once and stops after its last row.
@@ -308,6 +316,33 @@ void playercontroller::itemended(int ended, endsource from)
         return;
     }
     playnext();
+}
+
+bool playercontroller::playslocally(int row) const
+{
+    return rows->isuserfile(row) || !facts.downloaded(rows->key(row)).isEmpty();
+}
+
+void playercontroller::playonfromhere(int from)
+{
+    // Offline the list goes on with the next row this machine holds, by the
+    // play mode; rows that would need a host are passed over, a bounded
+    // number of them, since each is a look-up on this thread.
+    constexpr int lookups = 100;
+    const int count = rows->count();
+    const qint64 now = playorder::nowseconds();
+    int row = from;
+    for (int tries = 0; tries < std::min(count, lookups); ++tries) {
+        row = rows->mode() == playmode::plain ? (row + 1 < count ? row + 1 : -1)
+                                              : playorder::nextrow(rows->mode(), row, count, now + tries);
+        if (row < 0)
+            break;
+        if (playslocally(row)) {
+            startrow(row, startkind::next);
+            return;
+        }
+    }
+    stop();
 }
 
 void playercontroller::audioended()

@@ -172,6 +172,11 @@ private:
     void startaudio(int row, startkind kind, const QString &copy);
     void startmovie(const QString &source, startkind kind);
     void refuse(int row, const QString &why);
+    // Whether the row plays without a host: the user's file or a downloaded copy.
+    bool playslocally(int row) const;
+    // Offline, an item's end: the next row by the play mode that plays
+    // without a host, or a stop.
+    void playonfromhere(int from);
     void stop();
 
     moviebackend *movie;

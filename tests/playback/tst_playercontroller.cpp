@@ -142,6 +142,8 @@ private slots:
     void countdownnamesthecomingrow();
     void offlinestarts_data();
     void offlinestarts();
+    void offlineendsskiptothenextcopy_data();
+    void offlineendsskiptothenextcopy();
     void failures_data();
     void failures();
     void startduringthepause();
@@ -507,6 +509,36 @@ void tst_playercontroller::offlinestarts()
     r.controller.adplay(playrequest::current);
     QVERIFY(r.controller.countingdown());
     QCOMPARE(calls.count("countdown"), 1);
+}
+
+void tst_playercontroller::offlineendsskiptothenextcopy_data()
+{
+    QTest::addColumn<playmode>("mode");
+    QTest::addColumn<QStringList>("started");
+
+    // Rows 0 and 3 are downloaded, 1 and 2 are not; row 0 plays first.
+    QTest::newRow("list loop passes over, then wraps")
+        << playmode::listloop << QStringList{"/dl/0.swf", "/dl/3.swf", "/dl/0.swf"};
+    QTest::newRow("plain stops after the last copy") << playmode::plain << QStringList{"/dl/0.swf", "/dl/3.swf"};
+    QTest::newRow("single loop stays") << playmode::singleloop << QStringList{"/dl/0.swf", "/dl/0.swf", "/dl/0.swf"};
+}
+
+void tst_playercontroller::offlineendsskiptothenextcopy()
+{
+    QFETCH(playmode, mode);
+    QFETCH(QStringList, started);
+
+    rig r({"/swf/0.swf", "/swf/1.swf", "/swf/2.swf", "/swf/3.swf"},
+          fakefacts({}, {{"/swf/0.swf", "/dl/0.swf"}, {"/swf/3.swf", "/dl/3.swf"}}));
+    r.rows.chosen = mode;
+    r.controller.setoffline(true);
+    r.rows.setcurrent(0);
+    r.controller.playselected();
+    for (int end = 1; end < 3; ++end)
+        r.controller.itemended(r.controller.currentserial(), playercontroller::endsource::movie);
+    QCOMPARE(r.movies().filter("/dl/"), started);
+    QVERIFY(!calls.join(' ').contains("needs network"));
+    QVERIFY(!calls.join(' ').contains("http"));
 }
 
 void tst_playercontroller::failures_data()
