@@ -117,8 +117,13 @@ void reachability::unreached()
     // Offline, the back-off decides; a probe under way will tell.
     if (down || inflight)
         return;
-    if (laststart >= 0 && ticker->nowms() - laststart < recheckspacingms)
+    // A burst of failures (a page of thumbnails) makes one probe; one that
+    // comes too soon after the last probe has the next one wait its turn.
+    const qint64 since = laststart >= 0 ? ticker->nowms() - laststart : recheckspacingms;
+    if (since < recheckspacingms) {
+        ticker->arm(int(recheckspacingms - since));
         return;
+    }
     probe();
 }
 

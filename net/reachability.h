@@ -40,8 +40,8 @@ public:
     // The wait before the probe after `failures` failed probes in a row:
     // 5 s, 10 s, 20 s, 40 s, then once a minute.
     static int retryms(int failures);
-    // While online, a request that reaches no host starts a probe only when
-    // the last one started at least this long ago.
+    // While online, a request that reaches no host starts a probe, no sooner
+    // than this after the last one started (until then it waits).
     static constexpr int recheckspacingms = 5000;
 
     // A probe of `address` through the network policy: a GET of at most

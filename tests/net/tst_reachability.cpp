@@ -195,11 +195,15 @@ void tst_reachability::failedrequestsrechecksparingly()
     r.reach->unreached();
     QCOMPARE(r.reach->probes(), 2);
     r.probes.answer(true);
-    r.clock->now = 10000 + reachability::recheckspacingms - 1;
+    QCOMPARE(r.clock->armed, -1);
+    // Too soon after the last probe: the next one waits for its turn.
+    r.clock->now = 10000 + reachability::recheckspacingms - 1000;
+    r.reach->unreached();
     r.reach->unreached();
     QCOMPARE(r.reach->probes(), 2);
+    QCOMPARE(r.clock->armed, 1000);
     r.clock->now = 10000 + reachability::recheckspacingms;
-    r.reach->unreached();
+    r.reach->due();
     QCOMPARE(r.reach->probes(), 3);
     r.probes.answer(false);
     QVERIFY(r.reach->offline());
