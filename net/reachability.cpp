@@ -114,8 +114,9 @@ void reachability::answered()
 
 void reachability::unreached()
 {
-    // Offline, the back-off decides; a probe under way will tell.
-    if (down || inflight)
+    // Offline, the back-off decides; a probe under way will tell. Nothing
+    // is probed before start().
+    if (down || inflight || started == 0)
         return;
     // A burst of failures (a page of thumbnails) makes one probe; one that
     // comes too soon after the last probe has the next one wait its turn.
@@ -129,7 +130,7 @@ void reachability::unreached()
 
 void reachability::due()
 {
-    if (!inflight)
+    if (!inflight && started > 0)
         probe();
 }
 

@@ -61,7 +61,7 @@ public:
     static void report(bool answered);
 
 public slots:
-    // Sends the first probe.
+    // Sends the first probe; until then nothing is probed.
     void start();
     // Some request got an HTTP answer.
     void answered();

@@ -183,6 +183,10 @@ void tst_reachability::anansweringrequestendsofflineatonce()
 void tst_reachability::failedrequestsrechecksparingly()
 {
     rig r;
+    // Nothing is probed before the start (a window in a test, say).
+    r.reach->unreached();
+    r.reach->due();
+    QCOMPARE(r.reach->probes(), 0);
     r.reach->start();
     r.probes.answer(true);
     QCOMPARE(r.reach->probes(), 1);
