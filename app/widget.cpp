@@ -264,6 +264,10 @@ Widget::Widget(QWidget *parent)
         if (softview->unreachable())
             reach->unreached();
     });
+    connect(video->loadingview(), &browserview::TitleChange, reach, [this] {
+        if (video->loadingview()->unreachable())
+            reach->unreached();
+    });
     connect(video, &uivideo::trackfailed, reach, &reachability::unreached);
     connect(video, &uivideo::moviefailed, reach, &reachability::unreached);
 

@@ -63,6 +63,12 @@ bool playercontroller::advertisements() const
 void playercontroller::setoffline(bool offline)
 {
     hostsdown = offline;
+    // A countdown under way shows a page of a host that is down: the start
+    // comes now instead.
+    if (offline && countdowntimer->isActive() && countdown > 0) {
+        countdown = 0;
+        countdowntimer->start(0);
+    }
 }
 
 bool playercontroller::offline() const

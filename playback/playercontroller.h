@@ -97,7 +97,7 @@ public:
     bool advertisements() const;
     // Whether the hosts are known to be down: a start plays a downloaded
     // copy at once, without a countdown, and a row without one is not
-    // asked of a host (needsnetwork).
+    // asked of a host (needsnetwork). A countdown under way ends at once.
     void setoffline(bool offline);
     bool offline() const;
 

@@ -509,6 +509,13 @@ void tst_playercontroller::offlinestarts()
     r.controller.adplay(playrequest::current);
     QVERIFY(r.controller.countingdown());
     QCOMPARE(calls.count("countdown"), 1);
+
+    // Found down during the countdown: it ends at once.
+    r.controller.setoffline(true);
+    QCOMPARE(r.controller.countdownleft(), 0);
+    QSignalSpy ended(&r.controller, &playercontroller::countdownended);
+    QVERIFY(ended.wait(1000));
+    QVERIFY(!r.controller.countingdown());
 }
 
 void tst_playercontroller::offlineendsskiptothenextcopy_data()
