@@ -784,7 +784,7 @@ void Widget::wireplayer()
     connect(video, &uivideo::playrequested, player, &playercontroller::resume);
     connect(video, &uivideo::pauserequested, player, &playercontroller::pause);
     connect(video, &uivideo::adplayrequested, player, &playercontroller::adplay);
-    connect(video, &uivideo::trackended, player, &playercontroller::audioended);
+    connect(video, &uivideo::trackended, player, &playercontroller::trackended);
     connect(video, &uivideo::trackfailed, player, &playercontroller::audiofailed);
     connect(video, &uivideo::moviefailed, player, &playercontroller::moviefailed);
     connect(video, &uivideo::moviestatechanged, this, &Widget::test);

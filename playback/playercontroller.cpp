@@ -356,6 +356,13 @@ void playercontroller::audioended()
     itemended(serial, endsource::audio);
 }
 
+void playercontroller::trackended()
+{
+    const int ended = serial;
+    QMetaObject::invokeMethod(
+        this, [this, ended] { itemended(ended, endsource::audio); }, Qt::QueuedConnection);
+}
+
 void playercontroller::moviefailed()
 {
     // Under a track the movie is only the placeholder; a stopped item has

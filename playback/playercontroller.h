@@ -127,6 +127,11 @@ public slots:
     void itemended(int serial, playercontroller::endsource from);
     // The audio player reached the end of the current track.
     void audioended();
+    // The same, as the media player reports it: from inside its own signal,
+    // where setting the next track's source can wait for ever on the
+    // pipeline's lock. The end counts for the track current now; what it
+    // starts starts from the event loop.
+    void trackended();
     // The movie set last could not be played, or the track could not: the
     // item stops where the user can see it (a failing placeholder under a
     // track changes nothing).

@@ -138,6 +138,7 @@ private slots:
     void staleendsareignored();
     void trackendswhileplaceholderends();
     void shortmovieaftershorttrack();
+    void trackendstartsfromtheeventloop();
     void countdown();
     void countdownnamesthecomingrow();
     void offlinestarts_data();
@@ -398,6 +399,29 @@ void tst_playercontroller::shortmovieaftershorttrack()
     r.controller.itemended(track + 1, playercontroller::endsource::movie);
     QCOMPARE(r.rows.current(), 2);
     QCOMPARE(r.controller.currentserial(), track + 2);
+}
+
+void tst_playercontroller::trackendstartsfromtheeventloop()
+{
+    rig r({"/mp3/0", "/mp3/1", "/mp3/2"});
+    r.rows.setcurrent(0);
+    r.controller.playselected();
+    // Not inside the media player's signal: from the event loop.
+    r.controller.trackended();
+    QCOMPARE(r.rows.current(), 0);
+    QTRY_COMPARE(r.rows.current(), 1);
+    const int second = r.controller.currentserial();
+
+    // An end reported for the second track, then the user starts the third
+    // before it is handled: the late end is not the third one's.
+    r.controller.trackended();
+    r.rows.setcurrent(2);
+    r.controller.playselected();
+    QCOMPARE(r.controller.currentserial(), second + 1);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(r.rows.current(), 2);
+    QCOMPARE(r.controller.currentserial(), second + 1);
 }
 
 void tst_playercontroller::countdown()
