@@ -15,6 +15,7 @@
 #include "catalogue/griditemarea.h"
 #include "pages/searchbar.h"
 #include "pages/uidown.h"
+#include "pages/uilocal.h"
 #include "pages/uisearch.h"
 #include "library/threadmanager.h"
 #include "library/userlibrary.h"
@@ -56,7 +57,6 @@
 #include <QStyleOption>
 #include <QThread>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QWindow>
 
 #include <utility>
@@ -231,25 +231,13 @@ Widget::Widget(QWidget *parent)
     connect(audio, &uiaudio::playmessage, this, &Widget::adplay);
 
     // The featured page comes from the update host; without hosts, what
-    // this machine holds is shown in its place, as tiles like the
-    // favourites' (the same page, nothing of the web).
-    localsoftpage = new QWidget;
-    localsoftpage->setObjectName(QStringLiteral("localsoft"));
-    localsoftpage->setStyleSheet(QStringLiteral("#localsoft{background:#ffffff;} QLabel{color:#1f358a;}"));
-    auto *locallayout = new QVBoxLayout(localsoftpage);
-    locallayout->setContentsMargins(0, 0, 0, 0);
-    locallayout->setSpacing(0);
-    localsoftheader = new QLabel;
-    localsoftheader->setObjectName(QStringLiteral("localsoftheader"));
-    localsoftheader->setContentsMargins(16, 10, 16, 6);
-    locallayout->addWidget(localsoftheader);
-    localfeatured = new uisearch;
-    locallayout->addWidget(localfeatured, 1);
+    // this machine holds is shown in its place.
+    localsoft = new uilocal;
 
     for (QWidget *page : {static_cast<QWidget *>(categorystack), static_cast<QWidget *>(collectarea),
                           static_cast<QWidget *>(downarea), static_cast<QWidget *>(searcharea),
                           static_cast<QWidget *>(softview), static_cast<QWidget *>(video), nocollect, nodown,
-                          static_cast<QWidget *>(audio), localsoftpage})
+                          static_cast<QWidget *>(audio), static_cast<QWidget *>(localsoft)})
         mainstack->addWidget(page);
     ui->offline->hide();
     // Probed once the program runs (startreachability); until then, and
@@ -580,7 +568,7 @@ void Widget::switchpage(int index, pagemode mode)
         break;
     case pagemode::featured:
         if (hostsdown)
-            filllocalfeatured();
+            localsoft->refill();
         showmainpage(hostsdown ? mainpage::localsoft : mainpage::soft);
         break;
     case pagemode::player:
@@ -610,15 +598,6 @@ bool Widget::offline() const
 void Widget::tellneedsnetwork(const QString &)
 {
     tell(QStringLiteral("需要联网"));
-}
-
-void Widget::filllocalfeatured()
-{
-    const QList<ContentItem> records = userlibrary::listdownloads();
-    localsoftheader->setText(records.isEmpty() ? QStringLiteral("网络连接不上，还没有下载的内容。")
-                                               : QStringLiteral("网络连接不上，下载的内容可以播放："));
-    localfeatured->clear();
-    localfeatured->fill(records);
 }
 
 void Widget::setoffline(bool down)

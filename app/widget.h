@@ -33,6 +33,7 @@ class threadslider;
 class trayicon;
 class uiaudio;
 class uidown;
+class uilocal;
 class uisearch;
 class uivideo;
 
@@ -81,7 +82,7 @@ public:
     // What tells the client its hosts are down or back, and the page the
     // featured page gives way to meanwhile.
     reachability *hostreach() const { return reach; }
-    uisearch *offlinefeaturedpage() const { return localfeatured; }
+    uilocal *offlinefeaturedpage() const { return localsoft; }
     QLabel *offlinebanner() const;
     // Tool key -> tool button; category key -> the entry with the selection look.
     const QMap<QString, QPushButton *> &toolbuttons() const { return toolmap; }
@@ -301,12 +302,8 @@ private:
     // The start-up's update check came while offline: it runs once a host
     // answers.
     bool updatewhenonline = false;
-    // The featured page's stand-in while offline: a header and the
-    // downloads as tiles.
-    QWidget *localsoftpage = nullptr;
-    QLabel *localsoftheader = nullptr;
-    uisearch *localfeatured = nullptr;
-    void filllocalfeatured();
+    // The featured page's stand-in while offline.
+    uilocal *localsoft = nullptr;
     // Starts, moves through and ends the playlist's items, with the
     // advertisement countdown in front of a start.
     playercontroller *player = nullptr;

@@ -10,6 +10,7 @@
 #include "devhost.h"
 #include "library/userlibrary.h"
 #include "net/reachability.h"
+#include "pages/uilocal.h"
 #include "pages/uisearch.h"
 #include "platform/processwide.h"
 #include "playback/playercontroller.h"
@@ -166,8 +167,8 @@ void tst_offline::offlinestartandback()
     QVERIFY(w->offlinebanner()->isVisible());
     QCOMPARE(w->offlinebanner()->text(), QStringLiteral("离线模式"));
     QCOMPARE(w->shownmainpage(), mainpage::localsoft);
-    QCOMPARE(w->offlinefeaturedpage()->count(0), 1);
-    QCOMPARE(w->offlinefeaturedpage()->itemat(0, 0).url, kept);
+    QCOMPARE(w->offlinefeaturedpage()->tiles()->count(0), 1);
+    QCOMPARE(w->offlinefeaturedpage()->tiles()->itemat(0, 0).url, kept);
 
     WAIT_VERIFY(w->categoriesready(), 10000);
     w->on_tongyaobutton_clicked();
