@@ -299,9 +299,10 @@ void tst_player::flashstartendsaudio()
     w.play(0);
     QVERIFY(!w.playerpage()->nowplaying()->isHidden());
 
-    // The end of a track plays the next row, here a movie.
+    // The end of a track plays the next row, here a movie, from the event
+    // loop.
     w.playerpage()->playfinish();
-    QCOMPARE(list->current(), 1);
+    QTRY_COMPARE(list->current(), 1);
     QVERIFY(w.playerpage()->nowplaying()->isHidden());
     QVERIFY(w.playerpage()->seekslider()->isHidden());
     QVERIFY(!flashslider(w)->isHidden());
