@@ -128,6 +128,8 @@ int main(int argc, char **argv)
         w.startprogressthread();
         w.startscheduler();
         w.show();
+        // Whether the hosts answer is learnt meanwhile; nothing waits for it.
+        w.startreachability();
 
         QObject::connect(&server, &instanceserver::received, &w, &Widget::receivehandoff);
         if (server.publish())

@@ -19,9 +19,11 @@
 #include "catalogue/griditemarea.h"
 #include "pages/searchbar.h"
 #include "pages/uidown.h"
+#include "pages/uilocal.h"
 #include "pages/uisearch.h"
 #include "library/threadmanager.h"
 #include "library/userlibrary.h"
+#include "net/reachability.h"
 #include "platform/endpoints.h"
 #include "platform/instances.h"
 #include "platform/processwide.h"
@@ -60,6 +62,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+
+#include <utility>
 
 Q_LOGGING_CATEGORY(playerlog, "sunnyleaf.player", QtWarningMsg)
 
@@ -230,11 +234,34 @@ Widget::Widget(QWidget *parent)
     audio = new uiaudio;
     connect(audio, &uiaudio::playmessage, this, &Widget::adplay);
 
+    // The featured page comes from the update host; without hosts, what
+    // this machine holds is shown in its place.
+    localsoft = new uilocal;
+
     for (QWidget *page : {static_cast<QWidget *>(categorystack), static_cast<QWidget *>(collectarea),
                           static_cast<QWidget *>(downarea), static_cast<QWidget *>(searcharea),
                           static_cast<QWidget *>(softview), static_cast<QWidget *>(video), nocollect, nodown,
-                          static_cast<QWidget *>(audio)})
+                          static_cast<QWidget *>(audio), static_cast<QWidget *>(localsoft)})
         mainstack->addWidget(page);
+    ui->offline->hide();
+    // Probed once the program runs (startreachability); until then, and
+    // while the first probe is out, the client is online.
+    reach = new reachability(
+        reachability::httpprobe(QUrl(endpoints::updatehost() + QStringLiteral("/soft.html"))), {}, this);
+    connect(reach, &reachability::offlinechanged, this, &Widget::setoffline);
+    // What the web engine and the media framework fetch does not pass the
+    // network policy: their failures have the hosts probed too (the probe
+    // decides, a 404 being no outage).
+    connect(softview, &browserview::TitleChange, reach, [this] {
+        if (softview->unreachable())
+            reach->unreached();
+    });
+    connect(video->loadingview(), &browserview::TitleChange, reach, [this] {
+        if (video->loadingview()->unreachable())
+            reach->unreached();
+    });
+    connect(video, &uivideo::trackfailed, reach, &reachability::unreached);
+    connect(video, &uivideo::moviefailed, reach, &reachability::unreached);
 
     buildcategorypages();
     favourites->fillfavourites(userlibrary::listcollect());
@@ -561,7 +588,9 @@ void Widget::switchpage(int index, pagemode mode)
         showmainpage(mainpage::search);
         break;
     case pagemode::featured:
-        showmainpage(mainpage::soft);
+        if (hostsdown)
+            localsoft->refill();
+        showmainpage(hostsdown ? mainpage::localsoft : mainpage::soft);
         break;
     case pagemode::player:
         showmainpage(mainpage::video);
@@ -569,6 +598,54 @@ void Widget::switchpage(int index, pagemode mode)
     default:
         break;
     }
+}
+
+void Widget::startreachability()
+{
+    reach->listen();
+    reach->start();
+}
+
+QLabel *Widget::offlinebanner() const
+{
+    return ui->offline;
+}
+
+bool Widget::offline() const
+{
+    return hostsdown;
+}
+
+void Widget::tellneedsnetwork(const QString &)
+{
+    tell(QStringLiteral("需要联网"));
+}
+
+void Widget::setoffline(bool down)
+{
+    if (hostsdown == down)
+        return;
+    hostsdown = down;
+    qCInfo(lcapp) << (down ? "offline" : "online again");
+    ui->offline->setVisible(down);
+    player->setoffline(down);
+    audio->setoffline(down);
+    if (down) {
+        if (shownmainpage() == mainpage::soft)
+            switchpage(0, pagemode::featured);
+    } else {
+        if (std::exchange(updatewhenonline, false))
+            startupupdate();
+        // The featured page showed the engine's error page: asked again.
+        softview->navigate(endpoints::updatehost() + QStringLiteral("/soft.html"));
+        if (shownmainpage() == mainpage::localsoft)
+            switchpage(0, pagemode::featured);
+    }
+    // The tiles in view fade or clear, and ask for the pictures they lack.
+    refreshpage();
+    searchresults->networkchanged(down);
+    if (shownmainpage() != mainpage::collect)
+        favourites->networkchanged(down);
 }
 
 void Widget::refreshpage()
@@ -707,7 +784,7 @@ void Widget::wireplayer()
     connect(video, &uivideo::playrequested, player, &playercontroller::resume);
     connect(video, &uivideo::pauserequested, player, &playercontroller::pause);
     connect(video, &uivideo::adplayrequested, player, &playercontroller::adplay);
-    connect(video, &uivideo::trackended, player, &playercontroller::audioended);
+    connect(video, &uivideo::trackended, player, &playercontroller::trackended);
     connect(video, &uivideo::trackfailed, player, &playercontroller::audiofailed);
     connect(video, &uivideo::moviefailed, player, &playercontroller::moviefailed);
     connect(video, &uivideo::moviestatechanged, this, &Widget::test);
@@ -726,6 +803,7 @@ void Widget::wireplayer()
     connect(player, &playercontroller::missingfile, this,
             [this](const QString &path) { tell(QStringLiteral("找不到文件：") + QFileInfo(path).fileName()); });
     connect(player, &playercontroller::unavailable, this, &Widget::tellunavailable);
+    connect(player, &playercontroller::needsnetwork, this, &Widget::tellneedsnetwork);
     connect(player, &playercontroller::countdownstarted, video, &uivideo::showcountdown);
     connect(player, &playercontroller::countdownlabel, video, &uivideo::setcountdowntext);
     connect(player, &playercontroller::countdownended, video, &uivideo::hidecountdown);
@@ -757,8 +835,11 @@ void Widget::adtitlechange(const QString &title)
     // The view knows whether its page failed; the error page's title is
     // only what it shows.
     Q_UNUSED(title);
-    if (adwid->unreachable())
+    if (adwid->unreachable()) {
         hideadvertisement();
+        if (reach)
+            reach->unreached();
+    }
 }
 
 void Widget::hideadvertisement()
@@ -964,6 +1045,12 @@ void Widget::mouseMoveEvent(QMouseEvent *event)
 
 void Widget::startupupdate()
 {
+    // Hosts known to be down have nothing to offer: the check waits until
+    // one answers again.
+    if (hostsdown) {
+        updatewhenonline = true;
+        return;
+    }
     // Shown as if asked for, or hidden until a program is offered.
     if (readsettings().updatecheck)
         on_update_clicked();

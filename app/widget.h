@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -28,12 +29,14 @@ class griditemarea;
 class playercontroller;
 class popupdialog;
 class restkeeper;
+class reachability;
 class searchbar;
 class threadmanager;
 class threadslider;
 class trayicon;
 class uiaudio;
 class uidown;
+class uilocal;
 class uisearch;
 class uivideo;
 
@@ -81,6 +84,11 @@ public:
     QWidget *footbar() const { return foot; }
     QLineEdit *searchfield() const;
     keycontrol *keys() const { return keyboard; }
+    // What tells the client its hosts are down or back, and the page the
+    // featured page gives way to meanwhile.
+    reachability *hostreach() const { return reach; }
+    uilocal *offlinefeaturedpage() const { return localsoft; }
+    QLabel *offlinebanner() const;
     // Tool key -> tool button; category key -> the entry with the selection look.
     const QMap<QString, QPushButton *> &toolbuttons() const { return toolmap; }
     const QMap<QString, QWidget *> &categoryentries() const { return categorymap; }
@@ -121,6 +129,14 @@ public:
     // message dialog, and the player is left as it was.
     void playgivenfile(const QString &path);
 
+    // Sends the first probe of the hosts and has every request report to
+    // it; the start does not wait for the answer.
+    void startreachability();
+    // The hosts are down (or back): the foot says so, tiles of items not
+    // downloaded fade, the featured page gives way to the downloads, and a
+    // downloaded item plays without a countdown.
+    void setoffline(bool offline);
+
     // Creates the progress thread, wires it to the player page and starts it.
     void startprogressthread();
 
@@ -154,6 +170,8 @@ public:
     void closeplaylistpanel() override;
     void tellunavailable(const QString &name) override;
     downloadqueue *downloads() override;
+    bool offline() const override;
+    void tellneedsnetwork(const QString &name) override;
 
 protected:
     // A close request from outside the program's own buttons.
@@ -286,6 +304,13 @@ private:
     uidown *downloadsui = nullptr;
     searchbar *searching = nullptr;
     uiaudio *audio = nullptr;
+    reachability *reach = nullptr;
+    bool hostsdown = false;
+    // The start-up's update check came while offline: it runs once a host
+    // answers.
+    bool updatewhenonline = false;
+    // The featured page's stand-in while offline.
+    uilocal *localsoft = nullptr;
     // Starts, moves through and ends the playlist's items, with the
     // advertisement countdown in front of a start.
     playercontroller *player = nullptr;

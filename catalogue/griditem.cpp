@@ -11,6 +11,7 @@
 #include "catalogue/mymenu.h"
 #include "catalogue/threadoneimgloader.h"
 #include "catalogue/tilehost.h"
+#include "library/localcopy.h"
 #include "library/userlibrary.h"
 #include "net/netpolicy.h"
 #include "net/rowurl.h"
@@ -361,6 +362,8 @@ void griditem::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
     placemark();
+    if (fademark)
+        fademark->setGeometry(rect());
 }
 
 QUrl griditem::pictureurl() const
@@ -429,6 +432,40 @@ void griditem::nameforaccess()
         setAccessibleName(text);
 }
 
+void griditem::setneedsnetwork(bool needs)
+{
+    needsnet = needs;
+    if (!needs) {
+        if (fademark)
+            fademark->hide();
+        return;
+    }
+    if (!fademark) {
+        // A veil over the whole tile: the picture and name stay readable,
+        // and presses pass through to the tile.
+        fademark = new QWidget(this);
+        fademark->setObjectName(QStringLiteral("needsnetwork"));
+        fademark->setAttribute(Qt::WA_TransparentForMouseEvents);
+        fademark->setAttribute(Qt::WA_StyledBackground);
+        fademark->setStyleSheet(QStringLiteral("#needsnetwork{background-color: rgba(255, 255, 255, 170);}"));
+    }
+    fademark->setGeometry(rect());
+    fademark->show();
+    fademark->raise();
+}
+
+void griditem::marknetwork(const QList<griditem *> &tiles, bool offline)
+{
+    QStringList urls;
+    if (offline) {
+        for (const griditem *tile : tiles)
+            urls << tile->url;
+    }
+    const QSet<QString> downloaded = userlibrary::marksof(urls).downloaded;
+    for (griditem *tile : tiles)
+        tile->setneedsnetwork(offline && isplayable(tile->cat) && !downloaded.contains(tile->url));
+}
+
 void griditem::showfallback()
 {
     if (cat == itemkind::game && picture)
@@ -483,6 +520,15 @@ void griditem::mousePressEvent(QMouseEvent *event)
                 host->tellunavailable(name);
         }
         return;
+    }
+    if (event->button() == Qt::LeftButton && needsnet) {
+        tilehost *host = tilehost::current();
+        // Downloaded since it was marked, or the hosts are back: it plays.
+        if (host && host->offline() && localcopy::of(url).isEmpty()) {
+            host->tellneedsnetwork(name);
+            return;
+        }
+        setneedsnetwork(false);
     }
     if (event->button() == Qt::LeftButton)
         leftclick();

@@ -65,6 +65,13 @@ public:
     void applyframestyle();
     // Marks for a finished download and a favourite.
     void setmarks(bool downloaded, bool collected);
+    // Faded, and a left click only says the item needs the network: an item
+    // with no downloaded copy while the hosts are down.
+    void setneedsnetwork(bool needs);
+    bool needsnetwork() const { return needsnet; }
+    // setneedsnetwork for `tiles` by the download records and whether the
+    // hosts are down; album tiles open a page of this machine and stay.
+    static void marknetwork(const QList<griditem *> &tiles, bool offline);
     // The picture to show without a cached thumbnail.
     void showfallback();
 
@@ -158,4 +165,6 @@ private:
     // Why the row was refused; empty when it was not.
     QString refused;
     QLabel *unavailablemark = nullptr;
+    bool needsnet = false;
+    QWidget *fademark = nullptr;
 };

@@ -251,13 +251,17 @@ void griditemarea::arrived(quint64 id, bool read, const QList<ContentItem> &item
 
 void griditemarea::refreshtiles(bool marks)
 {
+    const tilehost *host = tilehost::current();
     for (griditem *tile : std::as_const(tiles)) {
         // A loader leaves a cached picture as it is and only says so, from a
         // thread of its own: say it here, as late as the loader would. A
         // tile without an address of its own (a refused row, no picture)
         // shows its fallback the same way, and nothing is asked.
+        // Hosts known to be down are not asked: the fallback shows until
+        // they are back and the page is shown again.
         const QUrl address = tile->pictureurl();
-        if (address.isEmpty() || QFile::exists(QStringLiteral("cache/") + cachefilename(tile->pic)))
+        if (address.isEmpty() || QFile::exists(QStringLiteral("cache/") + cachefilename(tile->pic))
+            || (host && host->offline()))
             QMetaObject::invokeMethod(tile, &griditem::setimg, Qt::QueuedConnection);
         else
             loads.append({address, tile});
@@ -272,8 +276,12 @@ void griditemarea::refreshtiles(bool marks)
     for (const griditem *tile : std::as_const(tiles))
         urls << tile->url;
     const userlibrary::marks found = userlibrary::marksof(urls);
-    for (griditem *tile : std::as_const(tiles))
-        tile->setmarks(found.downloaded.contains(tile->url), found.collected.contains(tile->url));
+    const bool offline = host && host->offline();
+    for (griditem *tile : std::as_const(tiles)) {
+        const bool downloaded = found.downloaded.contains(tile->url);
+        tile->setmarks(downloaded, found.collected.contains(tile->url));
+        tile->setneedsnetwork(offline && isplayable(tile->cat) && !downloaded);
+    }
 }
 
 void griditemarea::startloads()

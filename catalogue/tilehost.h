@@ -36,6 +36,7 @@ enum class mainpage {
     nocollect = 6,     // the picture shown without favourites
     nodown = 7,        // the picture shown without downloads
     audio = 8,         // the album page
+    localsoft = 9,     // the featured page's stand-in while offline: the downloads as tiles
 };
 
 // The category page index that keeps the category page shown.
@@ -88,6 +89,12 @@ public:
 
     // Null while there are no download tasks to queue into.
     virtual downloadqueue *downloads() = 0;
+
+    // The hosts are known to be down: tiles of items not downloaded look
+    // faded and a click only says so (tellneedsnetwork), and no thumbnail
+    // that is not cached is asked for.
+    virtual bool offline() const { return false; }
+    virtual void tellneedsnetwork(const QString &name) { Q_UNUSED(name); }
 
     static tilehost *current();
     static void setcurrent(tilehost *host);

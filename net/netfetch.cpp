@@ -1,7 +1,7 @@
 #include "net/netfetch.h"
 
+#include "net/reachability.h"
 #include "platform/userfile.h"
-
 
 #include <QLoggingCategory>
 #include <QNetworkReply>
@@ -121,6 +121,11 @@ void netfetch::metadata()
         idle.start();
     const QVariant code = networkreply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     httpstatus = code.isValid() ? code.toInt() : 0;
+    // Whatever the status, a host answered: the client is not offline.
+    if (httpstatus > 0 && !heard) {
+        heard = true;
+        reachability::report(true);
+    }
     const QVariant length = networkreply->header(QNetworkRequest::ContentLengthHeader);
     declared = length.isValid() ? length.toLongLong() : -1;
     if (declared > limits.maxbody) {
@@ -209,6 +214,9 @@ void netfetch::fail(outcome why, const QString &text)
         return;
     state = why;
     this->why = text;
+    // No host answered at all: worth checking whether any can be reached.
+    if (!heard && (why == outcome::neterror || why == outcome::timedout))
+        reachability::report(false);
     qCWarning(netlog).noquote() << kindname(what) << address.toString() << text;
     if (networkreply) {
         networkreply->disconnect(this);

@@ -98,6 +98,8 @@ private:
     QPointer<netpolicy> manager;
     outcome state = outcome::running;
     int httpstatus = 0;
+    // Headers of some status arrived (told to the reachability once).
+    bool heard = false;
     qint64 declared = -1;
     qint64 got = 0;
     QByteArray buffer;

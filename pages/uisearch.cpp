@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
 #include <QGridLayout>
 #include <QIcon>
 #include <QKeyEvent>
@@ -473,6 +474,8 @@ griditem *uisearch::make(int tab, qsizetype number)
         if (auto *button = qobject_cast<QPushButton *>(tile->collectbutton))
             button->setIcon(QIcon(QStringLiteral(":res/panelbutton/mp3collect2.png")));
     }
+    if (tilehost *host = tilehost::current(); host && host->offline())
+        griditem::marknetwork({tile}, true);
     tile->ensurePolished();
     if (tilesize[tab].isValid())
         tile->setGeometry(cellrect(tab, number));
@@ -507,13 +510,30 @@ void uisearch::listtiles()
 void uisearch::loadthumbnail(griditem *tile)
 {
     const QUrl address = tile->pictureurl();
-    if (address.isEmpty()) {
+    // Hosts known to be down are not asked either: a cached picture shows,
+    // else the fallback until they are back (networkchanged).
+    const tilehost *host = tilehost::current();
+    if (address.isEmpty()
+        || (host && host->offline() && !QFile::exists(QStringLiteral("cache/") + cachefilename(tile->pic)))) {
         // A refused row or no picture: the fallback, and nothing is asked.
         QMetaObject::invokeMethod(tile, &griditem::setimg, Qt::QueuedConnection);
         return;
     }
     ++started;
     threadoneimgloader::startloader(address, tile, &griditem::setimg);
+}
+
+void uisearch::networkchanged(bool offline)
+{
+    griditem::marknetwork(tiles, offline);
+    if (offline)
+        return;
+    // Pictures left at their fallback while the hosts were down; a cached
+    // one asks for nothing.
+    for (griditem *tile : std::as_const(tiles)) {
+        if (ismovie(tile->cat) && !unseen.contains(tile))
+            loadthumbnail(tile);
+    }
 }
 
 void uisearch::keyPressEvent(QKeyEvent *event)

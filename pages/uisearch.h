@@ -76,6 +76,9 @@ public:
     // Where the `number`th cell of a tab lies on its canvas at the present
     // scroll position.
     QRect cellrect(int tab, qsizetype number) const;
+    // The hosts went down or came back: the tiles in view fade or clear,
+    // and pictures not fetched meanwhile are asked for.
+    void networkchanged(bool offline);
     // Thumbnail loads started since the page was made.
     int loadsstarted() const { return started; }
 

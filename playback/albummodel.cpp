@@ -70,7 +70,23 @@ QVariant albummodel::data(const QModelIndex &index, int role) const
         return item.url;
     case collectedrole:
         return favourites.contains(item.url);
+    case needsnetworkrole:
+        return unreachable.contains(item.url);
     default:
         return {};
     }
+}
+
+void albummodel::setneedsnetwork(QSet<QString> urls)
+{
+    if (urls == unreachable)
+        return;
+    unreachable = std::move(urls);
+    if (!items.isEmpty())
+        emit dataChanged(index(0), index(int(items.size()) - 1), {needsnetworkrole});
+}
+
+bool albummodel::needsnetwork(int row) const
+{
+    return row >= 0 && row < items.size() && unreachable.contains(items.at(row).url);
 }

@@ -31,7 +31,7 @@ class albummodel : public QAbstractListModel
     Q_OBJECT
 
 public:
-    enum role { urlrole = Qt::UserRole + 1, collectedrole };
+    enum role { urlrole = Qt::UserRole + 1, collectedrole, needsnetworkrole };
 
     explicit albummodel(QObject *parent = nullptr);
 
@@ -42,6 +42,10 @@ public:
     bool collected(int row) const;
     // Every row of `url` becomes a favourite or stops being one.
     void setcollected(const QString &url, bool collected);
+    // The rows of these urls need the network (no downloaded copy while the
+    // hosts are down): they are drawn faded.
+    void setneedsnetwork(QSet<QString> urls);
+    bool needsnetwork(int row) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -49,4 +53,5 @@ public:
 private:
     QList<ContentItem> items;
     QSet<QString> favourites;
+    QSet<QString> unreachable;
 };

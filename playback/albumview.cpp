@@ -39,6 +39,8 @@ public:
 
         const QRect row = option.rect;
         painter->save();
+        if (index.data(albummodel::needsnetworkrole).toBool())
+            painter->setOpacity(0.35);
         // The row the keys are on looks as the one under the pointer.
         if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus)) {
             QLinearGradient hover(row.topLeft(), row.topRight());

@@ -1,6 +1,7 @@
 #include "playback/playercontroller.h"
 
 #include "catalogue/catalogue.h"
+#include "library/localcopy.h"
 #include "library/userlibrary.h"
 #include "net/rowurl.h"
 #include "playback/adcountdown.h"
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 Q_LOGGING_CATEGORY(controllerlog, "sunnyleaf.player", QtWarningMsg)
@@ -21,10 +23,7 @@ itemfacts itemfacts::library()
     itemfacts facts;
     facts.kind = [](const QString &key) { return catalogue::findcat(key); };
     facts.collected = [](const QString &key) { return userlibrary::iscollected(key); };
-    facts.downloaded = [](const QString &key) {
-        const ContentItem row = userlibrary::finddownload(key);
-        return row.name != QLatin1String("error") ? row.path : QString();
-    };
+    facts.downloaded = [](const QString &key) { return localcopy::of(key); };
     facts.fileexists = [](const QString &path) { return QFileInfo(path).isFile(); };
     return facts;
 }
@@ -59,6 +58,22 @@ void playercontroller::setadvertisements(bool enabled)
 bool playercontroller::advertisements() const
 {
     return adenabled;
+}
+
+void playercontroller::setoffline(bool offline)
+{
+    hostsdown = offline;
+    // A countdown under way shows a page of a host that is down: the start
+    // comes now instead.
+    if (offline && countdowntimer->isActive() && countdown > 0) {
+        countdown = 0;
+        countdowntimer->start(0);
+    }
+}
+
+bool playercontroller::offline() const
+{
+    return hostsdown;
 }
 
 int playercontroller::currentserial() const
@@ -177,13 +192,22 @@ void playercontroller::startcurrent(startkind kind)
         return;
     }
 
-    const std::optional<itemkind> kindofitem = facts.kind(key);
-    if (kindofitem == itemkind::track) {
-        startaudio(row, kind);
+    // A copy this client downloaded and recorded plays before the host's,
+    // online or not; without one, nothing is asked of hosts known to be down.
+    const QString copy = facts.downloaded(key);
+    if (copy.isEmpty() && hostsdown) {
+        stop();
+        emit needsnetwork(rows->name(row));
         return;
     }
-    // A copy this client downloaded and recorded plays before the host's.
-    QString source = facts.downloaded(key);
+    qCDebug(controllerlog) << "starting row" << row << "serial" << serial
+                           << (copy.isEmpty() ? "from its host" : "from its downloaded copy");
+    const std::optional<itemkind> kindofitem = facts.kind(key);
+    if (kindofitem == itemkind::track) {
+        startaudio(row, kind, copy);
+        return;
+    }
+    QString source = copy;
     if (source.isEmpty()) {
         QString why;
         const QUrl address = rowurl(resourcehost, key, {}, &why);
@@ -206,16 +230,19 @@ void playercontroller::refuse(int row, const QString &why)
     emit unavailable(rows->name(row));
 }
 
-void playercontroller::startaudio(int row, startkind kind)
+void playercontroller::startaudio(int row, startkind kind, const QString &copy)
 {
     // Play and next ask for the address without a separator, previous and
     // selected with one; the host answers both.
     const bool plain = kind == startkind::play || kind == startkind::next;
-    QString why;
-    const QUrl url = rowurl(resourcehost, rows->key(row), plain ? u"/mp3file" : u"/mp3file/", &why);
-    if (url.isEmpty()) {
-        refuse(row, why);
-        return;
+    QUrl url = QUrl::fromLocalFile(copy);
+    if (copy.isEmpty()) {
+        QString why;
+        url = rowurl(resourcehost, rows->key(row), plain ? u"/mp3file" : u"/mp3file/", &why);
+        if (url.isEmpty()) {
+            refuse(row, why);
+            return;
+        }
     }
     const QString address = url.toString(QUrl::FullyEncoded);
     const QString name = rows->name(row);
@@ -310,11 +337,16 @@ void playercontroller::itemended(int ended, endsource from)
     if ((from == endsource::audio) != audioitem)
         return;
     endedserial = ended;
+    qCDebug(controllerlog) << "serial" << ended << "ended";
     const playmode mode = rows->mode();
     const int cur = rows->current();
     const int count = rows->count();
     if (count == 0 || cur < 0 || cur >= count) {
         stop();
+        return;
+    }
+    if (hostsdown) {
+        playonfromhere(cur);
         return;
     }
     // The plain mode plays the list through once and stops after its last row.
@@ -328,9 +360,43 @@ void playercontroller::itemended(int ended, endsource from)
     playnext();
 }
 
+bool playercontroller::playslocally(int row) const
+{
+    return rows->isuserfile(row) || !facts.downloaded(rows->key(row)).isEmpty();
+}
+
+void playercontroller::playonfromhere(int from)
+{
+    // Offline the list goes on with the next row this machine holds, by the
+    // play mode; rows that would need a host are passed over, a bounded
+    // number of them, since each is a look-up on this thread.
+    constexpr int lookups = 100;
+    const int count = rows->count();
+    const qint64 now = playorder::nowseconds();
+    int row = from;
+    for (int tries = 0; tries < std::min(count, lookups); ++tries) {
+        row = rows->mode() == playmode::plain ? (row + 1 < count ? row + 1 : -1)
+                                              : playorder::nextrow(rows->mode(), row, count, now + tries);
+        if (row < 0)
+            break;
+        if (playslocally(row)) {
+            startrow(row, startkind::next);
+            return;
+        }
+    }
+    stop();
+}
+
 void playercontroller::audioended()
 {
     itemended(serial, endsource::audio);
+}
+
+void playercontroller::trackended()
+{
+    const int ended = serial;
+    QMetaObject::invokeMethod(
+        this, [this, ended] { itemended(ended, endsource::audio); }, Qt::QueuedConnection);
 }
 
 void playercontroller::moviefailed()
@@ -372,7 +438,9 @@ void playercontroller::adplay(playrequest request)
         if (row >= 0 && row < count)
             emit coming(rows->name(row));
     }
-    if (!adenabled) {
+    // Hosts known to be down have no advertisement to show, and whatever
+    // may start plays from this machine: it starts at once.
+    if (!adenabled || hostsdown) {
         // Even without an advertisement the start comes from the event loop,
         // never from inside the caller.
         countdown = 0;

@@ -66,7 +66,7 @@ struct itemfacts
     // play as audio, games without the transport; anything else is a movie.
     std::function<std::optional<itemkind>(const QString &key)> kind;
     std::function<bool(const QString &key)> collected;
-    // The downloaded copy's path, empty when there is none.
+    // The downloaded copy's path, empty when there is none that can play.
     std::function<QString(const QString &key)> downloaded;
     std::function<bool(const QString &path)> fileexists;
     // The facts of the catalogue and the user library on disk.
@@ -95,6 +95,11 @@ public:
     // Whether a countdown runs before a requested start.
     void setadvertisements(bool enabled);
     bool advertisements() const;
+    // Whether the hosts are known to be down: a start plays a downloaded
+    // copy at once, without a countdown, and a row without one is not
+    // asked of a host (needsnetwork). A countdown under way ends at once.
+    void setoffline(bool offline);
+    bool offline() const;
 
     // The serial of the item that is current; 0 before the first start.
     int currentserial() const;
@@ -130,6 +135,11 @@ public slots:
     void itemended(int serial, playercontroller::endsource from);
     // The audio player reached the end of the current track.
     void audioended();
+    // The same, as the media player reports it: from inside its own signal,
+    // where setting the next track's source can wait for ever on the
+    // pipeline's lock. The end counts for the track current now; what it
+    // starts starts from the event loop.
+    void trackended();
     // The movie set last could not be played, or the track could not: the
     // item stops where the user can see it (a failing placeholder under a
     // track changes nothing).
@@ -159,6 +169,8 @@ signals:
     // A catalogue row whose address was refused (it named another host or a
     // local file, ...): nothing was requested and nothing plays.
     void unavailable(const QString &name);
+    // The hosts are down and the row has no downloaded copy: nothing plays.
+    void needsnetwork(const QString &name);
     // Countdown: shown with its first label, each further label, hidden.
     void countdownstarted(const QString &label);
     void countdownlabel(const QString &label);
@@ -171,9 +183,15 @@ signals:
 private:
     void startrow(int row, startkind kind);
     void startcurrent(startkind kind);
-    void startaudio(int row, startkind kind);
+    // From the downloaded copy `copy`, or from the host when it is empty.
+    void startaudio(int row, startkind kind, const QString &copy);
     void startmovie(const QString &source, startkind kind);
     void refuse(int row, const QString &why);
+    // Whether the row plays without a host: the user's file or a downloaded copy.
+    bool playslocally(int row) const;
+    // Offline, an item's end: the next row by the play mode that plays
+    // without a host, or a stop.
+    void playonfromhere(int from);
     void stop();
     void setplaying(bool now);
 
@@ -192,6 +210,7 @@ private:
     int pendingrow = -1;
     QString pendingkey;
     bool adenabled = false;
+    bool hostsdown = false;
 
     int serial = 0;
     // The last serial whose end was acted on.

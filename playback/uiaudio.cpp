@@ -69,9 +69,29 @@ void uiaudio::showcontent(const albumcontent &content)
             albumurls.append(item.url);
         // One look-up for the favourite marks of the whole album.
         model->replace(content.rows, userlibrary::marksof(albumurls).collected);
+        marknetwork();
         ui->scrollArea->scrollToTop();
     }
     emit albumshown();
+}
+
+void uiaudio::setoffline(bool offline)
+{
+    hostsdown = offline;
+    marknetwork();
+}
+
+void uiaudio::marknetwork()
+{
+    QSet<QString> unreachable;
+    if (hostsdown) {
+        const QSet<QString> downloaded = userlibrary::marksof(albumurls).downloaded;
+        for (const QString &url : std::as_const(albumurls)) {
+            if (!downloaded.contains(url))
+                unreachable.insert(url);
+        }
+    }
+    model->setneedsnetwork(std::move(unreachable));
 }
 
 void uiaudio::playrow(int row)
@@ -80,15 +100,22 @@ void uiaudio::playrow(int row)
     if (!host || row < 0 || row >= model->rowCount())
         return;
     const QString clicked = model->item(row).url;
+    if (hostsdown && model->needsnetwork(row)) {
+        host->tellneedsnetwork(model->item(row).name);
+        return;
+    }
     QList<playlistentry> entries;
     entries.reserve(model->rowCount());
     int current = -1;
     for (int i = 0; i < model->rowCount(); ++i) {
         const ContentItem &item = model->item(i);
+        // Offline, the album is what of it this machine holds.
+        if (hostsdown && model->needsnetwork(i))
+            continue;
         entries.append({item.name, item.url});
         // The last row of the clicked url, as the tiles did.
         if (item.url == clicked)
-            current = i;
+            current = int(entries.size()) - 1;
     }
     host->setplaylist(entries, current);
     sendinstallreport(netpolicy::shared());

@@ -40,6 +40,11 @@ public:
     QStringList albumurls;
     albuminfo album;
 
+    // The hosts are down (or back): tracks without a downloaded copy fade,
+    // a press on one only says it needs the network, and a press on another
+    // plays the album's downloaded tracks.
+    void setoffline(bool offline);
+
     albummodel *rows() const;
     albumview *view() const;
 
@@ -60,10 +65,12 @@ private:
     void playrow(int row);
     void togglecollect(int row);
     void openmenu(int row, const QPoint &globalpos);
+    void marknetwork();
 
     Ui::uiaudio *ui;
     albummodel *model;
     mymenu *menu = nullptr;
+    bool hostsdown = false;
     // The read asked for last.
     offthread::handle reading;
 };

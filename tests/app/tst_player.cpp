@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QAudioOutput>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QItemSelectionModel>
@@ -213,6 +215,10 @@ void tst_player::downloadedcopyfirst()
 {
     userlibrary::createuserdb();
     const QString path = QDir::current().filePath(QStringLiteral("download/儿歌/名字'1.swf"));
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile copy(path);
+    QVERIFY(copy.open(QIODevice::WriteOnly) && copy.write("FWS") == 3);
+    copy.close();
     QVERIFY(userlibrary::adddownload(9, itemkind::song, "名字", 9001, "t", "/swf/9/1.swf", "/pic/9/1.png", path));
     Widget w;
     uivideo *list = w.playerpage();
@@ -222,6 +228,11 @@ void tst_player::downloadedcopyfirst()
     QCOMPARE(w.playerpage()->flash()->movie(), path);
     w.playnext();
     QCOMPARE(w.playerpage()->flash()->movie(), host + "/swf/9/2.swf");
+    // The recorded copy gone: the host's, as for any row.
+    QVERIFY(QFile::remove(path));
+    w.playprevious();
+    QCOMPARE(w.playerpage()->flash()->movie(), host + "/swf/9/1.swf");
+    QVERIFY(userlibrary::isdownloaded("/swf/9/1.swf"));
 }
 
 void tst_player::audiostart_data()
@@ -288,9 +299,10 @@ void tst_player::flashstartendsaudio()
     w.play(0);
     QVERIFY(!w.playerpage()->nowplaying()->isHidden());
 
-    // The end of a track plays the next row, here a movie.
+    // The end of a track plays the next row, here a movie, from the event
+    // loop.
     w.playerpage()->playfinish();
-    QCOMPARE(list->current(), 1);
+    QTRY_COMPARE(list->current(), 1);
     QVERIFY(w.playerpage()->nowplaying()->isHidden());
     QVERIFY(w.playerpage()->seekslider()->isHidden());
     QVERIFY(!flashslider(w)->isHidden());

@@ -41,6 +41,8 @@ public:
     int panelcloses = 0;
     QList<int> queued;
     QStringList unavailable;
+    bool hostsdown = false;
+    QStringList needsnetwork;
 
     // The playlist as a plain list widget, so tests read rows, keys and the
     // current row directly.
@@ -56,6 +58,8 @@ public:
         auto *row = new QListWidgetItem(name, &list);
         row->setWhatsThis(key);
     }
+    bool offline() const override { return hostsdown; }
+    void tellneedsnetwork(const QString &name) override { needsnetwork << name; }
     mainpage shownmainpage() const override { return shownpage; }
     void showmainpage(mainpage page) override { shownpage = page; }
     // Fills in at once, as the main window does once the category is read.

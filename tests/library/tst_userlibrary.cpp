@@ -1,3 +1,4 @@
+#include "library/localcopy.h"
 #include "library/userlibrary.h"
 
 #include <QDateTime>
@@ -129,6 +130,8 @@ private slots:
     void favouriteskeeporderandremoveduplicates();
     void downloadroundtrip_data() { texts_data(); }
     void downloadroundtrip();
+    void localcopyofarow_data();
+    void localcopyofarow();
     void playlistroundtrip();
     void savecreatesmissingplaylisttables_data();
     void savecreatesmissingplaylisttables();
@@ -449,6 +452,52 @@ void tst_userlibrary::downloadroundtrip()
     QVERIFY(!isdownloaded(url));
     QCOMPARE(fields(finddownload(url)), missingdownload);
     QCOMPARE(listdownloads().size(), 1);
+}
+
+void tst_userlibrary::localcopyofarow_data()
+{
+    QTest::addColumn<QString>("recorded");
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("plays");
+
+    // `recorded`: the path the record names, relative to the test's folder
+    // ("" for no record); `contents`: the file made there ("<folder>" for a
+    // folder, "<none>" for nothing).
+    QTest::newRow("recorded and there") << "download/儿歌/小星星.swf" << QByteArray("FWS") << true;
+    QTest::newRow("no record") << "" << QByteArray("FWS") << false;
+    QTest::newRow("file gone") << "download/儿歌/gone.swf" << QByteArray("<none>") << false;
+    QTest::newRow("file emptied") << "download/儿歌/empty.swf" << QByteArray() << false;
+    QTest::newRow("a folder at its name") << "download/儿歌/folder.swf" << QByteArray("<folder>") << false;
+    QTest::newRow("a relative path is no finished download") << "relative:download/儿歌/小星星.swf"
+                                                              << QByteArray("FWS") << false;
+}
+
+void tst_userlibrary::localcopyofarow()
+{
+    QFETCH(QString, recorded);
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, plays);
+
+    createuserdb();
+    QVERIFY(QDir().mkpath(QStringLiteral("download/儿歌")));
+    const bool relative = recorded.startsWith(QLatin1String("relative:"));
+    const QString name = relative ? recorded.mid(9) : recorded;
+    const QString file = name.isEmpty() ? QStringLiteral("download/儿歌/unrecorded.swf") : name;
+    if (contents == "<folder>")
+        QVERIFY(QDir().mkpath(file));
+    else if (contents != "<none>")
+        writefile(file, contents);
+    const QString path = relative ? name : QDir::current().absoluteFilePath(file);
+    const QString url = QStringLiteral("/swf/1/小星星.swf");
+    if (!name.isEmpty())
+        QVERIFY(adddownload(1, itemkind::song, "小星星", 1, "2013-01-01", url, "/pic/1.jpg", path));
+    // Another row's copy is never this row's.
+    writefile(QStringLiteral("download/儿歌/other.swf"), "FWS");
+    QVERIFY(adddownload(1, itemkind::song, "other", 2, "2013-01-01", "/swf/1/other.swf", "/pic/2.jpg",
+                        QDir::current().absoluteFilePath(QStringLiteral("download/儿歌/other.swf"))));
+
+    QCOMPARE(localcopy::of(url), plays ? path : QString());
+    QCOMPARE(localcopy::of(QStringLiteral("/swf/1/nothing.swf")), QString());
 }
 
 void tst_userlibrary::playlistroundtrip()

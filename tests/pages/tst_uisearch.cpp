@@ -1,5 +1,6 @@
 #include "catalogue/griditem.h"
 #include "catalogue/searchworker.h"
+#include "library/userlibrary.h"
 #include "pages/mypoplist.h"
 #include "pages/searchbar.h"
 #include "pages/uisearch.h"
@@ -36,6 +37,7 @@ private slots:
     void highlight();
     void fillbykind();
     void favourites();
+    void offlinetiles();
     void search_data();
     void search();
     void longcaption();
@@ -285,6 +287,42 @@ void tst_uisearch::favourites()
     QCOMPARE(shown.tiles.size(), 1);
     QCOMPARE(shown.tabs()->tabText(0), QString("儿歌(0)"));
     QCOMPARE(shown.tabs()->tabText(1), QString("故事(1)"));
+}
+
+void tst_uisearch::offlinetiles()
+{
+    userlibrary::createuserdb();
+    QVERIFY(userlibrary::adddownload(5, itemkind::song, "Here", 1, "2020", "/here", "/p",
+                                     QDir::current().absoluteFilePath("here.swf")));
+    host->hostsdown = true;
+    uisearch shown;
+    QSignalSpy filled(&shown, &uisearch::filled);
+    shown.fillfavourites({item(5, itemkind::song, "Here", "/here"), item(5, itemkind::song, "Away", "/away"),
+                          item(40, itemkind::track, "Track", "/t1")});
+    QTRY_COMPARE(filled.count(), 1);
+    const auto faded = [&] {
+        QMap<QString, bool> marks;
+        for (const griditem *tile : std::as_const(shown.tiles))
+            marks.insert(tile->name, tile->needsnetwork());
+        return marks;
+    };
+    QCOMPARE(faded(), (QMap<QString, bool>{{"Here", false}, {"Away", true}, {"Track", true}}));
+
+    // A press on one that needs the network only says so.
+    griditem *away = nullptr;
+    for (griditem *tile : std::as_const(shown.tiles))
+        away = tile->name == "Away" ? tile : away;
+    QTest::mouseClick(away, Qt::LeftButton, {}, QPoint(20, 20));
+    QCOMPARE(host->needsnetwork, QStringList{"Away"});
+    QVERIFY(host->adplays.isEmpty());
+
+    // The hosts back: nothing is faded and the press plays.
+    host->hostsdown = false;
+    shown.networkchanged(false);
+    QCOMPARE(faded(), (QMap<QString, bool>{{"Here", false}, {"Away", false}, {"Track", false}}));
+    QTest::mouseClick(away, Qt::LeftButton, {}, QPoint(20, 20));
+    QCOMPARE(host->adplays.size(), 1);
+    QVERIFY(userlibrary::removedownload("/here"));
 }
 
 void tst_uisearch::search_data()

@@ -102,6 +102,8 @@ struct rig
                          [](int serial) { calls << QStringLiteral("follow %1").arg(serial); });
         QObject::connect(c, &playercontroller::missingfile, [](const QString &path) { calls << "missing " + path; });
         QObject::connect(c, &playercontroller::unavailable, [](const QString &name) { calls << "unavailable " + name; });
+        QObject::connect(c, &playercontroller::needsnetwork, [](const QString &name) { calls << "needs network " + name; });
+        QObject::connect(c, &playercontroller::countdownstarted, [] { calls << "countdown"; });
     }
 
     // The movies set since the log was last cleared.
@@ -136,8 +138,13 @@ private slots:
     void staleendsareignored();
     void trackendswhileplaceholderends();
     void shortmovieaftershorttrack();
+    void trackendstartsfromtheeventloop();
     void countdown();
     void countdownnamesthecomingrow();
+    void offlinestarts_data();
+    void offlinestarts();
+    void offlineendsskiptothenextcopy_data();
+    void offlineendsskiptothenextcopy();
     void failures_data();
     void failures();
     void startduringthepause();
@@ -176,6 +183,17 @@ void tst_playercontroller::startsequence_data()
         << "/mp3/t.mp3" << false << "selected"
         << QStringList{"collected 0", "follow 0", "controls 1", "audio mode name of /mp3/t.mp3",
                        "audio http://res/mp3file//mp3/t.mp3", "audio resume", "play look", "movie " + placeholder};
+    // A downloaded track plays its file, whichever way it was started.
+    QTest::newRow("downloaded track, play")
+        << "/mp3/kept.mp3" << false << "play"
+        << QStringList{"show player", "collected 0", "show panel", "follow 0", "controls 1",
+                       "audio mode name of /mp3/kept.mp3", "audio file:///dl/%E5%84%BF%E6%AD%8C/kept%20one.mp3",
+                       "movie " + placeholder, "audio resume", "play look"};
+    QTest::newRow("downloaded track, selected")
+        << "/mp3/kept.mp3" << false << "selected"
+        << QStringList{"collected 0", "follow 0", "controls 1", "audio mode name of /mp3/kept.mp3",
+                       "audio file:///dl/%E5%84%BF%E6%AD%8C/kept%20one.mp3", "audio resume", "play look",
+                       "movie " + placeholder};
     QTest::newRow("the user's file plays from its path")
         << "file:///home/u/film.swf" << true << "selected"
         << QStringList{"collected 0", "controls 1", "audio pause", "flash mode", "movie /home/u/film.swf", "loop 0",
@@ -209,7 +227,8 @@ void tst_playercontroller::startsequence()
     QFETCH(QString, start);
     QFETCH(QStringList, expected);
 
-    rig r({key}, fakefacts({"/home/u/film.swf"}, {{"/swf/kept.swf", "/dl/kept.swf"}}));
+    rig r({key}, fakefacts({"/home/u/film.swf"},
+                           {{"/swf/kept.swf", "/dl/kept.swf"}, {"/mp3/kept.mp3", "/dl/儿歌/kept one.mp3"}}));
     if (userfile)
         r.rows.userfiles.insert(0);
     r.rows.setcurrent(0);
@@ -382,6 +401,29 @@ void tst_playercontroller::shortmovieaftershorttrack()
     QCOMPARE(r.controller.currentserial(), track + 2);
 }
 
+void tst_playercontroller::trackendstartsfromtheeventloop()
+{
+    rig r({"/mp3/0", "/mp3/1", "/mp3/2"});
+    r.rows.setcurrent(0);
+    r.controller.playselected();
+    // Not inside the media player's signal: from the event loop.
+    r.controller.trackended();
+    QCOMPARE(r.rows.current(), 0);
+    QTRY_COMPARE(r.rows.current(), 1);
+    const int second = r.controller.currentserial();
+
+    // An end reported for the second track, then the user starts the third
+    // before it is handled: the late end is not the third one's.
+    r.controller.trackended();
+    r.rows.setcurrent(2);
+    r.controller.playselected();
+    QCOMPARE(r.controller.currentserial(), second + 1);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(r.rows.current(), 2);
+    QCOMPARE(r.controller.currentserial(), second + 1);
+}
+
 void tst_playercontroller::countdown()
 {
     rig r({"/swf/0", "/swf/1"});
@@ -451,6 +493,83 @@ void tst_playercontroller::countdownnamesthecomingrow()
     runout();
     QCOMPARE(r.rows.current(), 2);
     QCOMPARE(r.movies().last(), host + "/swf/z");
+}
+
+void tst_playercontroller::offlinestarts_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("started");
+
+    // With the hosts down a downloaded item starts at once, advertisements
+    // on or not; anything else asks no host and says why nothing plays.
+    QTest::newRow("downloaded movie") << "/swf/kept.swf" << "movie /dl/kept.swf";
+    QTest::newRow("downloaded track") << "/mp3/kept.mp3" << "audio file:///dl/kept.mp3";
+    QTest::newRow("movie not downloaded") << "/swf/a.swf" << "needs network name of /swf/a.swf";
+    QTest::newRow("track not downloaded") << "/mp3/t.mp3" << "needs network name of /mp3/t.mp3";
+    QTest::newRow("game not downloaded") << "/game/g.swf" << "needs network name of /game/g.swf";
+}
+
+void tst_playercontroller::offlinestarts()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, started);
+
+    rig r({"/swf/before.swf", key},
+          fakefacts({}, {{"/swf/kept.swf", "/dl/kept.swf"}, {"/mp3/kept.mp3", "/dl/kept.mp3"}}));
+    r.rows.setcurrent(0);
+    r.controller.setadvertisements(true);
+    r.controller.setoffline(true);
+    r.controller.adplay(playrequest::next);
+    QVERIFY(!r.controller.countingdown() || r.controller.countdownleft() == 0);
+    QTRY_VERIFY(calls.contains(started));
+    QCOMPARE(r.rows.current(), 1);
+    QVERIFY(!calls.contains("countdown"));
+    for (const QString &call : std::as_const(calls))
+        QVERIFY2(!call.contains("http"), qPrintable(call));
+
+    // The hosts back: the countdown again, and the host's copy.
+    calls.clear();
+    r.controller.setoffline(false);
+    r.controller.adplay(playrequest::current);
+    QVERIFY(r.controller.countingdown());
+    QCOMPARE(calls.count("countdown"), 1);
+
+    // Found down during the countdown: it ends at once.
+    r.controller.setoffline(true);
+    QCOMPARE(r.controller.countdownleft(), 0);
+    QSignalSpy ended(&r.controller, &playercontroller::countdownended);
+    QVERIFY(ended.wait(1000));
+    QVERIFY(!r.controller.countingdown());
+}
+
+void tst_playercontroller::offlineendsskiptothenextcopy_data()
+{
+    QTest::addColumn<playmode>("mode");
+    QTest::addColumn<QStringList>("started");
+
+    // Rows 0 and 3 are downloaded, 1 and 2 are not; row 0 plays first.
+    QTest::newRow("list loop passes over, then wraps")
+        << playmode::listloop << QStringList{"/dl/0.swf", "/dl/3.swf", "/dl/0.swf"};
+    QTest::newRow("plain stops after the last copy") << playmode::plain << QStringList{"/dl/0.swf", "/dl/3.swf"};
+    QTest::newRow("single loop stays") << playmode::singleloop << QStringList{"/dl/0.swf", "/dl/0.swf", "/dl/0.swf"};
+}
+
+void tst_playercontroller::offlineendsskiptothenextcopy()
+{
+    QFETCH(playmode, mode);
+    QFETCH(QStringList, started);
+
+    rig r({"/swf/0.swf", "/swf/1.swf", "/swf/2.swf", "/swf/3.swf"},
+          fakefacts({}, {{"/swf/0.swf", "/dl/0.swf"}, {"/swf/3.swf", "/dl/3.swf"}}));
+    r.rows.chosen = mode;
+    r.controller.setoffline(true);
+    r.rows.setcurrent(0);
+    r.controller.playselected();
+    for (int end = 1; end < 3; ++end)
+        r.controller.itemended(r.controller.currentserial(), playercontroller::endsource::movie);
+    QCOMPARE(r.movies().filter("/dl/"), started);
+    QVERIFY(!calls.join(' ').contains("needs network"));
+    QVERIFY(!calls.join(' ').contains("http"));
 }
 
 void tst_playercontroller::failures_data()

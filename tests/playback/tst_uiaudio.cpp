@@ -35,6 +35,7 @@ private slots:
     void unusableitems();
     void cataloguemissing();
     void playrequest();
+    void offlineplaysthedownloadedtracks();
     void supersededread();
     void albumbomb();
 
@@ -274,6 +275,53 @@ void tst_uiaudio::playrequest()
     QCOMPARE(keys, newestfirst);
     QCOMPARE(host->list.item(2)->text(), QStringLiteral("Track 5"));
     QCOMPARE(host->list.currentRow(), 2);
+}
+
+void tst_uiaudio::offlineplaysthedownloadedtracks()
+{
+    // Tracks 1 and 2 are downloaded; shown newest first: 3, 1, 5, 2, 4.
+    for (int point : {1, 2}) {
+        const ContentItem t = track(41, point, QString());
+        QVERIFY(userlibrary::adddownload(t.dir, t.cat, t.name, t.point, t.time, t.url, t.pic,
+                                         QStringLiteral("/dl/%1.mp3").arg(point)));
+    }
+    QVERIFY(showandwait(albumone, picone));
+    QSignalSpy played(page, &uiaudio::playmessage);
+    host->hostsdown = true;
+    page->setoffline(true);
+    QList<bool> faded;
+    for (int row = 0; row < page->rows()->rowCount(); ++row)
+        faded << page->rows()->needsnetwork(row);
+    QCOMPARE(faded, (QList<bool>{true, false, true, false, true}));
+    // Drawn paler: the same play mark looks different on the two rows.
+    // Asking for the rows' places lays them out first.
+    const QRect faderow = albumview::playrect(rowrect(0));
+    const QRect plainrow = albumview::playrect(rowrect(1));
+    const QImage drawn = page->view()->viewport()->grab().toImage();
+    QVERIFY(pixels(drawn.copy(faderow)) != pixels(drawn.copy(plainrow)));
+
+    // One that needs the network only says so.
+    QTest::mouseClick(page->view()->viewport(), Qt::LeftButton, {}, rowrect(0).topLeft() + QPoint(20, 20));
+    QCOMPARE(host->needsnetwork, QStringList{"Track 3"});
+    QCOMPARE(played.count(), 0);
+    // One that is here plays, with what else of the album is here.
+    QTest::mouseClick(page->view()->viewport(), Qt::LeftButton, {}, rowrect(3).topLeft() + QPoint(20, 20));
+    QCOMPARE(played.count(), 1);
+    QStringList keys;
+    for (int i = 0; i < host->list.count(); ++i)
+        keys.append(host->list.item(i)->whatsThis());
+    QCOMPARE(keys, (QStringList{"/mp3/1.mp3", "/mp3/2.mp3"}));
+    QCOMPARE(host->list.currentRow(), 1);
+
+    // Back online: the whole album again.
+    host->hostsdown = false;
+    page->setoffline(false);
+    for (int row = 0; row < page->rows()->rowCount(); ++row)
+        QVERIFY(!page->rows()->needsnetwork(row));
+    QTest::mouseClick(page->view()->viewport(), Qt::LeftButton, {}, rowrect(0).topLeft() + QPoint(20, 20));
+    QCOMPARE(host->list.count(), 5);
+    for (int point : {1, 2})
+        QVERIFY(userlibrary::removedownload(QStringLiteral("/mp3/%1.mp3").arg(point)));
 }
 
 void tst_uiaudio::supersededread()
