@@ -61,6 +61,15 @@ public:
     // at once after the request started. False when the file cannot be made:
     // the request is then aborted and finished() follows.
     bool writeto(const QString &path);
+    // Like writeto(), for a file that may hold the start of the body from an
+    // earlier request: nothing is emptied before placeat() (or the first
+    // byte, which places it at 0), and a request that fails or is dropped
+    // leaves what was written, closed.
+    bool continueinto(const QString &path);
+    // Before any body: the body's first byte goes at `offset`, the file cut
+    // there. False (and the fetch failed as writeerror) when the file would
+    // not.
+    bool placeat(qint64 offset);
     // The file written to, closed and complete once ok().
     QString filepath() const { return filename; }
 
@@ -90,6 +99,8 @@ private:
     void fail(outcome why, const QString &text);
     void end();
     bool take(const QByteArray &chunk);
+    bool openfile(const QString &path, bool keep);
+    void letgooffile();
 
     netkind what;
     netlimits limits;
@@ -103,6 +114,8 @@ private:
     QByteArray buffer;
     QString why;
     userfile *file = nullptr;
+    bool keeping = false;  // a failure leaves the file
+    bool placed = false;   // the body's place in the file is set
     filefault filefailure = filefault::none;
     QString filename;
     QTimer idle;
