@@ -4,6 +4,7 @@
 #include "chrome/popupdialog.h"
 #include "devhost.h"
 #include "library/downloadfiles.h"
+#include "library/downloadparts.h"
 #include "library/downloadtask.h"
 #include "library/threadmanager.h"
 #include "library/userlibrary.h"
@@ -207,6 +208,10 @@ void tst_downloadspage::cleanup()
     tiles.reset();
     for (const ContentItem &it : userlibrary::listdownloads())
         userlibrary::removedownload(it.url);
+    // Rows left on the page come back at the next fill: none is carried
+    // from one test to the next.
+    for (const downloadparts::entry &e : downloadparts::list())
+        downloadparts::remove(e.item.url);
     QDir("download").removeRecursively();
     QCOMPARE(downloadslots.available(), 10);
 }
