@@ -13,6 +13,7 @@
 namespace {
 
 constexpr qint64 reportms = 100;
+constexpr qint64 downloadreadahead = 256 * 1024;
 
 // A weak ETag cannot be compared byte for byte: If-Range refuses it.
 QByteArray strongetag(const QByteArray &etag)
@@ -93,6 +94,10 @@ void downloadtransfer::begin()
     // The fetch bounds its own read-ahead, so memory stays flat however
     // fast the host is and however big the file.
     fetch = manager->get(netkind::download, request, this);
+    // What the network layer holds unread when a connection breaks is lost
+    // and fetched again: a quarter of the usual read-ahead kept a cut 50 MiB
+    // file's second fetch under 1 % of it (1.6 % with 1 MiB).
+    fetch->setreadahead(downloadreadahead);
     connect(fetch, &netfetch::headersarrived, this, &downloadtransfer::answered);
     connect(fetch, &netfetch::progress, this, [this](qint64 received, qint64) {
         if (sincereport.isValid() && sincereport.elapsed() < reportms)

@@ -137,6 +137,12 @@ void netfetch::setdeadline(int ms)
     deadline.start(ms);
 }
 
+void netfetch::setreadahead(qint64 bytes)
+{
+    if (networkreply && bytes > 0)
+        networkreply->setReadBufferSize(bytes);
+}
+
 void netfetch::setmaxbody(qint64 bytes)
 {
     if (state != outcome::running)

@@ -79,6 +79,11 @@ public:
     // in place of its kind's deadline (a short text need not have the half
     // hour a program may take). Call at once after the request started.
     void setdeadline(int ms);
+    // Reads at most `bytes` ahead of the body's reader instead of readahead.
+    // Whatever waits there when a connection breaks is lost with it, so a
+    // body that continues later loses less with less. Call at once after
+    // the request started.
+    void setreadahead(qint64 bytes);
     // Lowers the kind's body limit for this request: a reply over `bytes`
     // ends as toolarge (a short text is not the megabytes a program may be).
     // Call at once after the request started.

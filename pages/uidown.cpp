@@ -154,16 +154,21 @@ void uidown::queueall(const QList<ContentItem> &items)
 
 void uidown::makeincoming()
 {
-    // A few milliseconds of rows a pass: a row is a form of its own, and
-    // hundreds at once held the window for a good part of a second.
+    // A few milliseconds of rows a pass (a row is a form of its own, about a
+    // millisecond made and styled): two hundred at once held the window for
+    // over 200 ms (bench_resume).
     QElapsedTimer spent;
     spent.start();
     int made = 0;
-    while (!incoming.isEmpty() && (made == 0 || spent.elapsed() < 6)) {
+    while (!incoming.isEmpty() && (made == 0 || spent.elapsed() < 3)) {
         const ContentItem item = incoming.takeFirst();
         incomingurls.remove(item.url);
         downloaditem *row = makerow(item, false);
         row->setstate(downloadtask::waiting);
+        // Shown (and styled, most of a row's cost) here, inside the pass's
+        // time, rather than all together on the next one.
+        if (isVisible())
+            row->show();
         ++made;
     }
     downloadwakeevent.set();
