@@ -100,7 +100,9 @@ void downloadtransfer::begin()
     fetch->setreadahead(downloadreadahead);
     connect(fetch, &netfetch::headersarrived, this, &downloadtransfer::answered);
     connect(fetch, &netfetch::progress, this, [this](qint64 received, qint64) {
-        if (sincereport.isValid() && sincereport.elapsed() < reportms)
+        // Only the file's own answer moves the bar: a try that finds the
+        // host gone leaves it where the part is.
+        if (!accepted || (sincereport.isValid() && sincereport.elapsed() < reportms))
             return;
         sincereport.start();
         emit progress(base + received, facts.total);
@@ -148,6 +150,7 @@ void downloadtransfer::answered(int status)
         abort();
         return;
     }
+    accepted = true;
     emit headers(status, facts);
 }
 

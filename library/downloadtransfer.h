@@ -100,6 +100,7 @@ private:
     qint64 base = 0;
     filefacts facts;
     bool restart = false;
+    bool accepted = false; // the answer is the file, placed
     netpolicy *manager = nullptr;
     QPointer<netfetch> fetch;
     QElapsedTimer sincereport;
