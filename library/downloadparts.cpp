@@ -122,17 +122,21 @@ bool remove(const QString &url)
     return write("forgetting a download", QStringLiteral("delete from downloadpart where url=?"), {{text(url)}});
 }
 
-QSet<QString> downloadedurls()
+std::optional<QSet<QString>> downloadedurls()
 {
-    QSet<QString> urls;
+    std::optional<QSet<QString>> urls;
     database::use(dbfile, database::ownconnection(QStringLiteral("downloaded")), database::readonly,
                   [&](QSqlDatabase &db) {
                       QSqlQuery query(db);
                       query.setForwardOnly(true);
-                      if (query.exec(QStringLiteral("select url from download"))) {
-                          while (query.next())
-                              urls.insert(query.value(0).toString());
-                      }
+                      if (!query.exec(QStringLiteral("select url from download")))
+                          return;
+                      QSet<QString> read;
+                      while (query.next())
+                          read.insert(query.value(0).toString());
+                      // A read cut short would offer finished items again.
+                      if (query.lastError().type() == QSqlError::NoError)
+                          urls = std::move(read);
                   });
     return urls;
 }

@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 // Downloads not finished yet, kept in userinfo.db (table downloadpart) beside
 // the finished ones, so a quit, a kill or a lost host costs neither the queue
 // nor what has arrived: each row is an item queued, in queue order, with the
@@ -38,7 +40,7 @@ bool setpaused(const QString &url, bool paused);
 bool remove(const QString &url);
 
 // Off the GUI thread: the urls of the finished downloads (table download),
-// on a connection of its own.
-QSet<QString> downloadedurls();
+// on a connection of its own; nullopt when they could not be read.
+std::optional<QSet<QString>> downloadedurls();
 
 } // namespace downloadparts

@@ -201,10 +201,13 @@ void uidown::offerall(std::function<std::optional<QList<ContentItem>>()> read)
         [read] {
             offer found;
             const std::optional<QList<ContentItem>> items = read();
-            if (!items)
+            const std::optional<QSet<QString>> finished = downloadparts::downloadedurls();
+            // Without either nothing is offered: a finished item must not be
+            // fetched again because the library could not be read.
+            if (!items || !finished)
                 return found;
             found.read = true;
-            const QSet<QString> downloaded = downloadparts::downloadedurls();
+            const QSet<QString> &downloaded = *finished;
             QSet<QString> seen;
             for (const ContentItem &item : *items) {
                 // Only kinds that have a download folder; each url once.
