@@ -28,15 +28,15 @@ bool parsecontentrange(const QByteArray &header, qint64 *first, qint64 *last, qi
     const QByteArray text = header.trimmed();
     if (!text.startsWith("bytes "))
         return false;
-    const QByteArray spec = text.mid(6).trimmed();
-    const qsizetype dash = spec.indexOf('-');
-    const qsizetype slash = spec.indexOf('/');
+    const QByteArray range = text.mid(6).trimmed();
+    const qsizetype dash = range.indexOf('-');
+    const qsizetype slash = range.indexOf('/');
     if (dash <= 0 || slash <= dash + 1)
         return false;
     bool ok1 = false, ok2 = false, ok3 = false;
-    *first = spec.left(dash).toLongLong(&ok1);
-    *last = spec.mid(dash + 1, slash - dash - 1).toLongLong(&ok2);
-    *total = spec.mid(slash + 1).toLongLong(&ok3);
+    *first = range.left(dash).toLongLong(&ok1);
+    *last = range.mid(dash + 1, slash - dash - 1).toLongLong(&ok2);
+    *total = range.mid(slash + 1).toLongLong(&ok3);
     return ok1 && ok2 && ok3 && *first >= 0 && *last >= *first && *total > *last;
 }
 
