@@ -365,8 +365,9 @@ void tst_downloads::faults()
         QCOMPARE(paused.at(0), (QVariantList{true, true}));
         QCOMPARE(dropped.size(), 0);
         QVERIFY(task->ispaused());
-        // Four tries at least (the network layer may repeat one itself).
-        QVERIFY(answers(url).size() >= 4);
+        // The tries themselves show in the log line ("stopped after 3 more
+        // tries"); the host logs a dripped answer only once it notices the
+        // client gone, which may be long after.
         QCOMPARE(files(), QStringList{"故事/故事.part"});
         QCOMPARE(downloadparts::list().size(), 1);
         QCOMPARE(downloadparts::list().at(0).part, QStringLiteral("download/故事/故事.part"));
@@ -511,8 +512,10 @@ void tst_downloads::pauseandcontinue()
     QFile written("download/儿歌/停停.swf");
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), QByteArray(1000, 'x'));
-    // Only the rest was fetched again.
-    QCOMPARE(answers("/slow/1.swf").constLast(), (QPair<int, qint64>(206, 1000 - have)));
+    // Only the rest was fetched again (the paused answer's line may come
+    // after it: the host notices a dripping client gone at its next byte).
+    QTRY_VERIFY(answers("/slow/1.swf").contains(QPair<int, qint64>(206, 1000 - have)));
+    QVERIFY(!answers("/slow/1.swf").contains(QPair<int, qint64>(200, 1000)));
 }
 
 void tst_downloads::contentrange_data()
