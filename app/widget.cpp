@@ -203,6 +203,10 @@ Widget::Widget(QWidget *parent)
     downcontent = downloadsui;
     downloadtasks = downloadsui;
     connect(downloadsui, &uidown::playerwanted, this, &Widget::on_toolplay_clicked);
+    connect(downloadsui, &uidown::queuedall, this, [this](int count) {
+        if (count > 0)
+            showmainpage(mainpage::down);
+    });
     favourites = new uisearch;
     collectarea->setWidget(favourites);
     collectcontent = favourites;

@@ -154,6 +154,19 @@ QList<ContentItem> querypage(int dir, int page, int size)
     return items;
 }
 
+std::optional<QList<ContentItem>> categoryitems(int dir)
+{
+    QList<ContentItem> items;
+    const readoutcome read = readrows(pagestatement, {QString::number(dir), qint64(0), qint64(downloadalllimit)},
+                                      nullptr, {}, [&](const QSqlQuery &query) {
+                                          items.append(database::readitem(query));
+                                          return true;
+                                      });
+    if (!read.opened || !read.complete)
+        return std::nullopt;
+    return items;
+}
+
 ContentItem finditem(const QString &url)
 {
     ContentItem item = ContentItem::errorrecord();

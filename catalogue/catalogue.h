@@ -83,6 +83,13 @@ QList<ContentItem> querypage(int dir, int page, int size);
 // Its statement; it binds the category as text, the offset and the size.
 extern const QString pagestatement;
 
+// How many items of a category "下载全部" offers at most, newest first: more
+// than any category a child listens through, fewer than would flood a page.
+inline constexpr int downloadalllimit = 2000;
+// The first downloadalllimit items of category `dir`, newest first; nullopt
+// when the catalogue cannot be read. Safe on any thread.
+std::optional<QList<ContentItem>> categoryitems(int dir);
+
 // The item stored under `url`, with the eighth column in `path`; the "error"
 // record when there is none.
 ContentItem finditem(const QString &url);

@@ -748,6 +748,9 @@ void griditem::rightclick(const QPoint &globalpos)
     case itemkind::story:
         menu->addAction(tr("播放"), this, &griditem::statesetf);
         menu->addAction(tr("下载"), this, &griditem::statesetb);
+        // The whole category, from its page.
+        if (host && host->shownmainpage() == mainpage::categorystack)
+            menu->addAction(tr("下载全部"), this, &griditem::downloadall);
         menu->addAction(tr("删除下载文件"), this, &griditem::statesetd);
         favouriteaction();
         break;
@@ -794,6 +797,15 @@ void griditem::statesetb()
         host->showmainpage(mainpage::down);
         downloadwakeevent.set();
     }
+}
+
+void griditem::downloadall()
+{
+    tilehost *host = tilehost::current();
+    downloadqueue *queue = host ? host->downloads() : nullptr;
+    if (!queue)
+        return;
+    queue->offerall([category = dir] { return catalogue::categoryitems(category); });
 }
 
 void griditem::statesetd()

@@ -120,6 +120,8 @@ public slots:
     void statesetb();
     void statesetc();
     void statesetd();
+    // "下载全部": every item of this tile's category, after the user agreed.
+    void downloadall();
     void statesete(bool checked);
     void statesetf();
     void statesetg();

@@ -6,6 +6,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class griditemarea;
 
 // The download tasks that tiles queue and drop. The downloads page implements
@@ -22,6 +25,11 @@ public:
     // Every task for `url` is marked not started and closed, which asks the
     // user and deletes the file.
     virtual void droptasks(const QString &url) = 0;
+    // "下载全部": the items `read` gives (run off the GUI thread; nullopt
+    // when the catalogue could not be read) are offered at once. The user
+    // is told how many will be queued and how many are downloaded already;
+    // on "确定" those neither downloaded nor on the page are queued.
+    virtual void offerall(std::function<std::optional<QList<ContentItem>>()> read) = 0;
 };
 
 // The main page stack's pages, by their index in it; the main window and the

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QStringList>
 
 namespace downloadfiles {
 
@@ -15,9 +17,30 @@ QString folderof(itemkind cat)
         return QStringLiteral("download/故事/");
     case itemkind::game:
         return QStringLiteral("download/游戏/");
+    case itemkind::track:
+        return QStringLiteral("download/音频/");
     default:
         return QString();
     }
+}
+
+QString extensionof(itemkind cat)
+{
+    return cat == itemkind::track ? QStringLiteral(".mp3") : QStringLiteral(".swf");
+}
+
+QString hostprefixof(itemkind cat)
+{
+    return cat == itemkind::track ? QStringLiteral("/mp3file") : QString();
+}
+
+bool ispartname(const QString &part, itemkind cat)
+{
+    const QString folder = folderof(cat);
+    if (folder.isEmpty() || !part.startsWith(folder) || !part.endsWith(partextension))
+        return false;
+    const QString base = part.mid(folder.size(), part.size() - folder.size() - partextension.size());
+    return !base.isEmpty() && safename(base, 0) == base;
 }
 
 QString safename(const QString &name, int reserve)
@@ -59,7 +82,7 @@ QString safename(const QString &name, int reserve)
     return out;
 }
 
-QString uniquename(const QString &folder, const QString &base)
+QString uniquename(const QString &folder, const QString &base, const QString &extension)
 {
     // A link counts as taken even when it leads nowhere: nothing is
     // written through one.
@@ -68,7 +91,8 @@ QString uniquename(const QString &folder, const QString &base)
         return file.exists() || file.isSymLink();
     };
     auto taken = [&](const QString &candidate) {
-        return used(folder + candidate + QStringLiteral(".swf")) || used(folder + candidate + QStringLiteral(".tmp"));
+        return used(folder + candidate + extension) || used(folder + candidate + partextension)
+               || used(folder + candidate + QStringLiteral(".tmp"));
     };
     if (!taken(base))
         return base;
@@ -79,14 +103,19 @@ QString uniquename(const QString &folder, const QString &base)
     }
 }
 
-void removeleftovers()
+void removeleftovers(const QStringList &keep)
 {
-    for (itemkind cat : {itemkind::song, itemkind::story, itemkind::game}) {
+    QSet<QString> kept;
+    for (const QString &part : keep)
+        kept.insert(QFileInfo(part).absoluteFilePath());
+    for (itemkind cat : {itemkind::song, itemkind::story, itemkind::game, itemkind::track}) {
         const QDir folder(folderof(cat));
-        const QFileInfoList leftovers =
-            folder.entryInfoList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-        for (const QFileInfo &file : leftovers)
-            QFile::remove(file.filePath());
+        const QFileInfoList leftovers = folder.entryInfoList({QStringLiteral("*.tmp"), QStringLiteral("*") + partextension},
+                                                             QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+        for (const QFileInfo &file : leftovers) {
+            if (!kept.contains(file.absoluteFilePath()))
+                QFile::remove(file.filePath());
+        }
     }
 }
 

@@ -3,8 +3,9 @@
 #include "library/downloadboard.h"
 #include "library/downloadfailure.h"
 #include "library/downloadfiles.h"
-#include "library/userlibrary.h"
+#include "library/downloadparts.h"
 #include "library/downloadtransfer.h"
+#include "library/userlibrary.h"
 #include "net/rowurl.h"
 #include "platform/endpoints.h"
 #include "platform/processwide.h"
@@ -29,7 +30,37 @@ offthread::pool &transferthreads()
     return threads;
 }
 
+// A host gone for a moment, a connection reset: worth trying again soon; a
+// host gone for longer gets a little more time at each try.
+QList<int> &pauses()
+{
+    static QList<int> ms{1000, 4000, 16000};
+    return ms;
+}
+
+bool worthanothertry(downloadcause cause)
+{
+    return cause == downloadcause::unreachable || cause == downloadcause::interrupted;
+}
+
+// A part that is there and ours to write on: a regular file, not a link.
+bool usablepart(const QString &path)
+{
+    const QFileInfo part(path);
+    return part.isFile() && !part.isSymLink();
+}
+
 } // namespace
+
+void downloadtask::setretrypauses(const QList<int> &ms)
+{
+    pauses() = ms;
+}
+
+QList<int> downloadtask::retrypauses()
+{
+    return pauses();
+}
 
 downloadtask::downloadtask(const ContentItem &item, bool complete, downloadboard *board, QObject *parent)
     : QObject(parent)
@@ -39,6 +70,8 @@ downloadtask::downloadtask(const ContentItem &item, bool complete, downloadboard
     , begun(complete)
     , recorded(complete)
 {
+    retrytimer.setSingleShot(true);
+    connect(&retrytimer, &QTimer::timeout, this, &downloadtask::attempt);
     if (board)
         board->add(this);
 }
@@ -49,10 +82,9 @@ downloadtask::~downloadtask()
     // task that is half gone.
     withdraw();
     if (transfer) {
-        // The transfer removes its file as it stops.
+        // The part stays, with what arrived, for the next start.
         transfer.drop();
         transfer.wait();
-        QFile::remove(tmppath());
     }
     returnslot();
 }
@@ -64,14 +96,24 @@ void downloadtask::withdraw()
     board = nullptr;
 }
 
-QString downloadtask::tmppath() const
+QString downloadtask::partpath() const
 {
-    return base.isEmpty() ? QString() : folder + base + QStringLiteral(".tmp");
+    return base.isEmpty() ? QString() : folder + base + downloadfiles::partextension;
 }
 
-QString downloadtask::swfpath() const
+QString downloadtask::finalpath() const
 {
-    return base.isEmpty() ? QString() : folder + base + QStringLiteral(".swf");
+    return base.isEmpty() ? QString() : folder + base + extension;
+}
+
+void downloadtask::restore(const QString &part, const filefacts &facts)
+{
+    if (begun || !downloadfiles::ispartname(part, record.cat))
+        return;
+    folder = downloadfiles::folderof(record.cat);
+    extension = downloadfiles::extensionof(record.cat);
+    base = part.mid(folder.size(), part.size() - folder.size() - downloadfiles::partextension.size());
+    known = facts;
 }
 
 bool downloadtask::takeover()
@@ -92,70 +134,104 @@ void downloadtask::returnslot()
         downloadslots.release();
 }
 
+void downloadtask::log(const QString &what) const
+{
+    // The url quoted and cut short: it is the catalogue's text.
+    qCInfo(downlog).noquote() << QStringLiteral("download of \"%1\" (%2)")
+                                     .arg(record.name, QDebug::toString(record.url.left(200)))
+                              << what;
+}
+
 void downloadtask::startdownload()
 {
-    if (begun)
+    // A start queued before a pause finds the task paused: nothing to do.
+    if (begun || state() == paused)
         return;
     begun = true;
     // The row's url is a path on the resource host and nothing else; a row
     // that names another host or a file costs no request and no file.
-    QString refused;
-    const QUrl address = rowurl(endpoints::resourcehost(), record.url, {}, &refused);
+    QString refusal;
+    address = rowurl(endpoints::resourcehost(), record.url, downloadfiles::hostprefixof(record.cat), &refusal);
     if (address.isEmpty()) {
-        drop(downloadcause::unavailable, QStringLiteral("refused: its url ") + refused);
+        drop(downloadcause::unavailable, QStringLiteral("refused: its url ") + refusal);
         return;
     }
     folder = downloadfiles::folderof(record.cat);
+    extension = downloadfiles::extensionof(record.cat);
     if (folder.isEmpty()) {
         drop(downloadcause::cannotwrite, QStringLiteral("kind %1 has no download folder").arg(storedkind(record.cat)));
+        return;
+    }
+    if (!base.isEmpty() && usablepart(partpath())) {
+        attempt();
         return;
     }
     // A folder that cannot be made shows in the file below, with the
     // system's words.
     QDir().mkpath(folder);
-    base = downloadfiles::uniquename(folder, downloadfiles::safename(record.name));
+    if (base.isEmpty() || QFileInfo(partpath()).exists() || QFileInfo(partpath()).isSymLink())
+        base = downloadfiles::uniquename(folder, downloadfiles::safename(record.name), extension);
+    known = {};
     {
         // Made new before the request, so a file that cannot be written costs
         // no traffic; never through a link left at the name.
-        userfile probe(tmppath());
+        userfile probe(partpath());
         if (!probe.open(true)) {
             const downloadcause cause = causeoffile(probe.fault());
-            const QString why = QStringLiteral("cannot write %1: %2").arg(tmppath(), probe.errortext());
+            const QString why = QStringLiteral("cannot write %1: %2").arg(partpath(), probe.errortext());
             base.clear();
             drop(cause == downloadcause::none ? downloadcause::cannotwrite : cause, why);
             return;
         }
     }
+    downloadparts::setpart(record, partpath(), known);
+    attempt();
+}
 
+void downloadtask::attempt()
+{
+    if (state() == paused || recorded)
+        return;
+    const qint64 have = known.resumable() ? QFileInfo(partpath()).size() : 0;
+    if (have > 0 && have == known.total) {
+        // A part already whole (the end came just before a quit).
+        finishwhole();
+        return;
+    }
+    refused = 0;
     // The reports and the end come back on this task's thread, and not at all
     // once it is gone; only they use `this`.
     transfer = transferthreads().run(
         this,
-        [this, address, path = tmppath()](offthread::job &job) {
+        [this, url = address, path = partpath(), have, facts = known](offthread::job &job) {
             downloadtransfer::reports to;
-            to.headers = [this, &job](int status, qint64 length) {
-                job.post([this, status, length] { headers(status, length); });
+            to.headers = [this, &job](int status, const filefacts &said) {
+                job.post([this, status, said] { headers(status, said); });
             };
             to.progress = [this, &job](qint64 received, qint64 total) {
                 job.post([this, received, total] {
-                    current.store(receiving);
+                    if (state() != paused)
+                        current.store(receiving);
                     emit progressed(received, total);
                 });
             };
-            return downloadtransfer::run(address, path, job, to);
+            return downloadtransfer::run(url, path, have, facts, job, to);
         },
         [this](const downloadtransfer::end &end) { ended(end); });
 }
 
-void downloadtask::headers(int status, qint64 length)
+void downloadtask::headers(int status, const filefacts &facts)
 {
-    if (status != 200) {
+    if (status != 200 && status != 206) {
         // Not the file: the transfer stops without its body.
         if (!refused)
             refused = status;
         return;
     }
-    emit sized(length);
+    known = facts;
+    // Kept at once, so a kill from here on still continues the part.
+    downloadparts::setpart(record, partpath(), known);
+    emit sized(facts.total);
 }
 
 void downloadtask::cancel()
@@ -163,54 +239,151 @@ void downloadtask::cancel()
     if (transfer && !aborted) {
         aborted = true;
         transfer.stop();
+    } else if (retrytimer.isActive()) {
+        retrytimer.stop();
+        drop(downloadcause::cancelled, QStringLiteral("cancelled"));
     }
+}
+
+void downloadtask::pause()
+{
+    if (recorded || state() == paused || aborted)
+        return;
+    downloadparts::setpaused(record.url, true);
+    if (transfer) {
+        // The end of the transfer finishes the pause.
+        if (!pausing) {
+            pausing = true;
+            transfer.stop();
+        }
+        return;
+    }
+    retrytimer.stop();
+    becomepaused(false);
+}
+
+void downloadtask::resume()
+{
+    if (state() != paused || pausing)
+        return;
+    downloadparts::setpaused(record.url, false);
+    tries = 0;
+    failurecause = downloadcause::none;
+    begun = false;
+    current.store(waiting);
+    log(QStringLiteral("continued"));
+    emit pausedchanged(false, false);
+    downloadwakeevent.set();
+}
+
+void downloadtask::forget()
+{
+    if (running() || recorded)
+        return;
+    withdraw();
+    if (!base.isEmpty())
+        QFile::remove(partpath());
+    downloadparts::remove(record.url);
+    returnslot();
+}
+
+void downloadtask::becomepaused(bool triesover)
+{
+    pausing = false;
+    begun = false;
+    current.store(paused);
+    returnslot();
+    log(triesover ? QStringLiteral("paused: its tries ran out") : QStringLiteral("paused"));
+    emit pausedchanged(true, triesover);
 }
 
 void downloadtask::ended(const downloadtransfer::end &end)
 {
     // The transfer is over.
     transfer = {};
-    const bool ok = end.ok;
-    const int status = end.status;
-    const int cause = end.cause;
-    const QString &why = end.why;
     if (aborted) {
         drop(downloadcause::cancelled, QStringLiteral("cancelled"));
         return;
     }
-    if (refused || (ok && status != 200)) {
-        const int answer = refused ? refused : status;
-        drop(causeofstatus(answer), QStringLiteral("the host answered %1").arg(answer));
+    if (end.restart) {
+        // What the part holds is not the start of the host's file: the next
+        // try fetches it whole.
+        known = {};
+        QFile::resize(partpath(), 0);
+        downloadparts::setpart(record, partpath(), known);
+    }
+    if (pausing) {
+        becomepaused(false);
         return;
     }
-    if (!ok) {
-        const auto said = downloadcause(cause);
-        drop(said == downloadcause::none || said == downloadcause::cancelled ? downloadcause::interrupted : said, why);
+    if (end.ok) {
+        finishwhole();
         return;
     }
+    downloadcause cause = downloadcause(end.cause);
+    QString why = end.why;
+    if (refused && !end.restart) {
+        drop(causeofstatus(refused), QStringLiteral("the host answered %1").arg(refused));
+        return;
+    }
+    if (!end.restart && end.status != 0 && end.status != 200 && end.status != 206 && cause == downloadcause::none) {
+        drop(causeofstatus(end.status), QStringLiteral("the host answered %1").arg(end.status));
+        return;
+    }
+    if (cause == downloadcause::none || cause == downloadcause::cancelled)
+        cause = downloadcause::interrupted;
+    if (!end.restart && !worthanothertry(cause)) {
+        drop(cause, why);
+        return;
+    }
+    failurecause = cause;
+    const QList<int> waits = pauses();
+    if (tries < waits.size()) {
+        const int wait = waits.at(tries++);
+        log(QStringLiteral("broke off (%1); try %2 in %3 ms").arg(why).arg(tries).arg(wait));
+        retrytimer.start(wait);
+        return;
+    }
+    // The host stays away: the part waits for the user, or the next start.
+    qCWarning(downlog).noquote() << QStringLiteral("download of \"%1\" (%2)")
+                                        .arg(record.name, QDebug::toString(record.url.left(200)))
+                                 << "stopped after" << tries << "more tries:" << why;
+    becomepaused(true);
+}
 
+void downloadtask::finishwhole()
+{
     // Never over another file: a name taken since the start gets a new one.
-    const QString tmp = tmppath();
-    const QFileInfo there(swfpath());
-    if (there.exists() || there.isSymLink())
-        base = downloadfiles::uniquename(folder, base);
-    QFile moving(tmp);
-    if (!moving.rename(swfpath())) {
-        const QString reason = QStringLiteral("cannot rename %1 to %2: %3").arg(tmp, swfpath(), moving.errorString());
-        QFile::remove(tmp);
-        base.clear();
+    const QString part = partpath();
+    const QFileInfo there(finalpath());
+    if (there.exists() || there.isSymLink()) {
+        const QString oldpart = part;
+        base = downloadfiles::uniquename(folder, base, extension);
+        if (!QFile::rename(oldpart, partpath())) {
+            const QString reason = QStringLiteral("cannot rename %1 to %2").arg(oldpart, partpath());
+            QFile::remove(oldpart);
+            base.clear();
+            drop(downloadcause::cannotwrite, reason);
+            return;
+        }
+    }
+    QFile moving(partpath());
+    if (!moving.rename(finalpath())) {
+        const QString reason =
+            QStringLiteral("cannot rename %1 to %2: %3").arg(partpath(), finalpath(), moving.errorString());
         drop(downloadcause::cannotwrite, reason);
         return;
     }
-    const QString path = QDir::currentPath() + QLatin1Char('/') + swfpath();
+    const QString path = QDir::currentPath() + QLatin1Char('/') + finalpath();
     if (!userlibrary::adddownload(record.dir, record.cat, record.name, record.point, record.time, record.url,
                                   record.pic, path)) {
         // Without its record the copy could never be found or deleted.
-        QFile::remove(swfpath());
+        QFile::remove(finalpath());
         base.clear();
         drop(downloadcause::cannotrecord, QStringLiteral("cannot record ") + path);
         return;
     }
+    downloadparts::remove(record.url);
     record.path = path;
     recorded = true;
     returnslot();
@@ -227,7 +400,8 @@ void downloadtask::drop(downloadcause cause, const QString &why)
     else
         qCWarning(downlog).noquote() << what << "failed:" << why;
     if (!base.isEmpty())
-        QFile::remove(tmppath());
+        QFile::remove(partpath());
+    downloadparts::remove(record.url);
     returnslot();
     emit dropped();
 }

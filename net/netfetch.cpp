@@ -55,8 +55,7 @@ netfetch::~netfetch()
         state = outcome::aborted;
         if (networkreply)
             networkreply->abort();
-        if (file)
-            file->remove();
+        letgooffile();
         if (manager)
             --manager->inflight;
     }
@@ -75,11 +74,45 @@ bool netfetch::ok() const
 
 bool netfetch::writeto(const QString &path)
 {
+    return openfile(path, false);
+}
+
+bool netfetch::continueinto(const QString &path)
+{
+    return openfile(path, true);
+}
+
+bool netfetch::placeat(qint64 offset)
+{
+    if (!file || state != outcome::running)
+        return false;
+    placed = true;
+    if (!file->cutat(offset)) {
+        filefailure = file->fault();
+        fail(outcome::writeerror, QStringLiteral("cannot write %1: %2").arg(filename, file->errortext()));
+        return false;
+    }
+    return true;
+}
+
+void netfetch::letgooffile()
+{
+    if (!file)
+        return;
+    if (keeping)
+        file->close();
+    else
+        file->remove();
+}
+
+bool netfetch::openfile(const QString &path, bool keep)
+{
     Q_ASSERT(!file && buffer.isEmpty());
     filename = path;
+    keeping = keep;
     // Never through a link, nor into a pipe or a device.
     file = new userfile(path);
-    if (!file->open(false)) {
+    if (!(keep ? file->openkeeping() : file->open(false))) {
         const QString text = file->errortext();
         filefailure = file->fault();
         delete file;
@@ -102,6 +135,12 @@ void netfetch::setdeadline(int ms)
         return;
     limits.deadlinems = ms;
     deadline.start(ms);
+}
+
+void netfetch::setreadahead(qint64 bytes)
+{
+    if (networkreply && bytes > 0)
+        networkreply->setReadBufferSize(bytes);
 }
 
 void netfetch::setmaxbody(qint64 bytes)
@@ -145,6 +184,8 @@ bool netfetch::take(const QByteArray &chunk)
         return false;
     }
     if (file) {
+        if (keeping && !placed && !placeat(0))
+            return false;
         if (!file->write(chunk)) {
             filefailure = file->fault();
             fail(outcome::writeerror, QStringLiteral("cannot write %1: %2")
@@ -197,6 +238,9 @@ void netfetch::replyfinished()
         return;
     }
     if (file) {
+        // An empty body still replaces what an earlier request left.
+        if (keeping && !placed && !placeat(0))
+            return;
         if (!file->close()) {
             filefailure = file->fault();
             fail(outcome::writeerror, QStringLiteral("cannot write %1: %2")
@@ -222,8 +266,7 @@ void netfetch::fail(outcome why, const QString &text)
         networkreply->disconnect(this);
         networkreply->abort();
     }
-    if (file)
-        file->remove();
+    letgooffile();
     end();
 }
 

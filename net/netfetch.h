@@ -61,6 +61,15 @@ public:
     // at once after the request started. False when the file cannot be made:
     // the request is then aborted and finished() follows.
     bool writeto(const QString &path);
+    // Like writeto(), for a file that may hold the start of the body from an
+    // earlier request: nothing is emptied before placeat() (or the first
+    // byte, which places it at 0), and a request that fails or is dropped
+    // leaves what was written, closed.
+    bool continueinto(const QString &path);
+    // Before any body: the body's first byte goes at `offset`, the file cut
+    // there. False (and the fetch failed as writeerror) when the file would
+    // not.
+    bool placeat(qint64 offset);
     // The file written to, closed and complete once ok().
     QString filepath() const { return filename; }
 
@@ -70,6 +79,11 @@ public:
     // in place of its kind's deadline (a short text need not have the half
     // hour a program may take). Call at once after the request started.
     void setdeadline(int ms);
+    // Reads at most `bytes` ahead of the body's reader instead of readahead.
+    // Whatever waits there when a connection breaks is lost with it, so a
+    // body that continues later loses less with less. Call at once after
+    // the request started.
+    void setreadahead(qint64 bytes);
     // Lowers the kind's body limit for this request: a reply over `bytes`
     // ends as toolarge (a short text is not the megabytes a program may be).
     // Call at once after the request started.
@@ -90,6 +104,8 @@ private:
     void fail(outcome why, const QString &text);
     void end();
     bool take(const QByteArray &chunk);
+    bool openfile(const QString &path, bool keep);
+    void letgooffile();
 
     netkind what;
     netlimits limits;
@@ -105,6 +121,8 @@ private:
     QByteArray buffer;
     QString why;
     userfile *file = nullptr;
+    bool keeping = false;  // a failure leaves the file
+    bool placed = false;   // the body's place in the file is set
     filefault filefailure = filefault::none;
     QString filename;
     QTimer idle;

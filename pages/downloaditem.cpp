@@ -22,16 +22,23 @@ downloaditem::downloaditem(const ContentItem &item, bool complete, downloadboard
     ui->setupUi(this);
     if (complete)
         ui->progressbar->setValue(100);
+    ui->pause->setVisible(!complete);
     ui->check->setText(item.name);
-    const ContentItem finished = userlibrary::finddownload(item.url);
-    if (finished.name != QLatin1String("error") && QFileInfo(finished.path).isFile())
-        ui->volume->setText(downloadfiles::sizetext(QFileInfo(finished.path).size()));
+    // A queued row is not downloaded yet: no look-up for it, which keeps a
+    // queue of hundreds from holding the window.
+    if (complete) {
+        const ContentItem finished = userlibrary::finddownload(item.url);
+        if (finished.name != QLatin1String("error") && QFileInfo(finished.path).isFile())
+            ui->volume->setText(downloadfiles::sizetext(QFileInfo(finished.path).size()));
+    }
 
     accessnames::apply(this, {
         {"play", QStringLiteral("播放")},
         {"openfile", QStringLiteral("打开文件夹")},
         {"close", QStringLiteral("删除")},
     });
+    // Named by its own text, which follows the row's state.
+    ui->pause->setFocusPolicy(Qt::TabFocus);
     // A long name is cut by its column.
     ui->check->setToolTip(item.name);
     nameforaccess();
@@ -39,6 +46,8 @@ downloaditem::downloaditem(const ContentItem &item, bool complete, downloadboard
     connect(ui->close, &QPushButton::clicked, this, &downloaditem::closemission);
     connect(ui->play, &QPushButton::clicked, this, &downloaditem::play);
     connect(ui->openfile, &QPushButton::clicked, this, &downloaditem::openfile);
+    connect(ui->pause, &QPushButton::clicked, this, &downloaditem::pauseorcontinue);
+    connect(transfer, &downloadtask::pausedchanged, this, &downloaditem::pausedchanged);
     connect(transfer, &downloadtask::sized, this, &downloaditem::headerreceived);
     connect(transfer, &downloadtask::progressed, this, &downloaditem::progress);
     connect(transfer, &downloadtask::finished, this, &downloaditem::finish);
@@ -117,7 +126,26 @@ void downloaditem::finish(const QString &)
     ui->progressbar->setMaximum(100);
     ui->progressbar->setValue(100);
     nameforaccess();
+    ui->pause->hide();
     emit recorded();
+}
+
+void downloaditem::pauseorcontinue()
+{
+    if (transfer->done())
+        return;
+    if (transfer->ispaused())
+        transfer->resume();
+    else
+        transfer->pause();
+}
+
+void downloaditem::pausedchanged(bool paused, bool triesover)
+{
+    ui->pause->setText(paused ? tr("继续") : tr("暂停"));
+    // The part stays for "继续"; the user still learns why it stopped.
+    if (triesover && !causetext(transfer->failure()).isEmpty())
+        emit failed({item().name, transfer->failure()});
 }
 
 void downloaditem::dropped()
@@ -140,10 +168,12 @@ void downloaditem::closemission()
 {
     const ContentItem finished = userlibrary::finddownload(url());
     if (finished.name == QLatin1String("error")) {
-        if (transfer->running())
-            transfer->cancel();  // the task's end takes the row away
-        else if (state() == downloadtask::waiting)
+        if (transfer->running()) {
+            transfer->cancel(); // the task's end takes the row away
+        } else if (state() == downloadtask::waiting || state() == downloadtask::paused) {
+            transfer->forget();
             leave();
+        }
         return;
     }
     // A finished row whose file is gone elsewhere stays as it is.

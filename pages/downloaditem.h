@@ -35,6 +35,9 @@ public:
     QString url() const { return item().url; }
     int state() const;
     void setstate(int state);
+    // "暂停" on a row that downloads, "继续" on a paused one; hidden once
+    // the file is recorded.
+    void pauseorcontinue();
     // The confirmation "是否要删除下载文件？" while it is open.
     popupdialog *question() const { return asking; }
 
@@ -67,6 +70,7 @@ private:
     void leave();
     // The task was dropped: a failure is told before the row goes.
     void dropped();
+    void pausedchanged(bool paused, bool triesover);
 
     downloadtask *transfer = nullptr;
     QPointer<popupdialog> asking;

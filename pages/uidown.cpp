@@ -8,7 +8,13 @@
 #include "pages/downloaditem.h"
 #include "ui_uidown.h"
 
+#include "library/downloadparts.h"
+#include "platform/processwide.h"
+
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTimer>
 #include <QVBoxLayout>
 
 uidown::uidown(QWidget *parent)
@@ -38,6 +44,13 @@ QList<downloaditem *> uidown::rows() const
     return out;
 }
 
+downloaditem *uidown::makerow(const ContentItem &item, bool complete)
+{
+    auto *row = new downloaditem(item, complete, &tasks);
+    append(row);
+    return row;
+}
+
 void uidown::append(downloaditem *row)
 {
     // After the last row, before the trailing spacer.
@@ -63,13 +76,51 @@ void uidown::tellfolder(const QString &folder)
 
 void uidown::loaddownloads()
 {
-    downloadfiles::removeleftovers();
-    for (const ContentItem &item : userlibrary::listdownloads())
-        append(new downloaditem(item, true, &tasks));
+    const QList<ContentItem> finished = userlibrary::listdownloads();
+    QSet<QString> finishedurls;
+    for (const ContentItem &item : finished) {
+        finishedurls.insert(item.url);
+        makerow(item, true);
+    }
+    // The downloads an earlier run left unfinished, in the order queued:
+    // those the user paused stay paused, the rest continue.
+    const QList<downloadparts::entry> unfinished = downloadparts::list();
+    QStringList parts;
+    bool waiting = false;
+    QSet<QString> seen;
+    for (const downloadparts::entry &e : unfinished) {
+        if (finishedurls.contains(e.item.url) || seen.contains(e.item.url)) {
+            downloadparts::remove(e.item.url);
+            continue;
+        }
+        seen.insert(e.item.url);
+        downloaditem *row = makerow(e.item, false);
+        row->task()->restore(e.part, e.facts);
+        const QString part = row->task()->partpath();
+        if (!part.isEmpty()) {
+            parts.append(part);
+            const qint64 have = QFileInfo(part).size();
+            if (have > 0)
+                row->progress(have, e.facts.total);
+            if (e.facts.total >= 0)
+                row->headerreceived(e.facts.total);
+        }
+        if (e.paused) {
+            row->task()->pause();
+        } else {
+            row->setstate(downloadtask::waiting);
+            waiting = true;
+        }
+    }
+    downloadfiles::removeleftovers(parts);
+    if (waiting)
+        downloadwakeevent.set();
 }
 
 bool uidown::hastask(const QString &url) const
 {
+    if (incomingurls.contains(url))
+        return true;
     for (downloaditem *row : rows()) {
         if (row->url() == url)
             return true;
@@ -79,9 +130,135 @@ bool uidown::hastask(const QString &url) const
 
 void uidown::queuetask(const ContentItem &item)
 {
-    auto *row = new downloaditem(item, false, &tasks);
+    downloadparts::add({item});
+    downloaditem *row = makerow(item, false);
     row->setstate(downloadtask::waiting);
-    append(row);
+}
+
+void uidown::queueall(const QList<ContentItem> &items)
+{
+    if (items.isEmpty())
+        return;
+    // Kept first, in one transaction: a quit before the last row is made
+    // still brings them all back.
+    downloadparts::add(items);
+    for (const ContentItem &item : items) {
+        incoming.append(item);
+        incomingurls.insert(item.url);
+    }
+    if (!making) {
+        making = true;
+        QTimer::singleShot(0, this, &uidown::makeincoming);
+    }
+}
+
+void uidown::makeincoming()
+{
+    // A few milliseconds of rows a pass (a row is a form of its own, about a
+    // millisecond made and styled): two hundred at once held the window for
+    // over 200 ms (bench_resume).
+    QElapsedTimer spent;
+    spent.start();
+    int made = 0;
+    while (!incoming.isEmpty() && (made == 0 || spent.elapsed() < 3)) {
+        const ContentItem item = incoming.takeFirst();
+        incomingurls.remove(item.url);
+        downloaditem *row = makerow(item, false);
+        row->setstate(downloadtask::waiting);
+        // Shown (and styled, most of a row's cost) here, inside the pass's
+        // time, rather than all together on the next one.
+        if (isVisible())
+            row->show();
+        ++made;
+    }
+    downloadwakeevent.set();
+    if (incoming.isEmpty()) {
+        making = false;
+        return;
+    }
+    QTimer::singleShot(0, this, &uidown::makeincoming);
+}
+
+namespace {
+
+// What "下载全部" found: the items to queue and how many are downloaded.
+struct offer
+{
+    bool read = false;
+    QList<ContentItem> items;
+    int downloaded = 0;
+};
+
+} // namespace
+
+void uidown::offerall(std::function<std::optional<QList<ContentItem>>()> read)
+{
+    // The rows and the library are read off the window's thread; a newer
+    // offer replaces one not yet shown.
+    offering.drop();
+    offering = offthread::run(
+        this,
+        [read] {
+            offer found;
+            const std::optional<QList<ContentItem>> items = read();
+            const std::optional<QSet<QString>> finished = downloadparts::downloadedurls();
+            // Without either nothing is offered: a finished item must not be
+            // fetched again because the library could not be read.
+            if (!items || !finished)
+                return found;
+            found.read = true;
+            const QSet<QString> &downloaded = *finished;
+            QSet<QString> seen;
+            for (const ContentItem &item : *items) {
+                // Only kinds that have a download folder; each url once.
+                if (downloadfiles::folderof(item.cat).isEmpty() || seen.contains(item.url))
+                    continue;
+                seen.insert(item.url);
+                if (downloaded.contains(item.url))
+                    ++found.downloaded;
+                else
+                    found.items.append(item);
+            }
+            return found;
+        },
+        [this](const offer &found) {
+            if (!found.read) {
+                emit offered();
+                return;
+            }
+            QSet<QString> onpage;
+            for (downloaditem *row : rows())
+                onpage.insert(row->url());
+            QList<ContentItem> queue;
+            for (const ContentItem &item : found.items) {
+                if (!onpage.contains(item.url) && !incomingurls.contains(item.url))
+                    queue.append(item);
+            }
+            delete offerbox.data();
+            const QString text = queue.isEmpty()
+                ? tr("没有需要下载的内容（已下载%1个）。").arg(found.downloaded)
+                : tr("将下载%1个内容（已下载%2个将跳过），确定吗？").arg(queue.size()).arg(found.downloaded);
+            offerbox = new popupdialog(text, queue.isEmpty() ? 1 : 2, window());
+            offerbox->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+            offerbox->setAttribute(Qt::WA_DeleteOnClose);
+            offerbox->setWindowModality(Qt::ApplicationModal);
+            if (!queue.isEmpty()) {
+                connect(offerbox, &QDialog::accepted, this, [this, queue] {
+                    // What arrived on the page meanwhile is not queued twice.
+                    QList<ContentItem> still;
+                    for (const ContentItem &item : queue) {
+                        if (!hastask(item.url))
+                            still.append(item);
+                    }
+                    queueall(still);
+                    emit queuedall(int(still.size()));
+                });
+            }
+            if (window()->isVisible())
+                offerbox->move(window()->geometry().center() - offerbox->rect().center());
+            offerbox->show();
+            emit offered();
+        });
 }
 
 void uidown::droptasks(const QString &url)
@@ -96,7 +273,7 @@ void uidown::droptasks(const QString &url)
             row->task()->cancel();
             continue;
         }
-        if (!row->task()->done())
+        if (!row->task()->done() && !row->task()->ispaused())
             row->setstate(downloadtask::waiting);
         row->closemission();
     }

@@ -9,6 +9,9 @@
 #include <QFrame>
 #include <QList>
 #include <QPointer>
+#include <QSet>
+
+#include "platform/offthread.h"
 
 class downloaditem;
 
@@ -44,10 +47,24 @@ public:
     bool hastask(const QString &url) const override;
     void queuetask(const ContentItem &item) override;
     void droptasks(const QString &url) override;
+    void offerall(std::function<std::optional<QList<ContentItem>>()> read) override;
+
+    // Queues `items` (none of them downloaded or on the page) in one go:
+    // kept in the library at once, the rows made a few at a time so the
+    // window never waits for hundreds of them.
+    void queueall(const QList<ContentItem> &items);
+    // Items given to queueall() that have no row yet.
+    qsizetype incomingcount() const { return incoming.size(); }
+    // The confirmation of "下载全部" while it is open.
+    popupdialog *offerquestion() const { return offerbox.data(); }
 
 signals:
     // A row's play button: the window shows its player page.
     void playerwanted();
+    // Rows were queued by "下载全部": the window shows this page.
+    void queuedall(int count);
+    // "下载全部" has asked the user (or said there is nothing to fetch).
+    void offered();
 
 private:
     void append(downloaditem *row);
@@ -56,9 +73,16 @@ private:
     // are gathered into it.
     void tellfailure(const failednotice &notice);
     void tellfolder(const QString &folder);
+    void makeincoming();
+    downloaditem *makerow(const ContentItem &item, bool complete);
 
     downloadboard tasks;
     QList<failednotice> failures;
     QPointer<popupdialog> failurebox;
     QPointer<popupdialog> folderbox;
+    QPointer<popupdialog> offerbox;
+    QList<ContentItem> incoming;
+    QSet<QString> incomingurls;
+    bool making = false;
+    offthread::handle offering;
 };

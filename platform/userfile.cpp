@@ -90,11 +90,33 @@ void userfile::failed(int code)
 
 bool userfile::open(bool newonly)
 {
+    return openwith(newonly ? O_EXCL : O_TRUNC);
+}
+
+bool userfile::openkeeping()
+{
+    return openwith(0);
+}
+
+bool userfile::cutat(qint64 size)
+{
+    if (fd < 0) {
+        failed(EBADF);
+        return false;
+    }
+    if (::ftruncate(fd, off_t(size)) != 0 || ::lseek(fd, off_t(size), SEEK_SET) < 0) {
+        failed(errno);
+        return false;
+    }
+    return true;
+}
+
+bool userfile::openwith(int mode)
+{
     if (fd >= 0)
         return true;
     // O_NONBLOCK: a pipe without a reader would hold the open for ever.
-    int flags = O_WRONLY | O_CREAT | O_NONBLOCK;
-    flags |= newonly ? O_EXCL : O_TRUNC;
+    const int flags = O_WRONLY | O_CREAT | O_NONBLOCK | mode;
     const int opened = openfile(QFile::encodeName(name), flags, 0666);
     if (opened < 0) {
         failed(errno);

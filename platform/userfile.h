@@ -37,6 +37,11 @@ public:
     // Without it an existing regular file is emptied; anything else there is
     // refused. Never waits for a pipe's reader.
     bool open(bool newonly);
+    // Opens what is there (or makes it new) without emptying it, for a file
+    // that continues an earlier one; the same refusals as open().
+    bool openkeeping();
+    // Cuts the file to `size` bytes and writes on from there.
+    bool cutat(qint64 size);
     bool isopen() const { return fd >= 0; }
     bool write(const char *data, qint64 size);
     bool write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
@@ -52,6 +57,7 @@ public:
 
 private:
     void failed(int code);
+    bool openwith(int mode);
 
     QString name;
     int fd = -1;

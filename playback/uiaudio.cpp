@@ -155,7 +155,21 @@ void uiaudio::openmenu(int row, const QPoint &globalpos)
         if (userlibrary::iscollected(item.url) && userlibrary::removecollect(item.url))
             model->setcollected(item.url, false);
     });
+    menu->addAction(tr("下载全部"), this, &uiaudio::downloadall);
     menu->popup(globalpos - QPoint(2, 2));
+}
+
+void uiaudio::downloadall()
+{
+    tilehost *host = tilehost::current();
+    downloadqueue *queue = host ? host->downloads() : nullptr;
+    if (!queue)
+        return;
+    QList<ContentItem> tracks;
+    tracks.reserve(model->rowCount());
+    for (int i = 0; i < model->rowCount(); ++i)
+        tracks.append(model->item(i));
+    queue->offerall([tracks] { return std::optional<QList<ContentItem>>(tracks); });
 }
 
 void uiaudio::paintEvent(QPaintEvent *)

@@ -48,6 +48,10 @@ public:
     albummodel *rows() const;
     albumview *view() const;
 
+public slots:
+    // "下载全部": the album's tracks, after the user agreed.
+    void downloadall();
+
 signals:
     // A track asked to play; the playlist is already filled.
     void playmessage(int row);

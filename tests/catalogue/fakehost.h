@@ -17,6 +17,13 @@ public:
     bool hastask(const QString &url) const override { return tasks.contains(url); }
     void queuetask(const ContentItem &item) override { tasks.append(item.url); }
     void droptasks(const QString &url) override { dropped.append(url); }
+    // "下载全部" reads on the caller's thread here.
+    void offerall(std::function<std::optional<QList<ContentItem>>()> read) override
+    {
+        const std::optional<QList<ContentItem>> items = read();
+        offers.append(items ? int(items->size()) : -1);
+    }
+    QList<int> offers;
 };
 
 class fakehost : public tilehost

@@ -287,6 +287,15 @@ void tst_catalogue::loaddirectorybuildspages()
     const QList<playlistentry> songlist = {
         {"Song B", "/swf/songb.swf"}, {"Song A", "/swf/songa.swf"}, {"Song C", "/swf/songc.swf"}};
     QCOMPARE(catalogue::categoryplaylist(5).value().entries(), songlist);
+    // What "下载全部" offers: the same rows, whole records, on any thread.
+    std::optional<QList<ContentItem>> offered;
+    QThread *reader = QThread::create([&] { offered = catalogue::categoryitems(pageddir); });
+    reader->start();
+    QVERIFY(reader->wait(30000));
+    delete reader;
+    QVERIFY(offered.has_value());
+    QCOMPARE(offered->size(), pageditems);
+    QCOMPARE(offered->first(), catalogue::querypage(pageddir, 1, 1).first());
 
     // A stop asked for before the start delivers nothing.
     std::atomic<bool> stop{true};
@@ -526,6 +535,7 @@ void tst_catalogue::missingcatalogue()
     QVERIFY(!catalogue::summarise({{"5", "yinyuehead"}}, 20, [&](int, const categorysummary &) { ++delivered; }));
     QCOMPARE(delivered, 0);
     QVERIFY(!catalogue::categoryplaylist(5).has_value());
+    QVERIFY(!catalogue::categoryitems(5).has_value());
 
     QVERIFY(catalogue::querypage(5, 1, 20).isEmpty());
     QCOMPARE(catalogue::finditem(songs[0].url), ContentItem::errorrecord());

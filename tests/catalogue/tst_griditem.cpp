@@ -8,6 +8,7 @@
 #include "platform/processwide.h"
 #include "res/resources.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -303,7 +304,7 @@ void tst_griditem::menu_data()
     QTest::addColumn<mainpage>("page");
     QTest::addColumn<QStringList>("texts");
 
-    QTest::newRow("song") << itemkind::song << mainpage::categorystack << QStringList{"播放", "下载", "删除下载文件", "收藏"};
+    QTest::newRow("song") << itemkind::song << mainpage::categorystack << QStringList{"播放", "下载", "下载全部", "删除下载文件", "收藏"};
     QTest::newRow("story on favourites") << itemkind::story << mainpage::collect << QStringList{"播放", "下载", "删除下载文件", "取消收藏"};
     QTest::newRow("game") << itemkind::game << mainpage::categorystack << QStringList{"开始游戏", "收藏"};
     QTest::newRow("game on favourites") << itemkind::game << mainpage::collect << QStringList{"开始游戏", "取消收藏"};
@@ -429,6 +430,14 @@ void tst_griditem::downloads()
     tiles.at(1)->menu->actions().at(1)->trigger();
     QCOMPARE(host->queue.tasks, expected);
     QCOMPARE(host->shownpage, page);
+    // "下载全部" offers the tile's whole category, read by the queue (no
+    // catalogue here: nothing read), and queues nothing by itself.
+    host->shownpage = mainpage::categorystack;
+    QTest::mouseClick(tiles.at(1), Qt::RightButton, {}, QPoint(10, 10));
+    tiles.at(1)->menu->actions().at(2)->trigger();
+    QCOMPARE(tiles.at(1)->menu->actions().at(2)->text(), QStringLiteral("下载全部"));
+    QCOMPARE(host->queue.offers, QList<int>{-1});
+    QCOMPARE(host->queue.tasks, expected);
 }
 
 void tst_griditem::droppeddownloads()
@@ -439,7 +448,11 @@ void tst_griditem::droppeddownloads()
         tile->setmarks(true, false);
     tiles.at(2)->setselected(true);
     QTest::mouseClick(tiles.at(0), Qt::RightButton, {}, QPoint(10, 10));
-    tiles.at(0)->menu->actions().at(2)->trigger();
+    const QList<QAction *> actions = tiles.at(0)->menu->actions();
+    const auto drop = std::find_if(actions.begin(), actions.end(),
+                                   [](QAction *a) { return a->text() == QStringLiteral("删除下载文件"); });
+    QVERIFY(drop != actions.end());
+    (*drop)->trigger();
     QCOMPARE(host->queue.dropped, QStringList{"/swf/9/1.swf"});
     QVERIFY(tiles.at(0)->downmark->isHidden());
     QVERIFY(!tiles.at(1)->downmark->isHidden());

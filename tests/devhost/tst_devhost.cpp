@@ -178,6 +178,9 @@ private slots:
     void head();
     void ranges_data();
     void ranges();
+    void ifrange_data();
+    void ifrange();
+    void faultfornrequests();
     void paths_data();
     void paths();
     void keepaliveandcontinue();
@@ -363,6 +366,74 @@ void tst_devhost::ranges()
     }
 }
 
+void tst_devhost::ifrange_data()
+{
+    // A client continuing a file: Range from 1000 with If-Range naming what
+    // it was told, against the host as the rule makes it.
+    QTest::addColumn<QString>("validator"); // etag, date, stale or none
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<QByteArray>("contentrange");
+    const QString path = QStringLiteral("resource:/mp3/x.mp3=");
+    QTest::newRow("same ETag: the rest") << "etag" << "" << 206 << 1000 << 3999 << QByteArray("bytes 1000-3999/4000");
+    QTest::newRow("same date: the rest") << "date" << "" << 206 << 1000 << 3999 << QByteArray("bytes 1000-3999/4000");
+    QTest::newRow("other ETag: whole") << "stale" << "" << 200 << 0 << 3999 << QByteArray();
+    QTest::newRow("file changed: whole") << "etag" << path + "changed" << 200 << 0 << 3999 << QByteArray();
+    QTest::newRow("changed, by date: whole") << "date" << path + "changed" << 200 << 0 << 3999 << QByteArray();
+    QTest::newRow("no ranges: whole") << "etag" << path + "noranges" << 200 << 0 << 3999 << QByteArray();
+    QTest::newRow("no If-Range: the rest") << "none" << "" << 206 << 1000 << 3999 << QByteArray("bytes 1000-3999/4000");
+    QTest::newRow("short: ends early, says whole size")
+        << "etag" << path + "short:100" << 206 << 1000 << 3899 << QByteArray("bytes 1000-3899/4000");
+}
+
+void tst_devhost::ifrange()
+{
+    QFETCH(QString, validator);
+    QFETCH(QString, rule);
+    QFETCH(int, status);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(QByteArray, contentrange);
+
+    const QUrl address = url(devhost::resource, QStringLiteral("/mp3/x.mp3"));
+    std::unique_ptr<QNetworkReply> head(nam.head(QNetworkRequest(address)));
+    QSignalSpy headdone(head.get(), &QNetworkReply::finished);
+    QVERIFY(head->isFinished() || headdone.wait(10000));
+    const QByteArray etag = head->rawHeader("ETag");
+    const QByteArray date = head->rawHeader("Last-Modified");
+    QVERIFY(etag.startsWith('"') && etag.endsWith('"'));
+    QVERIFY(date.endsWith(" GMT"));
+    if (!rule.isEmpty())
+        QVERIFY(host.addfault(rule));
+    QList<header> asked{{"Range", "bytes=1000-"}};
+    if (validator == QLatin1String("etag"))
+        asked.append(header("If-Range", etag));
+    else if (validator == QLatin1String("date"))
+        asked.append(header("If-Range", date));
+    else if (validator == QLatin1String("stale"))
+        asked.append(header("If-Range", "\"elsewhere\""));
+    const reply r = fetch(nam, "GET", address, asked);
+    host.clearfaults();
+    QVERIFY(r.finished);
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.contentrange, contentrange);
+    QCOMPARE(r.body, content(QStringLiteral("resource/mp3/x.mp3")).mid(first, last - first + 1));
+}
+
+void tst_devhost::faultfornrequests()
+{
+    // "@2": the first two requests meet the fault, the third the file.
+    QVERIFY(host.addfault(QStringLiteral("resource:/mp3/x.mp3=404@2")));
+    const QUrl address = url(devhost::resource, QStringLiteral("/mp3/x.mp3"));
+    QCOMPARE(fetch(nam, "GET", address).status, 404);
+    QCOMPARE(fetch(nam, "GET", address).status, 404);
+    const reply r = fetch(nam, "GET", address);
+    QCOMPARE(r.status, 200);
+    QCOMPARE(r.body, content(QStringLiteral("resource/mp3/x.mp3")));
+}
+
 void tst_devhost::paths_data()
 {
     // Sent byte for byte: a client library would tidy these up first.
@@ -514,6 +585,16 @@ void tst_devhost::faultrules_data()
     QTest::newRow("redirect") << "resource:/a.swf=redirect:http://127.0.0.1:9/b.swf" << true << int(k::redirect) << 302
                               << "/a.swf" << false;
     QTest::newRow("redirect nowhere") << "resource:/a.swf=redirect" << false << 0 << 0 << "" << false;
+    QTest::newRow("no ranges") << "resource:/a.swf=noranges" << true << int(k::noranges) << 0 << "/a.swf" << false;
+    QTest::newRow("changed") << "resource:/a.swf=changed" << true << int(k::changed) << 0 << "/a.swf" << false;
+    QTest::newRow("short half") << "resource:/a.swf=short" << true << int(k::shortened) << -1 << "/a.swf" << false;
+    QTest::newRow("short bytes") << "resource:/a.swf=short:100" << true << int(k::shortened) << 100 << "/a.swf" << false;
+    QTest::newRow("short zero") << "resource:/a.swf=short:0" << false << 0 << 0 << "" << false;
+    QTest::newRow("once") << "resource:/a.swf=truncate:10@1" << true << int(k::truncate) << 10 << "/a.swf" << false;
+    QTest::newRow("count not a number") << "resource:/a.swf=reset@x" << false << 0 << 0 << "" << false;
+    QTest::newRow("count zero") << "resource:/a.swf=reset@0" << false << 0 << 0 << "" << false;
+    QTest::newRow("redirect with @ in it") << "resource:/a.swf=redirect:http://u@127.0.0.1:9/b" << true << int(k::redirect)
+                                           << 302 << "/a.swf" << false;
 }
 
 void tst_devhost::faultrules()

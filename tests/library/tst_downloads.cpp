@@ -2,6 +2,7 @@
 #include "library/downloadboard.h"
 #include "library/downloadfailure.h"
 #include "library/downloadfiles.h"
+#include "library/downloadparts.h"
 #include "library/downloadtask.h"
 #include "library/threadmanager.h"
 #include "library/userlibrary.h"
@@ -21,6 +22,8 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(QList<failednotice>)
+using answerlist = QList<QPair<int, qint64>>;
+Q_DECLARE_METATYPE(answerlist)
 
 // Download tasks and the scheduler against a real HTTP peer on loopback.
 class tst_downloads : public QObject
@@ -40,6 +43,12 @@ private slots:
     void downloads();
     void faults_data();
     void faults();
+    void resumes_data();
+    void resumes();
+    void shortfilerefused();
+    void pauseandcontinue();
+    void contentrange_data();
+    void contentrange();
     void folderthatcannotbemade();
     void causes_data();
     void causes();
@@ -56,6 +65,8 @@ private:
     static QStringList files();
     // Whether the resource host logged a request for `path`.
     bool requested(const QString &path) const;
+    // The status and body bytes of each logged GET of `path`, in order.
+    QList<QPair<int, qint64>> answers(const QString &path) const;
 
     QTemporaryDir work;
     QTemporaryDir hosts;
@@ -93,6 +104,21 @@ bool tst_downloads::requested(const QString &path) const
     return loggedget(log, path);
 }
 
+QList<QPair<int, qint64>> tst_downloads::answers(const QString &path) const
+{
+    QList<QPair<int, qint64>> out;
+    const QString request = QStringLiteral(" GET ") + path + QLatin1Char(' ');
+    for (const QString &line : log) {
+        const qsizetype at = line.indexOf(request);
+        if (at < 0)
+            continue;
+        const QStringList rest = line.mid(at + request.size()).split(QLatin1Char(' '));
+        if (rest.size() >= 2)
+            out.append({rest.at(0).toInt(), rest.at(1).toLongLong()});
+    }
+    return out;
+}
+
 void tst_downloads::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
@@ -120,6 +146,9 @@ void tst_downloads::initTestCase()
     netlimits limits = limitsof(netkind::download);
     limits.idlems = 1500;
     setlimits(netkind::download, limits);
+    // The tries after a network failure come soon, still further apart
+    // each time.
+    downloadtask::setretrypauses({50, 100, 200});
 }
 
 void tst_downloads::init()
@@ -135,6 +164,8 @@ void tst_downloads::cleanup()
 {
     for (const ContentItem &it : userlibrary::listdownloads())
         userlibrary::removedownload(it.url);
+    for (const downloadparts::entry &e : downloadparts::list())
+        downloadparts::remove(e.item.url);
     // Every test returns every slot it took.
     QTRY_COMPARE(downloadslots.available(), 10);
 }
@@ -237,7 +268,7 @@ void tst_downloads::downloads()
     QSignalSpy finished(&task, &downloadtask::finished);
     task.startdownload();
     QVERIFY(task.running());
-    QCOMPARE(files(), QStringList{folder + "/小星星.tmp"});
+    QCOMPARE(files(), QStringList{folder + "/小星星.part"});
     QVERIFY(finished.wait(10000));
     QCOMPARE(sized.size(), 1);
     QCOMPARE(sized.at(0).at(0).toLongLong(), qint64(movie.size()));
@@ -258,6 +289,8 @@ void tst_downloads::downloads()
     QCOMPARE(record.point, 42);
     QCOMPARE(record.path, QDir::currentPath() + "/download/" + folder + "/小星星.swf");
     QCOMPARE(finished.at(0).at(0).toString(), record.path);
+    // Recorded as finished, no longer among the unfinished.
+    QVERIFY(downloadparts::list().isEmpty());
 }
 
 void tst_downloads::faults_data()
@@ -269,32 +302,36 @@ void tst_downloads::faults_data()
     QTest::addColumn<QString>("told");
     // A pattern: the tail of the log line after "failed: ".
     QTest::addColumn<QString>("logged");
+    // A network failure: after the tries the part is kept, paused, for a
+    // later "继续"; everything else drops the download.
+    QTest::addColumn<bool>("kept");
     const QString movie = QStringLiteral("/swf/a/5.swf");
-    QTest::newRow("404") << "resource:/swf/a/5.swf=404" << movie << "服务器上没有这个文件" << "the host answered 404";
-    QTest::newRow("500") << "resource:/swf/a/5.swf=500" << movie << "服务器出错" << "the host answered 500";
-    QTest::newRow("reset") << "resource:/swf/a/5.swf=reset" << movie << "无法连接服务器" << "Connection closed";
-    QTest::newRow("truncated body") << "resource:/swf/a/5.swf=truncate:3000" << movie << "网络连接中断" << "Connection closed";
+    QTest::newRow("404") << "resource:/swf/a/5.swf=404" << movie << "服务器上没有这个文件" << "the host answered 404" << false;
+    QTest::newRow("500") << "resource:/swf/a/5.swf=500" << movie << "服务器出错" << "the host answered 500" << false;
+    QTest::newRow("reset") << "resource:/swf/a/5.swf=reset" << movie << "无法连接服务器" << "Connection closed" << true;
+    QTest::newRow("truncated body") << "resource:/swf/a/5.swf=truncate:3000" << movie << "网络连接中断"
+                                    << "(Connection closed|\\d+ of \\d+ bytes arrived)" << true;
     QTest::newRow("stall before the answer")
-        << "resource:/swf/a/5.swf=delay:20000" << movie << "无法连接服务器" << "nothing arrived for 1500 ms";
+        << "resource:/swf/a/5.swf=delay:20000" << movie << "无法连接服务器" << "nothing arrived for 1500 ms" << true;
     QTest::newRow("stall in the body")
-        << "resource:/swf/a/5.swf=drip:20000" << movie << "网络连接中断" << "nothing arrived for 1500 ms";
+        << "resource:/swf/a/5.swf=drip:20000" << movie << "网络连接中断" << "nothing arrived for 1500 ms" << true;
     QTest::newRow("over the size limit")
-        << "resource:/swf/a/5.swf=huge" << movie << "文件太大" << "2147483648 bytes announced, 268435456 allowed";
-    QTest::newRow("missing file") << "" << "/swf/a/nothere.swf" << "服务器上没有这个文件" << "the host answered 404";
+        << "resource:/swf/a/5.swf=huge" << movie << "文件太大" << "2147483648 bytes announced, 268435456 allowed" << false;
+    QTest::newRow("missing file") << "" << "/swf/a/nothere.swf" << "服务器上没有这个文件" << "the host answered 404" << false;
     // The image host serves the same file: a redirect there is not followed.
     QTest::newRow("redirect to another port")
         << "resource:/swf/a/5.swf=redirect:" + host.baseurl(devhost::image) + "/swf/a/5.swf" << movie
-        << "服务器出错" << "the host answered 302";
+        << "服务器出错" << "the host answered 302" << false;
     QTest::newRow("redirect to another scheme")
         << "resource:/swf/a/5.swf=redirect:https" + host.baseurl(devhost::resource).mid(4) + "/swf/a/6.swf" << movie
-        << "服务器出错" << "the host answered 302";
+        << "服务器出错" << "the host answered 302" << false;
     // Rows that name another host or a file are never asked for.
     const QString other = host.baseurl(devhost::image).mid(7);
     const QString unavailable = QStringLiteral("此内容暂不可用");
-    QTest::newRow("row naming another port") << "" << "@" + other + "/swf/a/5.swf" << unavailable << "refused: its url .*";
-    QTest::newRow("row naming another host") << "" << "//" + other + "/swf/a/5.swf" << unavailable << "refused: its url .*";
-    QTest::newRow("row naming a file") << "" << "file:///etc/passwd" << unavailable << "refused: its url .*";
-    QTest::newRow("row climbing out") << "" << "/swf/%2e%2e/%2e%2e/etc/passwd" << unavailable << "refused: its url .*";
+    QTest::newRow("row naming another port") << "" << "@" + other + "/swf/a/5.swf" << unavailable << "refused: its url .*" << false;
+    QTest::newRow("row naming another host") << "" << "//" + other + "/swf/a/5.swf" << unavailable << "refused: its url .*" << false;
+    QTest::newRow("row naming a file") << "" << "file:///etc/passwd" << unavailable << "refused: its url .*" << false;
+    QTest::newRow("row climbing out") << "" << "/swf/%2e%2e/%2e%2e/etc/passwd" << unavailable << "refused: its url .*" << false;
 }
 
 void tst_downloads::faults()
@@ -303,9 +340,12 @@ void tst_downloads::faults()
     QFETCH(QString, url);
     QFETCH(QString, told);
     QFETCH(QString, logged);
+    QFETCH(bool, kept);
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("^download of \"故事\" \\(\"") + QRegularExpression::escape(url)
-                                            + QStringLiteral("\"\\) failed: ") + logged + QLatin1Char('$')));
+                                            + (kept ? QStringLiteral("\"\\) stopped after 3 more tries: ")
+                                                    : QStringLiteral("\"\\) failed: "))
+                                            + logged + QLatin1Char('$')));
     if (!fault.isEmpty())
         QVERIFY(host.addfault(fault));
     QVERIFY(QDir(hosts.path()).mkpath("image/swf/a"));
@@ -316,15 +356,31 @@ void tst_downloads::faults()
     auto *task = new downloadtask(item(itemkind::story, QStringLiteral("故事"), url), false, &board);
     QVERIFY(task->takeover());
     QSignalSpy dropped(task, &downloadtask::dropped);
+    QSignalSpy paused(task, &downloadtask::pausedchanged);
     QSignalSpy finished(task, &downloadtask::finished);
     task->startdownload();
-    // A refused row drops at once.
-    QVERIFY(!dropped.isEmpty() || dropped.wait(15000));
+    if (kept) {
+        // Three more tries, then the part waits, paused, with why it stopped.
+        QVERIFY(paused.wait(30000));
+        QCOMPARE(paused.at(0), (QVariantList{true, true}));
+        QCOMPARE(dropped.size(), 0);
+        QVERIFY(task->ispaused());
+        // The tries themselves show in the log line ("stopped after 3 more
+        // tries"); the host logs a dripped answer only once it notices the
+        // client gone, which may be long after.
+        QCOMPARE(files(), QStringList{"故事/故事.part"});
+        QCOMPARE(downloadparts::list().size(), 1);
+        QCOMPARE(downloadparts::list().at(0).part, QStringLiteral("download/故事/故事.part"));
+    } else {
+        // A refused row drops at once.
+        QVERIFY(!dropped.isEmpty() || dropped.wait(15000));
+        QCOMPARE(files(), QStringList());
+        QVERIFY(downloadparts::list().isEmpty());
+    }
     QCOMPARE(finished.size(), 0);
     QVERIFY(!task->running());
     QCOMPARE(failuremessage({{task->item().name, task->failure()}}), QStringLiteral("下载失败：故事（%1）").arg(told));
-    // No .tmp, no record, the slot back.
-    QCOMPARE(files(), QStringList());
+    // No record, the slot back.
     QVERIFY(!userlibrary::isdownloaded(url));
     QCOMPARE(downloadslots.available(), 10);
     // Deleting the dropped task returns nothing twice.
@@ -336,6 +392,159 @@ void tst_downloads::faults()
         QVERIFY2(line.contains(QLatin1String(" resource ")), qPrintable(line));
     if (fault.isEmpty() && !url.startsWith(QLatin1String("/swf/a/")))
         QCOMPARE(log.size(), 0);
+}
+
+void tst_downloads::resumes_data()
+{
+    // A transfer cut once, then the host as the row says: how the tries
+    // after the cut were answered (status, body bytes).
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<answerlist>("expected");
+    const QString path = QStringLiteral("resource:/swf/a/7.swf=");
+    const qint64 size = movie.size();
+    QTest::newRow("cut: the rest with a range")
+        << QStringList{path + "truncate:5000@1"} << answerlist{{200, 5000}, {206, size - 5000}};
+    QTest::newRow("reset twice: whole on the third try")
+        << QStringList{path + "reset@2"} << answerlist{{0, 0}, {0, 0}, {200, size}};
+    QTest::newRow("file changed since: If-Range gives it whole")
+        << QStringList{path + "truncate:5000@1", path + "changed"} << answerlist{{200, 5000}, {200, size}};
+    QTest::newRow("host without ranges: whole again")
+        << QStringList{path + "truncate:5000@1", path + "noranges"} << answerlist{{200, 5000}, {200, size}};
+}
+
+void tst_downloads::resumes()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(answerlist, expected);
+    for (const QString &fault : faults)
+        QVERIFY(host.addfault(fault));
+    downloadtask task(item(itemkind::song, QStringLiteral("接着"), QStringLiteral("/swf/a/7.swf")), false, nullptr);
+    QSignalSpy finished(&task, &downloadtask::finished);
+    QSignalSpy dropped(&task, &downloadtask::dropped);
+    task.startdownload();
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(dropped.size(), 0);
+    QFile written(finished.at(0).at(0).toString());
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), movie);
+    QCOMPARE(files(), QStringList{"儿歌/接着.swf"});
+    QVERIFY(userlibrary::isdownloaded("/swf/a/7.swf"));
+    QVERIFY(downloadparts::list().isEmpty());
+    // A reset is logged without a status.
+    QList<QPair<int, qint64>> seen;
+    for (const auto &answer : answers("/swf/a/7.swf"))
+        seen.append(answer);
+    QCOMPARE(seen, expected);
+}
+
+void tst_downloads::shortfilerefused()
+{
+    // The answer after the cut says it is whole, yet the file ends early:
+    // never renamed into place, tried again, then kept paused.
+    const QString url = QStringLiteral("/swf/a/8.swf");
+    QVERIFY(host.addfault("resource:/swf/a/8.swf=truncate:5000@1"));
+    QVERIFY(host.addfault("resource:/swf/a/8.swf=short:100"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("stopped after 3 more tries: .* of " + QString::number(movie.size())
+                                                          + " bytes in the file$"));
+    downloadslots.acquire();
+    downloadboard board;
+    downloadtask task(item(itemkind::story, QStringLiteral("短"), url), false, &board);
+    QVERIFY(task.takeover());
+    QSignalSpy paused(&task, &downloadtask::pausedchanged);
+    QSignalSpy finished(&task, &downloadtask::finished);
+    task.startdownload();
+    QVERIFY(paused.wait(15000));
+    QCOMPARE(finished.size(), 0);
+    QCOMPARE(task.failure(), downloadcause::interrupted);
+    QCOMPARE(files(), QStringList{"故事/短.part"});
+    QVERIFY(!userlibrary::isdownloaded(url));
+    QCOMPARE(downloadslots.available(), 10);
+    // Whatever came stays: "继续" against a sound host fetches only the rest.
+    host.clearfaults();
+    const qint64 have = QFileInfo("download/故事/短.part").size();
+    QVERIFY(have > 5000 && have < movie.size());
+    task.resume();
+    QCOMPARE(task.state(), int(downloadtask::waiting));
+    downloadslots.acquire();
+    QVERIFY(task.takeover());
+    task.startdownload();
+    QVERIFY(finished.wait(10000));
+    QFile written("download/故事/短.swf");
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), movie);
+    QCOMPARE(answers(url).constLast(), (QPair<int, qint64>(206, movie.size() - have)));
+    QCOMPARE(downloadslots.available(), 10);
+}
+
+void tst_downloads::pauseandcontinue()
+{
+    // A drip keeps the transfer going long enough to pause it.
+    QVERIFY(host.addfault("resource:/slow/1.swf=drip:20"));
+    downloadslots.acquire();
+    downloadboard board;
+    downloadtask task(item(itemkind::song, QStringLiteral("停停"), QStringLiteral("/slow/1.swf")), false, &board);
+    QVERIFY(task.takeover());
+    QSignalSpy paused(&task, &downloadtask::pausedchanged);
+    QSignalSpy finished(&task, &downloadtask::finished);
+    task.startdownload();
+    QTRY_VERIFY(QFileInfo("download/儿歌/停停.part").size() >= 5);
+    task.pause();
+    QVERIFY(paused.wait(5000));
+    QCOMPARE(paused.at(0), (QVariantList{true, false}));
+    // The slot is back, the part and its facts stay, the scheduler passes
+    // the task by.
+    QCOMPARE(downloadslots.available(), 10);
+    QVERIFY(task.ispaused() && !task.running());
+    QVERIFY(!task.takeover());
+    const qint64 have = QFileInfo("download/儿歌/停停.part").size();
+    QVERIFY(have > 0 && have < 1000);
+    QCOMPARE(downloadparts::list().size(), 1);
+    QVERIFY(downloadparts::list().at(0).paused);
+    QCOMPARE(downloadparts::list().at(0).facts.total, qint64(1000));
+
+    host.clearfaults();
+    task.resume();
+    QVERIFY(!downloadparts::list().at(0).paused);
+    downloadslots.acquire();
+    QVERIFY(task.takeover());
+    task.startdownload();
+    QVERIFY(finished.wait(10000));
+    QFile written("download/儿歌/停停.swf");
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray(1000, 'x'));
+    // Only the rest was fetched again (the paused answer's line may come
+    // after it: the host notices a dripping client gone at its next byte).
+    QTRY_VERIFY(answers("/slow/1.swf").contains(QPair<int, qint64>(206, 1000 - have)));
+    QVERIFY(!answers("/slow/1.swf").contains(QPair<int, qint64>(200, 1000)));
+}
+
+void tst_downloads::contentrange_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<qint64>("first");
+    QTest::addColumn<qint64>("last");
+    QTest::addColumn<qint64>("total");
+    QTest::newRow("plain") << QByteArray("bytes 100-199/1000") << true << qint64(100) << qint64(199) << qint64(1000);
+    QTest::newRow("unknown total") << QByteArray("bytes 100-199/*") << false << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("end past total") << QByteArray("bytes 0-1000/1000") << false << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("backwards") << QByteArray("bytes 9-3/10") << false << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("negative") << QByteArray("bytes -5-3/10") << false << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("other unit") << QByteArray("items 0-3/10") << false << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("garbage") << QByteArray("bytes x-y/z") << false << qint64(0) << qint64(0) << qint64(0);
+}
+
+void tst_downloads::contentrange()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(bool, ok);
+    qint64 first = 0, last = 0, total = 0;
+    QCOMPARE(parsecontentrange(header, &first, &last, &total), ok);
+    if (ok) {
+        QTEST(first, "first");
+        QTEST(last, "last");
+        QTEST(total, "total");
+    }
 }
 
 void tst_downloads::folderthatcannotbemade()
@@ -350,7 +559,7 @@ void tst_downloads::folderthatcannotbemade()
     QSignalSpy dropped(&task, &downloadtask::dropped);
     // The system's words reach the log.
     QTest::ignoreMessage(QtWarningMsg,
-                         "download of \"歌\" (\"/swf/a/1.swf\") failed: cannot write download/儿歌/歌.tmp: Not a directory");
+                         "download of \"歌\" (\"/swf/a/1.swf\") failed: cannot write download/儿歌/歌.part: Not a directory");
     task.startdownload();
     QCOMPARE(dropped.size(), 1);
     QCOMPARE(task.failure(), downloadcause::cannotwrite);
@@ -467,11 +676,15 @@ void tst_downloads::tenatonce()
     QTRY_VERIFY_WITH_TIMEOUT(tasks[10]->running(), 5000);
     QCOMPARE(downloadslots.available(), 0);
 
-    // Deleting running tasks returns their slots and leaves no file.
+    // Deleting running tasks (a quit) returns their slots and keeps their
+    // parts for the next start; the cancelled one left nothing.
     for (auto &task : tasks)
         task.reset();
     QTRY_COMPARE(downloadslots.available(), 10);
-    QCOMPARE(files(), QStringList());
+    const QStringList left = files();
+    QCOMPARE(left.size(), 10);
+    for (const QString &file : left)
+        QVERIFY2(file.endsWith(".part") && !file.endsWith("/慢4.part"), qPrintable(file));
     scheduler.finish();
     QCOMPARE(downloadslots.available(), 10);
     // Every started transfer reaches the host's log once cut off; the

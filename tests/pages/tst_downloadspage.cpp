@@ -4,6 +4,7 @@
 #include "chrome/popupdialog.h"
 #include "devhost.h"
 #include "library/downloadfiles.h"
+#include "library/downloadparts.h"
 #include "library/downloadtask.h"
 #include "library/threadmanager.h"
 #include "library/userlibrary.h"
@@ -23,6 +24,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -70,6 +72,9 @@ private slots:
     void playrow();
     void openfile();
     void failuresgathered();
+    void pausebutton();
+    void wholealbum();
+    void continuesafterkill();
 
 private:
     static ContentItem item(itemkind cat, const QString &name, const QString &url);
@@ -207,6 +212,10 @@ void tst_downloadspage::cleanup()
     tiles.reset();
     for (const ContentItem &it : userlibrary::listdownloads())
         userlibrary::removedownload(it.url);
+    // Rows left on the page come back at the next fill: none is carried
+    // from one test to the next.
+    for (const downloadparts::entry &e : downloadparts::list())
+        downloadparts::remove(e.item.url);
     QDir("download").removeRecursively();
     QCOMPARE(downloadslots.available(), 10);
 }
@@ -534,12 +543,169 @@ void tst_downloadspage::failuresgathered()
     QCOMPARE(openpopups(), 1);
 }
 
+void tst_downloadspage::pausebutton()
+{
+    // A drip keeps the transfer going long enough to pause it from the row.
+    QVERIFY(host.addfault("resource:/swf/9/4.swf=drip:20"));
+    scheduler = new threadmanager(page->board());
+    scheduler->start();
+    page->queuetask(item(itemkind::song, "暂停的歌", "/swf/9/4.swf"));
+    downloadwakeevent.set();
+    downloaditem *row = page->rows().first();
+    QCOMPARE(row->ui->pause->text(), QStringLiteral("暂停"));
+    QVERIFY(row->ui->pause->isVisibleTo(row));
+    QTRY_VERIFY(row->state() == downloadtask::receiving);
+    QCOMPARE(downloadslots.available(), 9);
+    row->ui->pause->click();
+    QTRY_COMPARE(row->ui->pause->text(), QStringLiteral("继续"));
+    // The slot is back for the others; the part stays.
+    QCOMPARE(downloadslots.available(), 10);
+    QCOMPARE(row->state(), int(downloadtask::paused));
+    QVERIFY(QFileInfo(row->task()->partpath()).isFile());
+
+    host.clearfaults();
+    QSignalSpy recorded(row, &downloaditem::recorded);
+    row->ui->pause->click();
+    QCOMPARE(row->ui->pause->text(), QStringLiteral("暂停"));
+    QVERIFY(recorded.wait(10000));
+    QVERIFY(!row->ui->pause->isVisibleTo(row));
+    QCOMPARE(row->ui->progressbar->value(), 100);
+    QFile written(userlibrary::finddownload("/swf/9/4.swf").path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray(1234567 + 4, char('a' + 4)));
+}
+
+void tst_downloadspage::wholealbum()
+{
+    // "下载全部" of five tracks: two downloaded, one on the page already.
+    QVERIFY(QDir(hosts.path()).mkpath("resource/mp3"));
+    QList<ContentItem> album;
+    for (int i = 1; i <= 5; ++i) {
+        QFile file(hosts.filePath(QStringLiteral("resource/mp3/%1.mp3").arg(i)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(5000 + i, char('0' + i)));
+        album.append(item(itemkind::track, QStringLiteral("音频%1").arg(i), QStringLiteral("/mp3/%1.mp3").arg(i)));
+    }
+    finisheddownload(album.at(1), "two");
+    finisheddownload(album.at(3), "four");
+    page->queuetask(album.at(4));
+    scheduler = new threadmanager(page->board());
+    scheduler->start();
+
+    QSignalSpy offered(page, &uidown::offered);
+    QSignalSpy queued(page, &uidown::queuedall);
+    page->offerall([album] { return std::optional<QList<ContentItem>>(album); });
+    QVERIFY(offered.wait(5000));
+    popupdialog *question = page->offerquestion();
+    QVERIFY(question && question->isVisible());
+    QCOMPARE(question->findChild<QLabel *>("content")->text(), QStringLiteral("将下载2个内容（已下载2个将跳过），确定吗？"));
+    question->accept();
+    QCOMPARE(queued.size(), 1);
+    QCOMPARE(queued.at(0).at(0).toInt(), 2);
+    // Kept at once, made into rows on the following passes.
+    QCOMPARE(downloadparts::list().size(), 3);
+    QTRY_COMPARE(page->incomingcount(), 0);
+    QStringList urls;
+    for (downloaditem *row : page->rows())
+        urls.append(row->url());
+    QCOMPARE(urls, (QStringList{"/mp3/5.mp3", "/mp3/1.mp3", "/mp3/3.mp3"}));
+    // Tracks come from where the player asks for them, into their folder.
+    for (int i : {1, 3, 5})
+        QTRY_VERIFY_WITH_TIMEOUT(userlibrary::isdownloaded(QStringLiteral("/mp3/%1.mp3").arg(i)), 10000);
+    QVERIFY(requested("/mp3file/mp3/1.mp3"));
+    QVERIFY(!requested("/mp3file/mp3/2.mp3"));
+    QCOMPARE(userlibrary::finddownload("/mp3/3.mp3").path, QDir::currentPath() + "/download/音频/音频3.mp3");
+    QTRY_VERIFY(downloadparts::list().isEmpty());
+
+    // Offered again: nothing left to fetch, said as much.
+    page->offerall([album] { return std::optional<QList<ContentItem>>(album); });
+    QVERIFY(offered.wait(5000));
+    QCOMPARE(page->offerquestion()->findChild<QLabel *>("content")->text(),
+             QStringLiteral("没有需要下载的内容（已下载5个）。"));
+    page->offerquestion()->accept();
+    QCOMPARE(queued.size(), 1);
+}
+
+void tst_downloadspage::continuesafterkill()
+{
+    // A client downloading (a slow host) is killed with SIGKILL; the next
+    // start brings the row back and fetches only the rest.
+    const QString url = QStringLiteral("/swf/9/6.swf");
+    const QByteArray whole(1234567 + 6, char('a' + 6));
+    QVERIFY(host.addfault("resource:/swf/9/6.swf=drip:2"));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {"--download-child", work.path(), url});
+    QVERIFY(child.waitForStarted());
+    auto facts = [&] {
+        const QList<downloadparts::entry> kept = downloadparts::list();
+        return kept.size() == 1 && kept.at(0).facts.total == whole.size() ? kept.at(0) : downloadparts::entry();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!facts().part.isEmpty() && QFileInfo(facts().part).size() >= 20, 15000);
+    child.kill();
+    QVERIFY(child.waitForFinished(5000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    const QString part = facts().part;
+    const qint64 have = QFileInfo(part).size();
+    QVERIFY(have > 0);
+
+    host.clearfaults();
+    log.clear();
+    page->loaddownloads();
+    QCOMPARE(page->rows().size(), 1);
+    downloaditem *row = page->rows().first();
+    QCOMPARE(row->url(), url);
+    QCOMPARE(row->state(), int(downloadtask::waiting));
+    QVERIFY(downloadwakeevent.wait(0));
+    downloadwakeevent.set();
+    QSignalSpy recorded(row, &downloaditem::recorded);
+    scheduler = new threadmanager(page->board());
+    scheduler->start();
+    QVERIFY(recorded.wait(15000));
+    QFile written(userlibrary::finddownload(url).path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), whole);
+    QVERIFY(!QFileInfo::exists(part));
+    // One request after the start, for the rest (the killed one's line
+    // may come late, with its fault).
+    QStringList gets;
+    for (const QString &line : std::as_const(log)) {
+        if (line.contains(" GET " + url + " ") && !line.contains("fault="))
+            gets.append(line);
+    }
+    QCOMPARE(gets.size(), 1);
+    QVERIFY2(gets.at(0).contains(QStringLiteral(" 206 %1").arg(whole.size() - have)), qPrintable(gets.at(0)));
+}
+
+// The client side of continuesafterkill: a downloads page in `folder` that
+// queues `url` and runs until it is killed.
+static int downloadchild(const QString &folder, const QString &url)
+{
+    QDir::setCurrent(folder);
+    uidown page;
+    threadmanager scheduler(page.board());
+    scheduler.start();
+    ContentItem it;
+    it.dir = 9;
+    it.cat = itemkind::song;
+    it.name = QStringLiteral("被杀");
+    it.url = url;
+    page.queuetask(it);
+    downloadwakeevent.set();
+    return QApplication::exec();
+}
+
 int main(int argc, char **argv)
 {
     // The fallback is what this test checks; the file manager has a test of
     // its own.
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     QApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--download-child")
+        return downloadchild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     tst_downloadspage test;
     return QTest::qExec(&test, argc, argv);
 }

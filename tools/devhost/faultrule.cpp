@@ -57,7 +57,16 @@ std::optional<faultrule> faultrule::parse(const QString &rule, QString *error)
         return std::nullopt;
     }
 
-    const QString kind = r.text.mid(equals + 1);
+    QString kind = r.text.mid(equals + 1);
+    // "KIND@N": the first N matching requests only (a cut once, then whole).
+    const qsizetype at = kind.lastIndexOf(QLatin1Char('@'));
+    if (at > 0 && !kind.startsWith(QLatin1String("redirect:"))) {
+        if (!parsenumber(kind.mid(at + 1), 1, INT_MAX, &r.times)) {
+            fail(error, QStringLiteral("fault rule '%1': '@' wants a count of requests").arg(r.text));
+            return std::nullopt;
+        }
+        kind.truncate(at);
+    }
     const qsizetype kindcolon = kind.indexOf(QLatin1Char(':'));
     const QString name = kindcolon < 0 ? kind : kind.left(kindcolon);
     const QString arg = kindcolon < 0 ? QString() : kind.mid(kindcolon + 1);
@@ -88,6 +97,16 @@ std::optional<faultrule> faultrule::parse(const QString &rule, QString *error)
     } else if (name == QLatin1String("endless")) {
         r.what = kind::endless;
         ok = kindcolon < 0;
+    } else if (name == QLatin1String("noranges")) {
+        r.what = kind::noranges;
+        ok = kindcolon < 0;
+    } else if (name == QLatin1String("changed")) {
+        r.what = kind::changed;
+        ok = kindcolon < 0;
+    } else if (name == QLatin1String("short")) {
+        r.what = kind::shortened;
+        r.value = -1;
+        ok = kindcolon < 0 || parsenumber(arg, 1, INT_MAX, &r.value);
     } else if (name == QLatin1String("redirect")) {
         r.what = kind::redirect;
         r.value = 302;
@@ -96,7 +115,8 @@ std::optional<faultrule> faultrule::parse(const QString &rule, QString *error)
     }
     if (!ok) {
         fail(error, QStringLiteral("fault rule '%1': unknown kind '%2' (NNN, status:NNN, "
-                                   "delay:MS, truncate[:BYTES], reset, drip[:MS], huge, endless, redirect:URL)").arg(r.text, kind));
+                                   "delay:MS, truncate[:BYTES], reset, drip[:MS], huge, endless, noranges, changed, short[:BYTES], "
+                                   "redirect:URL; @N after a kind: the first N requests only)").arg(r.text, kind));
         return std::nullopt;
     }
     return r;
@@ -121,13 +141,17 @@ void faultlist::clear()
     rules.clear();
 }
 
-std::optional<faultrule> faultlist::match(const QString &hostname, const QStringList &paths) const
+std::optional<faultrule> faultlist::match(const QString &hostname, const QStringList &paths)
 {
     QMutexLocker lock(&mutex);
-    for (const faultrule &rule : rules) {
+    for (auto rule = rules.begin(); rule != rules.end(); ++rule) {
         for (const QString &path : paths) {
-            if (rule.matches(hostname, path))
-                return rule;
+            if (!rule->matches(hostname, path))
+                continue;
+            const faultrule hit = *rule;
+            if (rule->times > 0 && --rule->times == 0)
+                rules.erase(rule);
+            return hit;
         }
     }
     return std::nullopt;

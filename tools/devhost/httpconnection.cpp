@@ -5,6 +5,7 @@
 #include "statsrecorder.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTcpSocket>
 
@@ -237,6 +238,9 @@ void httpconnection::dispatch()
         case faultrule::kind::drip:
         case faultrule::kind::huge:
         case faultrule::kind::endless:
+        case faultrule::kind::noranges:
+        case faultrule::kind::changed:
+        case faultrule::kind::shortened:
             break;
         }
     }
@@ -306,12 +310,33 @@ void httpconnection::servefile()
         return;
     }
     const qint64 size = file.size();
-    QList<header> extra{ { "Content-Type", requestpath::contenttype(r.file) },
-                         { "Accept-Ranges", "bytes" } };
+    const bool noranges = fault && fault->what == faultrule::kind::noranges;
+    QList<header> extra{ { "Content-Type", requestpath::contenttype(r.file) } };
+    if (!noranges)
+        extra.append(header{ "Accept-Ranges", "bytes" });
+    // Validators from the file's size and time, as a plain static host makes
+    // them; "changed" gives others, as if the file had been replaced since.
+    QDateTime modified = QFileInfo(r.file).lastModified().toUTC();
+    QByteArray etag = '"' + QByteArray::number(size, 16) + '-'
+        + QByteArray::number(modified.toMSecsSinceEpoch(), 16) + '"';
+    if (fault && fault->what == faultrule::kind::changed) {
+        modified = modified.addSecs(3600);
+        etag.insert(etag.size() - 1, "-changed");
+    }
+    const QByteArray lastmodified =
+        QLocale::c().toString(modified, u"ddd, dd MMM yyyy hh:mm:ss 'GMT'").toLatin1();
+    extra.append(header{ "ETag", etag });
+    extra.append(header{ "Last-Modified", lastmodified });
+    // If-Range: the range only while the client's copy is of this file.
+    bool rangeapplies = headers.contains("range") && !noranges;
+    if (rangeapplies && headers.contains("if-range")) {
+        const QByteArray given = headers.value("if-range");
+        rangeapplies = given.startsWith('"') ? given == etag : given == lastmodified;
+    }
     int code = 200;
     qint64 first = 0;
     qint64 length = size;
-    if (headers.contains("range")) {
+    if (rangeapplies) {
         const requestpath::byterange range = requestpath::parserange(headers.value("range"), size);
         if (range.what == requestpath::byterange::unsatisfiable) {
             file.close();
@@ -322,12 +347,24 @@ void httpconnection::servefile()
             code = 206;
             first = range.first;
             length = range.last - range.first + 1;
-            extra.append({ "Content-Range", "bytes " + QByteArray::number(range.first) + '-'
+            extra.append(header{ "Content-Range", "bytes " + QByteArray::number(range.first) + '-'
                                                 + QByteArray::number(range.last) + '/'
                                                 + QByteArray::number(size) });
         }
     }
 
+    if (fault && fault->what == faultrule::kind::shortened && length > 0) {
+        // A consistent head for a body that stops early: the client sees the
+        // whole of what was promised, and only the file's size tells.
+        const qint64 cut = fault->value < 0 ? length / 2 : qMin<qint64>(fault->value, length - 1);
+        length -= cut;
+        if (code == 206) {
+            extra.removeIf([](const header &h) { return h.name == "Content-Range"; });
+            extra.append(header{ "Content-Range", "bytes " + QByteArray::number(first) + '-'
+                                                + QByteArray::number(first + length - 1) + '/'
+                                                + QByteArray::number(size) });
+        }
+    }
     if (fault && fault->what == faultrule::kind::huge) {
         code = 200;
         length = qint64(2) << 30;

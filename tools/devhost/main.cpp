@@ -58,7 +58,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption statsoption(QStringLiteral("stats"), QStringLiteral("File the statistics posts are appended to."), QStringLiteral("FILE"));
     const QCommandLineOption faultoption(QStringLiteral("fault"),
         QStringLiteral("Fault rule HOST:PATH=KIND; HOST portal|resource|image|update|*, PATH exact or "
-                       "prefix ending in *, KIND NNN|status:NNN|delay:MS|truncate[:BYTES]|reset|drip[:MS]|huge|endless|redirect:URL. Repeatable."),
+                       "prefix ending in *, KIND NNN|status:NNN|delay:MS|truncate[:BYTES]|reset|drip[:MS]|huge|endless|noranges|changed|short[:BYTES]|redirect:URL, "
+                       "with @N after it for the first N requests only. Repeatable."),
         QStringLiteral("RULE"));
     parser.addOption(rootoption);
     for (const QCommandLineOption &option : portoptions)
