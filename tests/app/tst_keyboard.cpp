@@ -568,9 +568,12 @@ void tst_keyboard::accessibletree()
     s.tile(3)->setFocus(Qt::TabFocusReason);
     press(Qt::Key_D, Qt::ControlModifier);
     QCOMPARE(s.w.shownmainpage(), mainpage::down);
-    QWidget *row = s.w.downloadspage()->findChild<QWidget *>("downloaditem");
+    // Rows of earlier cases stay, paused: their host is not there.
+    QWidget *row = nullptr;
+    for (QWidget *each : s.w.downloadspage()->findChildren<QWidget *>("downloaditem"))
+        if (each->accessibleName().startsWith(QStringLiteral("Item 9-4，")))
+            row = each;
     QVERIFY(row);
-    QVERIFY2(row->accessibleName().startsWith(QStringLiteral("Item 9-4，")), qPrintable(row->accessibleName()));
     QVERIFY(row->accessibleName().contains(QStringLiteral("进度")));
     QCOMPARE(unnamed(&s.w), QStringList());
 }
