@@ -458,6 +458,15 @@ mainpage Widget::shownmainpage() const
 
 void Widget::showmainpage(mainpage page)
 {
+    // A download queued from a tile shows its page: the tool bar and the
+    // category list say where the user now is.
+    if ((page == mainpage::down || page == mainpage::nodown) && toolmap.contains(QStringLiteral("toolxiazai"))) {
+        clearcategorymarks();
+        resettoolbuttons();
+        toolmap.value(QStringLiteral("toolxiazai"))->setStyleSheet(toolstyle(QStringLiteral("toolxiazai"), true));
+        if (QWidget *entry = categorymap.value(QStringLiteral("xiazai")))
+            entry->setStyleSheet(markedstyle);
+    }
     mainstack->setCurrentIndex(static_cast<int>(page));
 }
 

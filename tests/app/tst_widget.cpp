@@ -50,6 +50,7 @@ private slots:
     void navigation_data();
     void navigation();
     void subcategorykeepsgroups();
+    void downloadsshownfromatileselectdownload();
     void switchpagemodes_data();
     void switchpagemodes();
     void maximise_data();
@@ -422,6 +423,19 @@ void tst_widget::navigation()
         if (it.key() != tool)
             QVERIFY(it.value()->styleSheet().contains(":hover"));
     }
+}
+
+// A tile's 下载 or 下载全部 shows the downloads page from a category page: the
+// tool bar and the category list follow, as if 下载 had been pressed.
+void tst_widget::downloadsshownfromatileselectdownload()
+{
+    Widget w;
+    w.on_tongyaobutton_clicked();
+    QCOMPARE(selectedtool(w), QStringLiteral("toolyinyue"));
+    w.showmainpage(mainpage::down);
+    QCOMPARE(selectedtool(w), QStringLiteral("toolxiazai"));
+    QCOMPARE(markedkey(w), QStringLiteral("xiazai"));
+    QCOMPARE(w.shownmainpage(), mainpage::down);
 }
 
 void tst_widget::subcategorykeepsgroups()
