@@ -13,7 +13,16 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # installing, the test user and purging need root.
 DEB=${SUNNYLEAF_PACKAGE_DEB:-}
 if [ -z "$DEB" ]; then
-    DEB=$(bash "$ROOT/scripts/package.sh" | tee /dev/stderr | tail -1)
+    # Its lines go to our stderr through the descriptor, never by reopening
+    # /dev/stderr: when that is a log file, a reopen empties it.
+    DEB=$(bash "$ROOT/scripts/package.sh" | {
+        last=
+        while IFS= read -r line; do
+            printf '%s\n' "$line" >&2
+            last=$line
+        done
+        printf '%s' "$last"
+    })
 fi
 [ -f "$DEB" ] || die "no package was made"
 if [ "$(id -u)" != 0 ]; then
