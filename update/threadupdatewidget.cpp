@@ -68,6 +68,9 @@ threadupdatewidget::threadupdatewidget(int, QWidget *parent)
     connect(ui->close1, &QPushButton::clicked, this, &QWidget::hide);
     connect(ui->close2, &QPushButton::clicked, this, &QWidget::hide);
     connect(ui->confirm, &QPushButton::clicked, this, &threadupdatewidget::confirm);
+    // Enter answers as Space does, as in the program's other dialogs.
+    ui->confirm->setAutoDefault(true);
+    ui->close2->setAutoDefault(true);
     setAccessibleName(QStringLiteral("更新"));
     accessnames::titleclose(ui->close1);
     checkadvertisements();
@@ -342,8 +345,7 @@ void threadupdatewidget::endcatalogue()
         close();
         return;
     }
-    ui->close2->hide();
-    ui->confirm->show();
+    swapbutton(ui->close2, ui->confirm);
     ui->check->setText(tr("列表更新完成，当前主程序已是最新版本！"));
 }
 
@@ -377,8 +379,7 @@ void threadupdatewidget::announceprogram()
         return;
     }
     ui->progressBar->hide();
-    ui->close2->hide();
-    ui->confirm->show();
+    swapbutton(ui->close2, ui->confirm);
     ui->check->setText(text);
 }
 
@@ -456,12 +457,22 @@ void threadupdatewidget::signaturechecked(const QString &target, const QByteArra
     offerprogram();
 }
 
+// The button that takes the other's place takes its focus too, so Enter and
+// Space keep answering the dialog instead of falling back to the window.
+void threadupdatewidget::swapbutton(QPushButton *gone, QPushButton *shown)
+{
+    const bool hadfocus = gone->hasFocus();
+    shown->show();
+    gone->hide();
+    if (hadfocus || (isActiveWindow() && !focusWidget()))
+        shown->setFocus(Qt::OtherFocusReason);
+}
+
 void threadupdatewidget::offerprogram()
 {
     state = stage::confirming;
     ui->check->setText(tr("点确定将完成主程序更新..."));
-    ui->close2->hide();
-    ui->confirm->show();
+    swapbutton(ui->close2, ui->confirm);
     emit confirmoffered();
 }
 
@@ -525,8 +536,7 @@ void threadupdatewidget::fail(const QString &text)
         current->abort();
     state = stage::failed;
     ui->check->setText(text);
-    ui->confirm->hide();
-    ui->close2->show();
+    swapbutton(ui->confirm, ui->close2);
     emit failed(text);
     if (!cataloguedone) {
         cataloguedone = true;

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QPushButton;
 class netfetch;
 class netpolicy;
 class popupdialog;
@@ -97,6 +98,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void swapbutton(QPushButton *gone, QPushButton *shown);
     void checkadvertisements();
     void versionarrived();
     void notesarrived();

@@ -260,7 +260,8 @@ void tst_updateflow::versions()
         QVERIFY(!loggedget(log, QStringLiteral("/updatecontent.txt")));
         QVERIFY(!loggedget(log, QStringLiteral("/sunnyleafnew")));
         QVERIFY(!QFile::exists(selfupdate::downloadpath(program)));
-        button(d, "confirm")->click();
+        // Enter on the button that came in answers the dialog, as Space does.
+        QTest::keyClick(button(d, "confirm"), Qt::Key_Return);
         QVERIFY(d->isHidden());
     } else {
         QVERIFY(offers.wait(10000));
