@@ -99,6 +99,26 @@ void popupdialog::paintEvent(QPaintEvent *)
     paintdialogframe(this);
 }
 
+void popupdialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Drawn inside another window, the dialog is not given the keys by the
+    // window system: its answer takes them, so Enter and Space answer it.
+    if (!isWindow() && !isAncestorOf(window()->focusWidget())) {
+        focusbefore = window()->focusWidget();
+        ui->yes->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void popupdialog::hideEvent(QHideEvent *event)
+{
+    // The keys go back where they were, not to whatever comes next in the chain.
+    if (focusbefore && isAncestorOf(window()->focusWidget()))
+        focusbefore->setFocus(Qt::OtherFocusReason);
+    focusbefore = nullptr;
+    QDialog::hideEvent(event);
+}
+
 popupdialog *shownotice(QPointer<popupdialog> &box, const QString &text, const QString &detail, QWidget *over)
 {
     if (!box) {

@@ -32,11 +32,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void arrange();
 
     QLineEdit *detailline = nullptr;
+    // Inside another window, where the keys were before the dialog came.
+    QPointer<QWidget> focusbefore;
 };
 
 // Tells the user something without waiting for an answer: a new message

@@ -21,6 +21,7 @@ private slots:
     void dialog();
     void dialogshape();
     void longmessage();
+    void messagetakesthekeys();
     void panelleave_data();
     void panelleave();
 };
@@ -144,4 +145,28 @@ int main(int argc, char **argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_chrome.moc"
+#include "tst_chrome.moc"// A message drawn inside the window takes the keys while it shows, so Enter
+// answers it, and gives them back to where they were.
+void tst_chrome::messagetakesthekeys()
+{
+    QWidget window;
+    window.resize(500, 400);
+    auto *edit = new QLineEdit(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    QVERIFY(edit->hasFocus());
+
+    auto *message = new popupdialog(QStringLiteral("需要联网"), 1, &window);
+    message->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<popupdialog> alive(message);
+    QSignalSpy accepted(message, &QDialog::accepted);
+    message->open();
+    QVERIFY(message->findChild<QPushButton *>("yes")->hasFocus());
+    QTest::keyClick(window.focusWidget(), Qt::Key_Return);
+    QCOMPARE(accepted.count(), 1);
+    QTRY_VERIFY(!alive);
+    QVERIFY(edit->hasFocus());
+}
+
+
