@@ -256,14 +256,14 @@ Widget::Widget(QWidget *parent)
     // What the web engine and the media framework fetch does not pass the
     // network policy: their failures have the hosts probed too (the probe
     // decides, a 404 being no outage).
-    connect(softview, &browserview::TitleChange, reach, [this] {
-        if (softview->unreachable())
-            reach->unreached();
-    });
-    connect(video->loadingview(), &browserview::TitleChange, reach, [this] {
-        if (video->loadingview()->unreachable())
-            reach->unreached();
-    });
+    // The views also report while the window is torn down: the closures
+    // hold what they need, never the window.
+    for (browserview *view : {softview, video->loadingview()}) {
+        connect(view, &browserview::TitleChange, reach, [view, probe = reach] {
+            if (view->unreachable())
+                probe->unreached();
+        });
+    }
     connect(video, &uivideo::trackfailed, reach, &reachability::unreached);
     connect(video, &uivideo::moviefailed, reach, &reachability::unreached);
 
