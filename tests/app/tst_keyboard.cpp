@@ -15,7 +15,7 @@
 #include "playback/uiaudio.h"
 #include "playback/uivideo.h"
 #include "res/resources.h"
-#include "swfwriter.h"
+#include "tests/web/moviefixtures.h"
 #include "tests/catalogue/testcatalogue.h"
 #include "web/flashcontrol.h"
 
@@ -114,23 +114,6 @@ QStringList tabround()
         names << describe(here);
     }
     return names;
-}
-
-// A movie of `frames` frames at 15 per second.
-QByteArray plainmovie(int frames)
-{
-    swfwriter w(swfwriter::header{10, QSizeF(320, 240), 15.0, true});
-    w.setbackground(QColor(40, 130, 210));
-    const quint16 box = w.defineshape(swfshape::rectangle(QRectF(-24, -24, 48, 48), QColor(255, 214, 0), 8));
-    for (int f = 0; f < frames; ++f) {
-        const swfmatrix at = swfmatrix::at(QPointF(30 + f * 260.0 / std::max(1, frames - 1), 120));
-        if (f == 0)
-            w.place(box, 1, at);
-        else
-            w.move(1, at);
-        w.showframe();
-    }
-    return w.finish();
 }
 
 // Qt WebEngine's accessible nodes are classes whose type information its
@@ -454,7 +437,7 @@ void tst_keyboard::gamekeepsitskeys()
     // arrows; Esc hands the keys back to the player's controls.
     QFile movie(QStringLiteral("keys.swf"));
     QVERIFY(movie.open(QIODevice::WriteOnly));
-    movie.write(plainmovie(600));
+    movie.write(moviefixtures::plain(600));
     movie.close();
 
     shownwindow s;
