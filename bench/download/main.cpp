@@ -7,6 +7,7 @@
 //
 //   bench_download [--size MB] [--rounds N]
 
+#include "bench/download/devhostbase.h"
 #include "library/downloadtask.h"
 #include "library/threadmanager.h"
 #include "library/userlibrary.h"
@@ -227,18 +228,7 @@ int main(int argc, char **argv)
     QProcess host;
     host.start(QStringLiteral(DEVHOST_EXE), {QStringLiteral("--root"), hosts.path(), QStringLiteral("--log"),
                                             work.filePath(QStringLiteral("devhost.log"))});
-    QString base;
-    while (host.waitForReadyRead(10000)) {
-        bool ready = false;
-        while (host.canReadLine()) {
-            const QString line = QString::fromUtf8(host.readLine()).trimmed();
-            if (line.startsWith(QLatin1String("SUNNYLEAF_RESOURCE_HOST=")))
-                base = line.section(QLatin1Char('='), 1);
-            ready = ready || line == QLatin1String("ready");
-        }
-        if (ready)
-            break;
-    }
+    const QString base = devhostresourcebase(host);
     if (base.isEmpty()) {
         out << "devhost did not start\n";
         return 1;

@@ -13,6 +13,7 @@
 //
 //   bench_resume [--size MB] [--items N] [--rounds N]
 
+#include "bench/download/devhostbase.h"
 #include "catalogue/catalogue.h"
 #include "chrome/popupdialog.h"
 #include "library/downloadparts.h"
@@ -262,18 +263,7 @@ int main(int argc, char **argv)
         args << QStringLiteral("--fault") << QStringLiteral("resource:/big/cut%1.bin=truncate@1").arg(round);
     QProcess host;
     host.start(QStringLiteral(DEVHOST_EXE), args);
-    QString base;
-    while (host.waitForReadyRead(10000)) {
-        bool ready = false;
-        while (host.canReadLine()) {
-            const QString line = QString::fromUtf8(host.readLine()).trimmed();
-            if (line.startsWith(QLatin1String("SUNNYLEAF_RESOURCE_HOST=")))
-                base = line.section(QLatin1Char('='), 1);
-            ready = ready || line == QLatin1String("ready");
-        }
-        if (ready)
-            break;
-    }
+    const QString base = devhostresourcebase(host);
     if (base.isEmpty()) {
         out << "devhost did not start\n";
         return 1;
