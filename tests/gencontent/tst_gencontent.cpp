@@ -1,6 +1,7 @@
 #include "democatalogue.h"
 #include "gencontent.h"
 #include "moviemaker.h"
+#include "pacingmovie.h"
 #include "swfreader.h"
 #include "thumbnails.h"
 #include "update/releasesignature.h"
@@ -99,6 +100,7 @@ private slots:
     void commandlinefailures_data();
     void commandlinefailures();
     void offerupdate();
+    void pacingmovies();
 
 private:
     QString db() const { return m_dir.filePath(QStringLiteral("Data.db")); }
@@ -641,6 +643,48 @@ void tst_gencontent::offerupdate()
     const QByteArray signature = readall(update + QStringLiteral("sunnyleafnew.sig"));
     QVERIFY(releasesignature::verifyprogram(update + QStringLiteral("sunnyleafnew"), QStringLiteral("1.0.0.1"), signature));
     QVERIFY(!releasesignature::verifyprogram(update + QStringLiteral("sunnyleafnew"), QStringLiteral("1.0.0.2"), signature));
+}
+
+void tst_gencontent::pacingmovies()
+{
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    QProcess gen;
+    gen.start(QStringLiteral(GENCONTENT_EXECUTABLE), {QStringLiteral("--pacing-movies"), out.path()});
+    QVERIFY(gen.waitForFinished(60000));
+    QVERIFY2(gen.exitCode() == 0, gen.readAllStandardError().constData());
+    // Only the movies: no world around them.
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             (QStringList {QStringLiteral("pacing-12.swf"), QStringLiteral("pacing-24.swf"),
+                           QStringLiteral("pacing-30.swf")}));
+    for (const int rate : {12, 24, 30}) {
+        const QString name = QStringLiteral("pacing-%1.swf").arg(rate);
+        const QByteArray file = readall(out.filePath(name));
+        const swfreader::movie m = swfreader::read(file);
+        QVERIFY2(m.error.isEmpty(), qPrintable(name + QStringLiteral(": ") + m.error));
+        QCOMPARE(m.version, 10);
+        QCOMPARE(m.framerate(), double(rate));
+        QCOMPARE(m.framecount, 25 * rate);
+        QCOMPARE(m.showframes, m.framecount);
+        // Each frame shows one new fill covering the stage, in the shade
+        // that names that frame.
+        int frame = 0;
+        int fillsshown = 0;
+        for (const swfreader::tag &t : m.tags) {
+            if (t.code == 2) {
+                const swfreader::shape s = swfreader::readshape(t.body);
+                QVERIFY2(s.error.isEmpty(), qPrintable(s.error));
+                QVERIFY(s.bounds.contains(m.stage));
+                QCOMPARE(pacingmovie::frameof(s.fill.rgb()), frame);
+            } else if (t.code == 26) {
+                ++fillsshown;
+            } else if (t.code == 1) {
+                QCOMPARE(fillsshown, frame + 1);
+                ++frame;
+            }
+        }
+        QCOMPARE(frame, m.framecount);
+    }
 }
 
 int main(int argc, char *argv[])

@@ -1,11 +1,13 @@
 // gencontent: writes the demo world that the development hosts serve.
 
 #include "gencontent.h"
+#include "pacingmovie.h"
 #include "programoffer.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QGuiApplication>
+#include <QSaveFile>
 
 #include <cstdio>
 
@@ -53,8 +55,14 @@ int main(int argc, char *argv[])
         QStringLiteral("PEM file of the release key that signs the update host's catalogue and the offered "
                        "program (default: this build's)."),
         QStringLiteral("file"), QStringLiteral(GENCONTENT_DEFAULT_KEY));
+    const QCommandLineOption pacingoption(
+        QStringLiteral("pacing-movies"),
+        QStringLiteral("Only write pacing-12.swf, pacing-24.swf and pacing-30.swf into this folder: 25 s "
+                       "movies at 12, 24 and 30 frames per second whose every frame fills the stage with a "
+                       "colour of its own, for measuring frame pacing."),
+        QStringLiteral("dir"));
     parser.addOptions({outoption, versionoption, itemsoption, catalogueoption, seedoption, offeroption,
-                       programoption, keyoption});
+                       programoption, keyoption, pacingoption});
     parser.process(app);
 
     auto die = [](const QString &message) {
@@ -64,6 +72,21 @@ int main(int argc, char *argv[])
     if (!parser.positionalArguments().isEmpty())
         return die(
             QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
+
+    if (parser.isSet(pacingoption)) {
+        const QDir dir(parser.value(pacingoption));
+        if (!QDir().mkpath(dir.path()))
+            return die(QStringLiteral("cannot make the folder %1").arg(dir.path()));
+        constexpr int seconds = 25;
+        for (const int rate : {12, 24, 30}) {
+            QSaveFile file(dir.filePath(QStringLiteral("pacing-%1.swf").arg(rate)));
+            if (!file.open(QIODevice::WriteOnly)
+                || file.write(pacingmovie::movie(rate, rate * seconds)) < 0 || !file.commit())
+                return die(QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString()));
+            std::printf("%s\n", qPrintable(file.fileName()));
+        }
+        return 0;
+    }
 
     genoptions options;
     options.out = parser.value(outoption);
