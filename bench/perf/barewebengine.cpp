@@ -4,11 +4,16 @@
 // click anywhere replaces the view with a fresh one loading another plain
 // page: the floor of a click that brings up a page. With --quit-on-load it
 // quits once its first page has loaded: the floor of a page load from nothing.
+// With --url URL its view loads that page instead (pacingfloor.html: a movie
+// in a bare player, the floor of frame pacing).
 #include <QApplication>
 #include <QMouseEvent>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 #include <QWidget>
+
+#include <utility>
 
 namespace {
 
@@ -25,7 +30,7 @@ QString plainpage(int round)
 class clickfilter : public QObject
 {
 public:
-    explicit clickfilter(QWidget *window) : window(window) { replaceview(); }
+    clickfilter(QWidget *window, QUrl url) : window(window), url(std::move(url)) { replaceview(); }
 
     QWebEngineView *current() const { return view; }
 
@@ -48,11 +53,15 @@ private:
         }
         view = new QWebEngineView(window);
         window->layout()->addWidget(view);
-        view->setHtml(plainpage(round++));
+        if (url.isEmpty())
+            view->setHtml(plainpage(round++));
+        else
+            view->load(url);
     }
 
     QWidget *window;
     QWebEngineView *view = nullptr;
+    QUrl url;
     int round = 0;
 };
 
@@ -66,7 +75,9 @@ int main(int argc, char **argv)
     window.resize(930, 700);
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    clickfilter filter(&window);
+    const qsizetype urlat = app.arguments().indexOf(QStringLiteral("--url"));
+    const QUrl url = urlat > 0 && urlat + 1 < app.arguments().size() ? QUrl(app.arguments().at(urlat + 1)) : QUrl();
+    clickfilter filter(&window, url);
     app.installEventFilter(&filter);
     if (app.arguments().contains(QStringLiteral("--quit-on-load")))
         QObject::connect(filter.current(), &QWebEngineView::loadFinished, &app, &QApplication::quit);

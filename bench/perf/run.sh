@@ -13,6 +13,9 @@
 #   DEEP=40        page-bar steps (four pages each) to the deep page of the big category
 #   DISPLAYNUM=72  the Xvfb display it starts (with openbox)
 #   KEEP=1         keep the work folder (raw xprobe lines, screenshots) and say where it is
+#   ONLY=pacing    only the frame pacing rows (movies at 12, 24 and 30 fps, PACEWINDOW=20
+#                  seconds each after PACESETTLE=2 seconds of the movie, in the client and
+#                  in the bare player)
 # Needs the build's sunnyleaf, gencontent, devhost and bench_barewebengine,
 # Xvfb, openbox, xdotool, sqlite3, ImageMagick (KEEP only) and the X11, XTest
 # and XDamage headers (xprobe is built from the shared tools). The demo world (scripts/demo.sh) is made if
@@ -30,18 +33,22 @@ SETTLE=${SETTLE:-6}
 QUIET=${QUIET:-12}
 DEEP=${DEEP:-40}
 DISPLAYNUM=${DISPLAYNUM:-72}
+ONLY=${ONLY:-}
+PACESETTLE=${PACESETTLE:-2}
+PACEWINDOW=${PACEWINDOW:-20}
 XPROBE_SRC=${XPROBE_SRC:-$ROOT/../shared/tools/xprobe.c}
 
 CLIENT=$BUILD/app/sunnyleaf
 GEN=$BUILD/tools/gencontent/gencontent
 DEVHOST=$BUILD/tools/devhost/devhost
 BARE=$BUILD/bench/perf/bench_barewebengine
+PACING=$BUILD/bench/perf/bench_pacing
 WORLD=$BUILD/demo/world
 
 die() { echo "perf: $*" >&2; exit 1; }
 say() { echo "perf: $*" >&2; }
-for f in "$CLIENT" "$GEN" "$DEVHOST" "$BARE"; do
-    [ -x "$f" ] || die "missing $f (build the sunnyleaf, gencontent, devhost and bench_barewebengine targets)"
+for f in "$CLIENT" "$GEN" "$DEVHOST" "$BARE" "$PACING"; do
+    [ -x "$f" ] || die "missing $f (build the sunnyleaf, gencontent, devhost, bench_barewebengine and bench_pacing targets)"
 done
 [ -d "$ROOT/node_modules/@ruffle-rs/ruffle" ] || die "no Ruffle: run npm ci"
 [ -e "/tmp/.X11-unix/X$DISPLAYNUM" ] && die "display :$DISPLAYNUM is taken; set DISPLAYNUM"
@@ -58,6 +65,8 @@ trap cleanup EXIT
 
 gcc -O2 -o "$WORK/xprobe" "$XPROBE_SRC" -lX11 -lXtst -lXdamage || die "cannot build xprobe from $XPROBE_SRC"
 XPROBE=$WORK/xprobe
+gcc -O2 -o "$WORK/framewatch" "$ROOT/bench/perf/framewatch.c" -lX11 -lXdamage || die "cannot build framewatch"
+FRAMEWATCH=$WORK/framewatch
 
 if [ ! -f "$WORLD/.done" ]; then
     say "making the demo world in $WORLD"
@@ -77,21 +86,29 @@ folder() { # name catalogue-file
     ln -s "$ROOT/node_modules/@ruffle-rs/ruffle" "$d/ruffle"
     [ "$2" = "$d/Data.db" ] || cp "$2" "$d/Data.db"
 }
-say "generating catalogues of $ROWS and $MIDROWS rows"
 folder demo "$WORLD/Data.db"
-mkdir -p "$WORK/home/big" "$WORK/home/mid"
-"$GEN" --out "$WORK/home/big" --catalogue-only --items "$ROWS" >/dev/null
-"$GEN" --out "$WORK/home/mid" --catalogue-only --items "$MIDROWS" >/dev/null
-folder big "$WORK/home/big/Data.db"
-folder mid "$WORK/home/mid/Data.db"
-bigcount=$(sqlite3 "$WORK/home/big/Data.db" "select count(*) from data where dir = 5")
-midcount=$(sqlite3 "$WORK/home/mid/Data.db" "select count(*) from data where dir = 5")
+if [ "$ONLY" != pacing ]; then
+    say "generating catalogues of $ROWS and $MIDROWS rows"
+    mkdir -p "$WORK/home/big" "$WORK/home/mid"
+    "$GEN" --out "$WORK/home/big" --catalogue-only --items "$ROWS" >/dev/null
+    "$GEN" --out "$WORK/home/mid" --catalogue-only --items "$MIDROWS" >/dev/null
+    folder big "$WORK/home/big/Data.db"
+    folder mid "$WORK/home/mid/Data.db"
+    bigcount=$(sqlite3 "$WORK/home/big/Data.db" "select count(*) from data where dir = 5")
+    midcount=$(sqlite3 "$WORK/home/mid/Data.db" "select count(*) from data where dir = 5")
+fi
 
 # ---- the demo hosts, without advertisements (the portal's loading page
 # says 404), so a tile click goes straight to its movie.
 mkdir -p "$WORK/hosts"
 cp -r "$WORLD/hosts/portal" "$WORK/hosts/portal"
 printf 'xx404-\n' >"$WORK/hosts/portal/desk/adm/loading.html"
+# The pacing movies, and the bare player that is their floor with the Ruffle
+# it runs, on the portal host (the other hosts are the demo world's own).
+"$GEN" --pacing-movies "$WORK/pacing" >/dev/null
+mkdir -p "$WORK/hosts/portal/pacing"
+cp "$WORK"/pacing/*.swf "$ROOT/bench/perf/pacingfloor.html" "$WORK/hosts/portal/pacing/"
+cp -rL "$ROOT/node_modules/@ruffle-rs/ruffle" "$WORK/hosts/portal/pacing/ruffle"
 for h in resource image update; do ln -s "$WORLD/hosts/$h" "$WORK/hosts/$h"; done
 "$DEVHOST" --root "$WORK/hosts" --log "$WORK/devhost.log" >"$WORK/devhost.out" 2>&1 &
 PIDS+=($!)
@@ -319,10 +336,54 @@ round() {
     quit >/dev/null
 }
 
+# ---- frame pacing: a movie whose every frame has a shade of its own, opened
+# as a file (the client plays its argument) at the client's normal size, and
+# the same movie in a bare Ruffle player of the movie area's size in the bare
+# web window. framewatch logs each change of one pixel in the middle of the
+# movie; bench_pacing counts the frames shown in PACEWINDOW seconds from the
+# first frame PACESETTLE seconds into the movie, and the longest gap.
+PACE_RATES="12 24 30"
+PACE_AREA=595x516     # the player page's movie area on the 930x700 window
+PACE_CLIENT=480,370   # its middle, window-relative
+PACE_FLOOR=297,258    # the middle of the bare player at the window's top left
+# Start, loading and the settling time ahead of the window, with room to spare.
+PACE_WATCH=$((PACESETTLE + PACEWINDOW + 8))
+# pacewatch RATE SIDE PID POINT: the figures of one watch, appended to pace.SIDE.RATE
+pacewatch() {
+    if [ -z "$3" ]; then
+        echo "started=0" >>"$WORK/pace.$2.$1"
+        return 0
+    fi
+    "$FRAMEWATCH" --pid "$3" --point "$4" --secs "$PACE_WATCH" >"$WORK/pacelog.$2.$1.$r" 2>/dev/null || true
+    "$PACING" --rate "$1" --settle "$PACESETTLE" --window "$PACEWINDOW" <"$WORK/pacelog.$2.$1.$r" \
+        >>"$WORK/pace.$2.$1"
+}
+pacinground() {
+    local rate
+    for rate in $PACE_RATES; do
+        rm -f "$WORK/pid"
+        "$XPROBE" launch --keep "$WORK/pid" --timeout 60000 -- "$BARE" --url \
+            "$SUNNYLEAF_PORTAL_HOST/pacing/pacingfloor.html?movie=pacing-$rate.swf&w=${PACE_AREA%x*}&h=${PACE_AREA#*x}" \
+            >/dev/null 2>>"$WORK/bare.err" </dev/null || true
+        CLIENTPID=$(cat "$WORK/pid" 2>/dev/null || true)
+        pacewatch "$rate" bare "$CLIENTPID" "$PACE_FLOOR"
+        gone "$CLIENTPID"
+
+        rm -f "$WORK/home/demo/userinfo.db" "$WORK/pid"
+        SUNNYLEAF_HOME="$WORK/home/demo" "$XPROBE" launch --keep "$WORK/pid" --timeout 90000 -- "$APP" \
+            "$WORK/pacing/pacing-$rate.swf" >/dev/null 2>>"$WORK/client.err" </dev/null || true
+        CLIENTPID=$(cat "$WORK/pid" 2>/dev/null || true)
+        pacewatch "$rate" client "$CLIENTPID" "$PACE_CLIENT"
+        shot "pacing.$rate.$r"
+        quit >/dev/null
+    done
+}
+
 started=$(date +%s)
 for r in $(seq "$ROUNDS"); do
     say "round $r of $ROUNDS"
-    round "$r"
+    [ "$ONLY" = pacing ] || round "$r"
+    pacinground "$r"
 done
 
 # ---- the table
@@ -334,6 +395,30 @@ row() { # figure floor today ratio goal verdict
     printf '%-56s | %-26s | %-10s | %-6s | %-13s | %s\n' "$@"
 }
 times() { awk -v a="$1" -v f="$2" 'BEGIN { if (a == "-") print "-"; else printf "%.1f", a * f }'; }
+# pacetable: the frame pacing rows. A side's figure is the median of its
+# rounds; a round whose watch did not see the whole window counts nothing.
+pacefigure() { # SIDE RATE KEY
+    grep -s 'complete=1' "$WORK/pace.$1.$2" | sed -n "s/.* $3=\([0-9.]*\).*/\1/p" | median
+}
+pacetable() {
+    local rate bf bg cf cg
+    echo
+    echo "perf: frame pacing, $ROUNDS rounds, medians; $PACEWINDOW s from ${PACESETTLE} s into each movie"
+    row "figure" "floor, same run" "today" "ratio" "goal" "verdict"
+    for rate in $PACE_RATES; do
+        bf=$(pacefigure bare "$rate" ofrate); bg=$(pacefigure bare "$rate" maxgap)
+        cf=$(pacefigure client "$rate" ofrate); cg=$(pacefigure client "$rate" maxgap)
+        row "movie pacing, $rate fps: frames shown / rate, longest gap" "bare player $bf, gap $bg" "$cf, gap $cg" \
+            "$(ratio "$cf" "$bf")" ">= 0.98, gap <= 2" \
+            "$(awk -v f="$cf" -v g="$cg" 'BEGIN { if (f == "-" || g == "-") print "-"; else print (f + 0 >= 0.98 && g + 0 <= 2 ? "PASS" : "MISS") }')"
+    done
+    echo "pacing floor: the same movie in one Ruffle player with the client's settings, of the client's"
+    echo "movie area's size, in the bare web window; gaps are in the movie's frame times."
+}
+if [ "$ONLY" = pacing ]; then
+    pacetable
+    exit 0
+fi
 
 demomap=$(m map.demo); baremap=$(m map.bare); bigmap=$(m map.big)
 echo
@@ -389,3 +474,4 @@ row "PSS of the process tree while playing" "-" "$pss MB" "-" "<= 350 MB" "$(ver
 echo "floors: a bare window holding one web view with a plain page (start-up, idle CPU, a click"
 echo "that loads a plain page into a fresh view); the same program started and quit once its page"
 echo "has loaded (page load); the demo catalogue; a click on an empty spot of the same page."
+pacetable
