@@ -4,10 +4,13 @@
 // click anywhere replaces the view with a fresh one loading another plain
 // page: the floor of a click that brings up a page. With --quit-on-load it
 // quits once its first page has loaded: the floor of a page load from nothing.
-// With --url URL its view loads that page instead (pacingfloor.html: a movie
-// in a bare player, the floor of frame pacing).
+// With --url URL its view loads that page instead, and --size WxH gives the
+// window another size (pacingfloor.html at the size of the client's movie
+// area: a movie in a bare player, the floor of frame pacing).
 #include <QApplication>
 #include <QMouseEvent>
+#include <QSize>
+#include <QStringList>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -72,7 +75,14 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QWidget window;
     window.setWindowTitle(QStringLiteral("bare web window"));
-    window.resize(930, 700);
+    QSize size(930, 700);
+    const qsizetype sizeat = app.arguments().indexOf(QStringLiteral("--size"));
+    if (sizeat > 0 && sizeat + 1 < app.arguments().size()) {
+        const QStringList wh = app.arguments().at(sizeat + 1).split(QLatin1Char('x'));
+        if (wh.size() == 2 && wh.at(0).toInt() > 0 && wh.at(1).toInt() > 0)
+            size = QSize(wh.at(0).toInt(), wh.at(1).toInt());
+    }
+    window.resize(size);
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     const qsizetype urlat = app.arguments().indexOf(QStringLiteral("--url"));

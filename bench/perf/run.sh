@@ -338,14 +338,14 @@ round() {
 
 # ---- frame pacing: a movie whose every frame has a shade of its own, opened
 # as a file (the client plays its argument) at the client's normal size, and
-# the same movie in a bare Ruffle player of the movie area's size in the bare
-# web window. framewatch logs each change of one pixel in the middle of the
+# the same movie in a bare Ruffle player filling the bare web window, made the
+# movie area's size. framewatch logs each change of one pixel in the middle of the
 # movie; bench_pacing counts the frames shown in PACEWINDOW seconds from the
 # first frame PACESETTLE seconds into the movie, and the longest gap.
 PACE_RATES="12 24 30"
 PACE_AREA=595x516     # the player page's movie area on the 930x700 window
 PACE_CLIENT=480,370   # its middle, window-relative
-PACE_FLOOR=297,258    # the middle of the bare player at the window's top left
+PACE_FLOOR=297,258    # the middle of the bare player, which fills a window of that size
 # Start, loading and the settling time ahead of the window, with room to spare.
 PACE_WATCH=$((PACESETTLE + PACEWINDOW + 8))
 # pacewatch RATE SIDE PID POINT: the figures of one watch, appended to pace.SIDE.RATE
@@ -362,8 +362,10 @@ pacinground() {
     local rate
     for rate in $PACE_RATES; do
         rm -f "$WORK/pid"
-        "$XPROBE" launch --keep "$WORK/pid" --timeout 60000 -- "$BARE" --url \
-            "$SUNNYLEAF_PORTAL_HOST/pacing/pacingfloor.html?movie=pacing-$rate.swf&w=${PACE_AREA%x*}&h=${PACE_AREA#*x}" \
+        # Drawn as the client draws its pages without a GPU (engineoptions):
+        # the emulated OpenGL would cost the floor several times the CPU.
+        QT_QUICK_BACKEND=software QT_XCB_GL_INTEGRATION=none "$XPROBE" launch --keep "$WORK/pid" --timeout 60000 -- \
+            "$BARE" --size "$PACE_AREA" --url "$SUNNYLEAF_PORTAL_HOST/pacing/pacingfloor.html?movie=pacing-$rate.swf" \
             >/dev/null 2>>"$WORK/bare.err" </dev/null || true
         CLIENTPID=$(cat "$WORK/pid" 2>/dev/null || true)
         pacewatch "$rate" bare "$CLIENTPID" "$PACE_FLOOR"
@@ -412,8 +414,8 @@ pacetable() {
             "$(ratio "$cf" "$bf")" ">= 0.98, gap <= 2" \
             "$(awk -v f="$cf" -v g="$cg" 'BEGIN { if (f == "-" || g == "-") print "-"; else print (f + 0 >= 0.98 && g + 0 <= 2 ? "PASS" : "MISS") }')"
     done
-    echo "pacing floor: the same movie in one Ruffle player with the client's settings, of the client's"
-    echo "movie area's size, in the bare web window; gaps are in the movie's frame times."
+    echo "pacing floor: the same movie in one Ruffle player with the client's settings, filling the bare"
+    echo "web window made the size of the client's movie area; gaps are in the movie's frame times."
 }
 if [ "$ONLY" = pacing ]; then
     pacetable
