@@ -60,14 +60,20 @@ result measure(const watchlog &log, double rate, double settleseconds, double wi
     const double frametime = 1000 / rate;
     double previous = from;
     double longest = 0;
+    const auto gap = [&](double ms) {
+        longest = std::max(longest, ms);
+        // The log's times are rounded to a tenth of a millisecond.
+        if (ms > 2 * frametime + 0.5)
+            ++r.late;
+    };
     for (auto it = start; it != changes.cend() && it->ms < until; ++it) {
         ++r.shown;
-        longest = std::max(longest, it->ms - previous);
+        gap(it->ms - previous);
         previous = it->ms;
         r.lastframe = it->frame;
     }
     // Standing still at the window's end is a gap too.
-    longest = std::max(longest, end - previous);
+    gap(end - previous);
     r.firstframe = start->frame;
     r.longestgap = longest / frametime;
     if (r.seconds > 0)

@@ -32,6 +32,7 @@ struct result
     double seconds = 0; // length of the window the log covers
     double ofrate = 0; // frames shown per second / the movie's rate
     double longestgap = 0; // longest time between two frames, in frame times
+    int late = 0; // gaps longer than two frame times
     double clock = 0; // frames the movie went on per second, first to last shown / its rate
     int firstframe = -1;
     int lastframe = -1;

@@ -31,8 +31,9 @@ int main(int argc, char **argv)
         log.append(chunk, qsizetype(got));
     const pacing::result r
         = pacing::measure(pacing::parse(log), rate, number("--settle", 2), number("--window", 20));
-    std::printf("started=%d complete=%d shown=%d secs=%.2f ofrate=%.3f maxgap=%.2f clock=%.3f first=%d last=%d\n",
-                r.started, r.complete, r.shown, r.seconds, r.ofrate, r.longestgap, r.clock, r.firstframe,
+    std::printf("started=%d complete=%d shown=%d secs=%.2f ofrate=%.3f maxgap=%.2f late=%d clock=%.3f first=%d "
+                "last=%d\n",
+                r.started, r.complete, r.shown, r.seconds, r.ofrate, r.longestgap, r.late, r.clock, r.firstframe,
                 r.lastframe);
     return 0;
 }

@@ -403,19 +403,22 @@ pacefigure() { # SIDE RATE KEY
     grep -s 'complete=1' "$WORK/pace.$1.$2" | sed -n "s/.* $3=\([0-9.]*\).*/\1/p" | median
 }
 pacetable() {
-    local rate bf bg cf cg
+    local rate bf bg bl cf cg cl
     echo
     echo "perf: frame pacing, $ROUNDS rounds, medians; $PACEWINDOW s from ${PACESETTLE} s into each movie"
     row "figure" "floor, same run" "today" "ratio" "goal" "verdict"
     for rate in $PACE_RATES; do
-        bf=$(pacefigure bare "$rate" ofrate); bg=$(pacefigure bare "$rate" maxgap)
+        bf=$(pacefigure bare "$rate" ofrate); bg=$(pacefigure bare "$rate" maxgap); bl=$(pacefigure bare "$rate" late)
         cf=$(pacefigure client "$rate" ofrate); cg=$(pacefigure client "$rate" maxgap)
-        row "movie pacing, $rate fps: frames shown / rate, longest gap" "bare player $bf, gap $bg" "$cf, gap $cg" \
+        cl=$(pacefigure client "$rate" late)
+        row "movie pacing, $rate fps: frames shown / rate, longest gap" "bare player $bf, gap $bg ($bl)" \
+            "$cf, gap $cg ($cl)" \
             "$(ratio "$cf" "$bf")" ">= 0.98, gap <= 2" \
             "$(awk -v f="$cf" -v g="$cg" 'BEGIN { if (f == "-" || g == "-") print "-"; else print (f + 0 >= 0.98 && g + 0 <= 2 ? "PASS" : "MISS") }')"
     done
     echo "pacing floor: the same movie in one Ruffle player with the client's settings, filling the bare"
-    echo "web window made the size of the client's movie area; gaps are in the movie's frame times."
+    echo "web window made the size of the client's movie area; gaps are in the movie's frame times, and"
+    echo "in brackets how many were longer than two."
 }
 if [ "$ONLY" = pacing ]; then
     pacetable

@@ -71,6 +71,7 @@ void tst_pacing::measure_data()
     QTest::addColumn<int>("shown");
     QTest::addColumn<double>("ofrate");
     QTest::addColumn<double>("longestgap");
+    QTest::addColumn<int>("late");
     QTest::addColumn<double>("clock");
 
     // Settled after 1 s, a window of 2 s: 48 frames at 24 fps.
@@ -80,39 +81,39 @@ void tst_pacing::measure_data()
     };
     const QList<int> all = range(0, 95);
     QTest::newRow("every frame on time") << watch(all, ontime(all, ft), 4000) << 24.0 << true << true << 48
-                                         << 1.0 << 1.0 << 1.0;
+                                         << 1.0 << 1.0 << 0 << 1.0;
     // The frame before stays up for two frame times.
     const QList<int> dropped = without(all, {40});
     QTest::newRow("one frame dropped") << watch(dropped, ontime(dropped, ft), 4000) << 24.0 << true << true << 47
-                                       << 47 / 48.0 << 2.0 << 1.0;
+                                       << 47 / 48.0 << 2.0 << 0 << 1.0;
     const QList<int> stalled = without(all, {30, 31, 32, 33, 34});
     QTest::newRow("a stall of six frame times") << watch(stalled, ontime(stalled, ft), 4000) << 24.0 << true << true
-                                               << 43 << 43 / 48.0 << 6.0 << 1.0;
+                                               << 43 << 43 / 48.0 << 6.0 << 1 << 1.0;
     // The movie keeps its clock but only every other frame is drawn.
     QList<int> even;
     for (int f = 0; f <= 95; f += 2)
         even << f;
     QTest::newRow("every other frame") << watch(even, ontime(even, ft), 4000) << 24.0 << true << true << 24 << 0.5
-                                       << 2.0 << 1.0;
+                                       << 2.0 << 0 << 1.0;
     // Every frame drawn, but the movie runs at half its rate.
     QTest::newRow("the movie slowed to half") << watch(all, ontime(all, 2 * ft), 8000) << 24.0 << true << true << 24
-                                              << 0.5 << 2.0 << 0.5;
+                                              << 0.5 << 2.0 << 0 << 0.5;
     // The start is slow; the window begins once it has settled.
     QTest::newRow("a slow start is left out")
         << watch(all, [ft](int i) { return i < 24 ? i * 3 * ft : (i + 48) * ft; }, 6000) << 24.0 << true << true
-        << 48 << 1.0 << 1.0 << 1.0;
+        << 48 << 1.0 << 1.0 << 0 << 1.0;
     // The watch ends half way: what it saw is measured, and said to be short.
     QTest::newRow("the watch ends early") << watch(range(0, 47), ontime(all, ft), 2000) << 24.0 << true << false
-                                          << 24 << 1.0 << 1.0 << 1.0;
+                                          << 24 << 1.0 << 1.0 << 0 << 1.0;
     // The picture stands still from frame 47 to the end of the window.
     QTest::newRow("frozen before the end") << watch(range(0, 47), ontime(all, ft), 4000) << 24.0 << true << true
-                                           << 24 << 0.5 << 25.0 << 1.0;
+                                           << 24 << 0.5 << 25.0 << 1 << 1.0;
     QTest::newRow("never settles") << watch(range(0, 20), ontime(all, ft), 4000) << 24.0 << false << false << 0
-                                   << 0.0 << 0.0 << 0.0;
+                                   << 0.0 << 0.0 << 0 << 0.0;
     // 12 fps: the window of 2 s holds 24 frames of 83 ms.
     const QList<int> twelve = range(0, 47);
     QTest::newRow("12 fps on time") << watch(twelve, ontime(twelve, 1000.0 / 12), 4000) << 12.0 << true << true
-                                    << 24 << 1.0 << 1.0 << 1.0;
+                                    << 24 << 1.0 << 1.0 << 0 << 1.0;
 }
 
 void tst_pacing::measure()
@@ -128,6 +129,7 @@ void tst_pacing::measure()
     QFETCH(double, clock);
     QVERIFY2(qAbs(r.ofrate - ofrate) < 0.005, qPrintable(QString::number(r.ofrate)));
     QVERIFY2(qAbs(r.longestgap - longestgap) < 0.01, qPrintable(QString::number(r.longestgap)));
+    QTEST(r.late, "late");
     QVERIFY2(qAbs(r.clock - clock) < 0.005, qPrintable(QString::number(r.clock)));
 }
 
