@@ -411,7 +411,7 @@ pacetable() {
         bf=$(pacefigure bare "$rate" ofrate); bg=$(pacefigure bare "$rate" maxgap); bl=$(pacefigure bare "$rate" late)
         cf=$(pacefigure client "$rate" ofrate); cg=$(pacefigure client "$rate" maxgap)
         cl=$(pacefigure client "$rate" late)
-        row "movie pacing, $rate fps: frames shown / rate, longest gap" "bare player $bf, gap $bg ($bl)" \
+        row "movie pacing, $rate fps: frames shown / rate, longest gap" "bare $bf, gap $bg ($bl)" \
             "$cf, gap $cg ($cl)" \
             "$(ratio "$cf" "$bf")" ">= 0.98, gap <= 2" \
             "$(awk -v f="$cf" -v g="$cg" 'BEGIN { if (f == "-" || g == "-") print "-"; else print (f + 0 >= 0.98 && g + 0 <= 2 ? "PASS" : "MISS") }')"
