@@ -16,9 +16,10 @@
 #   ONLY=pacing    only the frame pacing rows (movies at 12, 24 and 30 fps, PACEWINDOW=20
 #                  seconds each after PACESETTLE=2 seconds of the movie, in the client and
 #                  in the bare player)
-# Needs the build's sunnyleaf, gencontent, devhost and bench_barewebengine,
-# Xvfb, openbox, xdotool, sqlite3, ImageMagick (KEEP only) and the X11, XTest
-# and XDamage headers (xprobe is built from the shared tools). The demo world (scripts/demo.sh) is made if
+# Needs the build's sunnyleaf, gencontent, devhost, bench_barewebengine and
+# bench_pacing, Xvfb, openbox, xdotool, sqlite3, ImageMagick (KEEP only) and the
+# X11, XTest and XDamage headers (xprobe is built from the shared tools, framewatch
+# from bench/perf). The demo world (scripts/demo.sh) is made if
 # missing. A benchmark: it prints, it checks nothing.
 set -euo pipefail
 
