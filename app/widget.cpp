@@ -393,8 +393,10 @@ void Widget::buildcategorypages()
         griditemarea *page = pagelist.value(index);
         if (!page)
             return;
-        page->fill(summary);
-        if (page == currentcategorypage() && shownmainpage() == mainpage::categorystack)
+        // A page out of view makes its tiles when it is first shown.
+        const bool inview = page == currentcategorypage() && shownmainpage() == mainpage::categorystack;
+        page->fill(summary, inview);
+        if (inview)
             page->refreshtiles(true);
     });
     connect(loader, &catalogueloader::summariesdone, this, [this] {
@@ -406,6 +408,8 @@ void Widget::buildcategorypages()
         // user has gone meanwhile). A refused album row has nothing to fill
         // it with, and nobody pressed it to be told so.
         const int albums = pagemap.value(QStringLiteral("daquanhead"), -1);
+        if (albums >= 0 && albums < pagelist.size())
+            pagelist.at(albums)->maketiles();
         if (albums >= 0 && albums < pagelist.size() && !pagelist.at(albums)->tiles.isEmpty()
             && pagelist.at(albums)->tiles.constLast()->isavailable()) {
             griditem *last = pagelist.at(albums)->tiles.constLast();
@@ -577,6 +581,10 @@ void Widget::switchpage(int index, pagemode mode)
     switch (mode) {
     case pagemode::category:
     case pagemode::albumcategory:
+        // Tiles made before the page shows are shown with it, not a pass
+        // later.
+        if (auto *page = qobject_cast<griditemarea *>(categorystack->widget(index)))
+            page->maketiles();
         // Album pages get fresh pictures, nothing to mark.
         showmainpage(mainpage::categorystack);
         if (index != shownpageindex)

@@ -59,7 +59,7 @@ griditemarea::griditemarea(const QString &dir, QWidget *parent)
     this->dir = dir.toInt();
 }
 
-void griditemarea::fill(const categorysummary &summary)
+void griditemarea::fill(const categorysummary &summary, bool tilesnow)
 {
     if (filled)
         return;
@@ -67,8 +67,9 @@ void griditemarea::fill(const categorysummary &summary)
     itemcount = summary.count;
     dir = summary.dir;
     cat = summary.cat;
-    for (int i = 0; i < summary.firstpage.size() && i < pagesize; ++i)
-        addtile(summary.firstpage.at(i), true);
+    putoff = summary.firstpage.mid(0, pagesize);
+    if (tilesnow)
+        maketiles();
 
     if (paging::isalbumdir(dir))
         return;
@@ -79,6 +80,30 @@ void griditemarea::fill(const categorysummary &summary)
     for (int i = 1; i <= numbered; ++i)
         addbutton(QString::number(i), i, 28, i == 1);
     addbutton(tr("下一页"), paging::nextpage, 50, false);
+}
+
+void griditemarea::maketiles()
+{
+    // A turn made meanwhile has tiles of its own.
+    if (putoff.isEmpty() || !tiles.isEmpty() || shown != 1) {
+        putoff.clear();
+        return;
+    }
+    const QList<ContentItem> items = std::exchange(putoff, {});
+    for (const ContentItem &item : items)
+        addtile(item, true);
+    // On a page already in view the layout would show them a pass later:
+    // keys and clicks that come first would miss them.
+    if (gridwidget->isVisible()) {
+        for (griditem *tile : std::as_const(tiles))
+            tile->show();
+    }
+}
+
+void griditemarea::showEvent(QShowEvent *event)
+{
+    maketiles();
+    QScrollArea::showEvent(event);
 }
 
 griditemarea::~griditemarea()

@@ -20,6 +20,9 @@ class pagereader;
 // under it. Only the tiles of the page shown exist; turning a page asks the
 // page reader for its rows and replaces the tiles when they arrive. The
 // buttons follow a click at once; until the rows come the previous tiles stay.
+// A page filled with its tiles put off makes them when it is first shown:
+// every widget with a style of its own holds some kilobytes once polished,
+// and most categories are never opened in a session.
 class griditemarea : public QScrollArea
 {
     Q_OBJECT
@@ -35,8 +38,12 @@ public:
     static const QString currentbuttonstyle;
 
     // The first page and the page buttons, from the category's summary; once.
-    void fill(const categorysummary &summary);
+    // With `tilesnow` false the first page's tiles wait for maketiles().
+    void fill(const categorysummary &summary, bool tilesnow = true);
     bool isfilled() const { return filled; }
+    // The first page's tiles put off by fill(), if they are still to make;
+    // showing the page calls it too.
+    void maketiles();
 
     // Page shown again: a thumbnail load per tile (started a few per pass of
     // the event loop) and the frame for its selection; with `marks` also the
@@ -78,6 +85,7 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void addtile(const ContentItem &item, bool firstpage);
@@ -94,6 +102,8 @@ private:
 
     QHBoxLayout *buttonbar = nullptr;
     bool filled = false;
+    // The first page's rows whose tiles fill() put off.
+    QList<ContentItem> putoff;
     int shown = 1;
     bool refreshdue = false;
     // Thumbnail loads not started yet: address and tile.

@@ -7,12 +7,20 @@
 // With --url URL its view loads that page instead, and --size WxH gives the
 // window another size (pacingfloor.html at the size of the client's movie
 // area: a movie in a bare player, the floor of frame pacing).
+// With --movie URL it shows that movie through the Ruffle player whose
+// ruffle.js sits beside it, with the client's engine options and player
+// settings and nothing else: the floor of the client's memory while a movie
+// plays. The movie and the player come from one http origin (Ruffle fetches
+// both).
+#include "web/engineoptions.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSize>
 #include <QStringList>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWidget>
 
@@ -68,10 +76,48 @@ private:
     int round = 0;
 };
 
+QString moviepage(const QUrl &movie)
+{
+    // The settings the client's player page gives every movie.
+    return QStringLiteral(
+               "<!doctype html><html><head><style>html,body{margin:0;height:100%;overflow:hidden;background:#000}"
+               "#stage{position:absolute;inset:0}#stage>*{width:100%;height:100%;display:block}</style>"
+               "<script>window.RufflePlayer={config:{polyfills:false}};</script>"
+               "<script src=\"ruffle.js\"></script></head><body><div id=\"stage\"></div><script>"
+               "const p=window.RufflePlayer.newest().createPlayer();document.getElementById('stage').appendChild(p);"
+               "p.load({url:%1,autoplay:'on',splashScreen:false,unmuteOverlay:'hidden',contextMenu:'off',menu:false,"
+               "letterbox:'on',openUrlMode:'deny',allowNetworking:'all',allowScriptAccess:true,upgradeToHttps:false,"
+               "warnOnUnsupportedContent:false,showSwfDownload:false,logLevel:'error'});"
+               "</script></body></html>")
+        .arg(QLatin1Char('"') + movie.toString(QUrl::FullyEncoded) + QLatin1Char('"'));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    QUrl movie;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--movie") == 0)
+            movie = QUrl(QString::fromLocal8Bit(argv[i + 1]));
+    }
+    if (movie.isValid() && !movie.isEmpty()) {
+        applyengineoptions();
+        QApplication app(argc, argv);
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("bare movie window"));
+        window.resize(930, 700);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *view = new QWebEngineView(&window);
+        // Its sound starts with the movie, as the client's does.
+        view->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+        layout->addWidget(view);
+        view->setHtml(moviepage(movie), movie.resolved(QUrl(QStringLiteral("."))));
+        window.show();
+        return app.exec();
+    }
+
     QApplication app(argc, argv);
     QWidget window;
     window.setWindowTitle(QStringLiteral("bare web window"));

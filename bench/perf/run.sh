@@ -120,6 +120,11 @@ set -a
 source <(grep '^SUNNYLEAF_' "$WORK/devhost.out")
 set +a
 
+# The floor of the memory while a movie plays: the bare window shows the
+# client's first movie through Ruffle, both from one origin of the portal host.
+mkdir -p "$WORK/hosts/portal/floor"
+cp "$ROOT"/node_modules/@ruffle-rs/ruffle/*.js "$ROOT"/node_modules/@ruffle-rs/ruffle/*.wasm "$WORK/hosts/portal/floor/"
+
 # ---- a display of our own
 Xvfb ":$DISPLAYNUM" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 PIDS+=($!)
@@ -311,6 +316,8 @@ round() {
     # Movies on the demo world: idle CPU on the featured and a category page,
     # the first and a later movie, PSS while playing, CPU paused.
     LAUNCHENV=()
+    local logmark
+    logmark=$(wc -l <"$WORK/devhost.log")
     launch demo >/dev/null
     sleep "$QUIET"
     cpu "$CLIENTPID" >>"$WORK/cpu.featured"
@@ -335,6 +342,21 @@ round() {
     firstframe <"$WORK/pix.later.$r" >>"$WORK/movie.later"
     shot "later.$r"
     quit >/dev/null
+
+    # Floor: that first movie in the bare window, PSS taken as long after it
+    # started as the client's.
+    local movie
+    movie=$(tail -n +"$((logmark + 1))" "$WORK/devhost.log" | awk '$2 == "resource" && $3 == "GET" && $4 ~ /\.swf$/ && $5 == 200 { print $4; exit }')
+    if [ -n "$movie" ] && cp "$WORLD/hosts/resource$movie" "$WORK/hosts/portal/floor/movie.swf"; then
+        rm -f "$WORK/pid"
+        "$XPROBE" launch --keep "$WORK/pid" --timeout 60000 -- "$BARE" --movie "$SUNNYLEAF_PORTAL_HOST/floor/movie.swf" \
+            >/dev/null 2>>"$WORK/bare.err" </dev/null || true
+        CLIENTPID=$(cat "$WORK/pid" 2>/dev/null || true)
+        sleep 5
+        treepss "$CLIENTPID" >>"$WORK/pss.bare"
+        shot "floor.$r"
+        gone "$CLIENTPID"
+    fi
 }
 
 # ---- frame pacing: a movie whose every frame has a shade of its own, opened
@@ -475,9 +497,12 @@ for page in category featured; do
     c=$(m "cpu.$page")
     row "CPU idle on the $page page (whole tree)" "bare idle $idle %" "$c %" "-" "<= 0.5 %" "$(verdict "$c" 0.5)"
 done
-pss=$(m pss.playing)
-row "PSS of the process tree while playing" "-" "$pss MB" "-" "<= 350 MB" "$(verdict "$pss" 350)"
+pss=$(m pss.playing); barepss=$(m pss.bare)
+row "PSS of the process tree while playing" "bare movie window $barepss MB" "$pss MB" "$(ratio "$pss" "$barepss")" \
+    "<= 200 MB" "$(verdict "$pss" 200)"
 echo "floors: a bare window holding one web view with a plain page (start-up, idle CPU, a click"
 echo "that loads a plain page into a fresh view); the same program started and quit once its page"
 echo "has loaded (page load); the demo catalogue; a click on an empty spot of the same page."
+echo "PSS floor: that window showing the client's first movie through Ruffle, with the client's"
+echo "engine options and player settings: what any Ruffle player in this web engine holds."
 pacetable

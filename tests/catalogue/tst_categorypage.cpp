@@ -41,6 +41,8 @@ private slots:
     void burst();
     void slowburst();
     void turnoutofview();
+    void putofftiles_data();
+    void putofftiles();
     void twopages();
     void unreadable();
     void emptycategory();
@@ -329,6 +331,43 @@ void tst_categorypage::turnoutofview()
     QCOMPARE(host->showpages, 0);
     QCOMPARE(page->tiles.size(), 1);
     QCOMPARE(page->tiles.first()->name, QString("Item 10-21"));
+}
+
+void tst_categorypage::putofftiles_data()
+{
+    QTest::addColumn<bool>("turnfirst");
+    QTest::addColumn<QString>("firstname");
+    QTest::newRow("first shown") << false << QStringLiteral("Item 10-1");
+    QTest::newRow("turned before shown") << true << QStringLiteral("Item 10-21");
+}
+
+void tst_categorypage::putofftiles()
+{
+    // Filled out of view, as the start-up fills every page but the one shown.
+    QFETCH(bool, turnfirst);
+    QFETCH(QString, firstname);
+    auto *page = new griditemarea(QStringLiteral("10"));
+    made.append(page);
+    host->pages.append(page);
+    host->shown = page;
+    page->resize(760, 600);
+    catalogue::summarise({{QStringLiteral("10"), {}}}, 20,
+                         [page](int, const categorysummary &summary) { page->fill(summary, false); });
+    QVERIFY(page->tiles.isEmpty());
+    QCOMPARE(buttontexts(page), QStringList({"上一页", "1", "2", "下一页"}));
+    if (turnfirst) {
+        // The rows of the page turned to win over the first page's.
+        QVERIFY(turn(page, "2"));
+        QCOMPARE(page->tiles.size(), 1);
+    }
+    // Shown: the tiles are there and in view before the next pass of the
+    // event loop, for a key or click that comes at once.
+    page->show();
+    QCOMPARE(page->tiles.size(), turnfirst ? 1 : 20);
+    QCOMPARE(page->tiles.first()->name, firstname);
+    QVERIFY(page->tiles.constLast()->isVisible());
+    page->maketiles();
+    QCOMPARE(page->tiles.size(), turnfirst ? 1 : 20);
 }
 
 void tst_categorypage::twopages()

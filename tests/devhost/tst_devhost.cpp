@@ -232,6 +232,7 @@ void tst_devhost::initTestCase()
     write(QStringLiteral("root/portal/index.html"), "<p>portal</p>\n");
     write(QStringLiteral("root/portal/desk/adm/ad.js"), "var ad = 1;\n");
     write(QStringLiteral("root/portal/desk/adm/ad.css"), "body { margin: 0; }\n");
+    write(QStringLiteral("root/portal/floor/core.wasm"), QByteArray("\0asm\1\0\0\0", 8));
     write(QStringLiteral("root/resource/swf/a.swf"), "FWS" + pattern(997, 1));
     write(QStringLiteral("root/resource/mp3/x.mp3"), pattern(4000, 2));
     write(QStringLiteral("root/resource/mp3/儿歌 一.mp3"), pattern(300, 3));
@@ -279,6 +280,7 @@ void tst_devhost::serves_data()
     QTest::newRow("txt has no charset") << int(devhost::update) << "/versionnew.txt" << 200 << "update/versionnew.txt" << QByteArray("text/plain");
     QTest::newRow("db") << int(devhost::update) << "/Data.db" << 200 << "update/Data.db" << QByteArray("application/octet-stream");
     QTest::newRow("js") << int(devhost::portal) << "/desk/adm/ad.js" << 200 << "portal/desk/adm/ad.js" << QByteArray("text/javascript");
+    QTest::newRow("wasm") << int(devhost::portal) << "/floor/core.wasm" << 200 << "portal/floor/core.wasm" << QByteArray("application/wasm");
     QTest::newRow("css") << int(devhost::portal) << "/desk/adm/ad.css" << 200 << "portal/desk/adm/ad.css" << QByteArray("text/css");
     QTest::newRow("root index") << int(devhost::portal) << "/" << 200 << "portal/index.html" << QByteArray("text/html; charset=utf-8");
     QTest::newRow("query ignored") << int(devhost::portal) << "/index.html?t=1" << 200 << "portal/index.html" << QByteArray("text/html; charset=utf-8");

@@ -82,6 +82,8 @@ QByteArray contenttype(const QString &file)
         { QStringLiteral("html"), "text/html; charset=utf-8" },
         { QStringLiteral("htm"), "text/html; charset=utf-8" },
         { QStringLiteral("js"), "text/javascript" },
+        // A web page compiles WebAssembly as it arrives only under this type.
+        { QStringLiteral("wasm"), "application/wasm" },
         { QStringLiteral("css"), "text/css" },
         // No charset: some of the text files are GBK.
         { QStringLiteral("txt"), "text/plain" },
