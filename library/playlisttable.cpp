@@ -93,6 +93,27 @@ qsizetype playlisttable::lastindexof(QStringView key) const
     return -1;
 }
 
+playlisttable playlisttable::savedform(const playlisttable &rows, const QList<int> &userrows)
+{
+    const auto isuser = [&userrows](qsizetype row) {
+        return std::binary_search(userrows.cbegin(), userrows.cend(), int(row));
+    };
+    qsizetype foreign = 0;
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (isfilekey(rows.keyutf8(row)) && !isuser(row))
+            ++foreign;
+    }
+    if (foreign == 0)
+        return rows;
+    playlisttable kept;
+    kept.reserve(rows.size() - foreign, rows.bytes());
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (!isfilekey(rows.keyutf8(row)) || isuser(row))
+            kept.appendutf8(rows.nameutf8(row), rows.keyutf8(row));
+    }
+    return kept;
+}
+
 QString playlisttable::filekey(const QString &absolutepath)
 {
     return QUrl::fromLocalFile(absolutepath).toString(QUrl::FullyEncoded);

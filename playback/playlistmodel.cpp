@@ -91,20 +91,7 @@ bool playlistmodel::isuserfile(int row) const
 
 playlisttable playlistmodel::savedrows() const
 {
-    qsizetype foreign = 0;
-    for (qsizetype row = 0; row < table.size(); ++row) {
-        if (playlisttable::isfilekey(table.keyutf8(row)) && !isuserfile(int(row)))
-            ++foreign;
-    }
-    if (foreign == 0)
-        return table;
-    playlisttable kept;
-    kept.reserve(table.size() - foreign, table.bytes());
-    for (qsizetype row = 0; row < table.size(); ++row) {
-        if (!playlisttable::isfilekey(table.keyutf8(row)) || isuserfile(int(row)))
-            kept.appendutf8(table.nameutf8(row), table.keyutf8(row));
-    }
-    return kept;
+    return playlisttable::savedform(table, userrows);
 }
 
 void playlistmodel::append(const QString &name, const QString &key)
