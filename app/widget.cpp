@@ -423,11 +423,11 @@ void Widget::buildcategorypages()
         emit categoriesloaded();
     });
     connect(loader, &catalogueloader::playlist, this,
-            [this](quint64 id, int, bool, const playlisttable &rows) {
+            [this](quint64 id, int, bool, const playlisttable &rows, qsizetype keyrow) {
                 if (id != awaitedplaylist)
                     return;
                 awaitedplaylist = 0;
-                video->fillaround(rows, awaitedurl);
+                video->fillaround(rows, awaitedurl, keyrow);
             });
     // After the window's first paint, so a big catalogue's pass does not
     // compete with building and mapping it; a window never shown (tests)
@@ -541,7 +541,7 @@ void Widget::startrestore()
 
 void Widget::queuecategory(int dir, const QString &url)
 {
-    awaitedplaylist = loader ? loader->requestplaylist(dir) : 0;
+    awaitedplaylist = loader ? loader->requestplaylist(dir, url) : 0;
     awaitedurl = url;
 }
 

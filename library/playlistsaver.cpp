@@ -1,6 +1,7 @@
 #include "library/playlistsaver.h"
 
 #include "library/userlibrary.h"
+#include "platform/freememory.h"
 #include "platform/offthread.h"
 
 #include <QDeadlineTimer>
@@ -80,11 +81,16 @@ void playlistsaver::save(const playlisttable &rows, const QList<int> &userrows)
                 std::optional<snapshot> taken = std::exchange(s->waiting, std::nullopt);
                 held.unlock();
                 bool ok = false;
+                bool big = false;
                 {
                     const playlisttable rows = playlisttable::savedform(taken->rows, taken->userrows);
                     taken.reset();
                     ok = s->write(rows);
+                    big = rows.bytes() >= (1 << 20);
                 }
+                // SQLite's pages of a long write stay in this thread's arena.
+                if (big)
+                    releasefreememory();
                 held.relock();
                 s->lastok = ok;
                 held.unlock();

@@ -60,6 +60,7 @@ public:
     }
 
 private:
+    void makeroom(qsizetype bytes);
     QByteArrayView field(qsizetype at) const
     {
         if (at < 0 || at >= ends.size())

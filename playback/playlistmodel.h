@@ -51,6 +51,9 @@ public:
     // the last row of that key comes back, to be made current. Otherwise
     // nothing changes and -1 comes back.
     int around(playlisttable rows, const QString &key);
+    // The same with the last row of `key` found already (off this thread): a
+    // million rows need not be searched here.
+    int around(playlisttable rows, const QString &key, qsizetype at);
     // Rows first..first+count-1 taken out.
     void removerows(int first, int count);
 
