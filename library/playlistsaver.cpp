@@ -65,8 +65,8 @@ void playlistsaver::save(const playlisttable &rows, const QList<int> &userrows)
         return;
     shared->running = true;
     hold.unlock();
-    // The work holds the state, never this object; its writes are reported
-    // back through the job, which drops them once this object is gone.
+    // The work holds the state; it reaches this object only through the
+    // job's posts, which are dropped once this object is gone.
     std::shared_ptr<state> s = shared;
     worker->run(
         this,
