@@ -21,6 +21,7 @@
 #include "pages/uidown.h"
 #include "pages/uilocal.h"
 #include "pages/uisearch.h"
+#include "library/playlistsaver.h"
 #include "library/threadmanager.h"
 #include "library/userlibrary.h"
 #include "net/reachability.h"
@@ -70,6 +71,10 @@ Q_LOGGING_CATEGORY(playerlog, "sunnyleaf.player", QtWarningMsg)
 namespace {
 
 Q_LOGGING_CATEGORY(lcapp, "sunnyleaf.app", QtWarningMsg)
+
+// How long a quit waits for the playlist's write under way: a million rows
+// take about a second.
+constexpr int quitsavewaitms = 5000;
 
 // Tool key -> the picture name of its sprite under :/res/toolbutton/.
 const char *const toolpictures[][2] = {
@@ -422,11 +427,11 @@ void Widget::buildcategorypages()
         emit categoriesloaded();
     });
     connect(loader, &catalogueloader::playlist, this,
-            [this](quint64 id, int, bool, const playlisttable &rows) {
+            [this](quint64 id, int, bool, const playlisttable &rows, qsizetype keyrow) {
                 if (id != awaitedplaylist)
                     return;
                 awaitedplaylist = 0;
-                video->fillaround(rows, awaitedurl);
+                video->fillaround(rows, awaitedurl, keyrow);
             });
     // After the window's first paint, so a big catalogue's pass does not
     // compete with building and mapping it; a window never shown (tests)
@@ -485,10 +490,21 @@ void Widget::restoreplaylist()
     // with the category pages after the first paint. A list changed before
     // it arrives (a click, a file given at start) wins.
     restoring = true;
+    saver = new playlistsaver(this);
+    savetimer = new QTimer(this);
+    savetimer->setSingleShot(true);
+    savetimer->setInterval(0);
+    connect(savetimer, &QTimer::timeout, this, &Widget::handplaylistover);
+    // A write that failed is tried again with the next change or the quit.
+    connect(saver, &playlistsaver::saved, this, [this](bool ok) {
+        if (!ok)
+            playlistsaved = false;
+    });
     QAbstractItemModel *rows = video->listmodel();
     const auto changed = [this] {
         playlisttouched = true;
         playlistsaved = false;
+        savetimer->start();
     };
     for (auto change : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(rows, change, this, changed);
@@ -519,15 +535,17 @@ void Widget::startrestore()
             if (!playlisttouched) {
                 video->listmodel()->append(back.saved.rows, back.saved.userfiles);
                 // What is shown is what the file holds, unless an earlier
-                // version wrote it.
+                // version wrote it: then it is written again in today's form.
                 playlistsaved = !back.saved.changed;
+                if (playlistsaved)
+                    savetimer->stop();
             }
         });
 }
 
 void Widget::queuecategory(int dir, const QString &url)
 {
-    awaitedplaylist = loader ? loader->requestplaylist(dir) : 0;
+    awaitedplaylist = loader ? loader->requestplaylist(dir, url) : 0;
     awaitedurl = url;
 }
 
@@ -888,11 +906,27 @@ void Widget::saveplaylist()
     // stored is what would be written.
     if (restoring && !playlisttouched)
         return;
-    // Nor is a list written again that has not changed since it was read or
-    // written: a long one would hold up the quit for the length of the list.
-    if (playlistsaved)
+    // The list was written as it changed: only a change of this last pass of
+    // the event loop is still to go, and a write under way is waited for.
+    handplaylistover();
+    if (saver->finish(quitsavewaitms))
         return;
+    if (saver->busy()) {
+        qCWarning(lcapp) << "the playlist is still being saved at quit";
+        return;
+    }
+    // The last write failed (the file was busy, say): once more, here.
     playlistsaved = userlibrary::saveplaylisttable(video->listmodel()->savedrows());
+}
+
+void Widget::handplaylistover()
+{
+    savetimer->stop();
+    if (playlistsaved || (restoring && !playlisttouched))
+        return;
+    playlistsaved = true;
+    // Shares the rows' blocks: the copy costs nothing here.
+    saver->save(video->listmodel()->rows(), video->listmodel()->userfilerows());
 }
 
 void Widget::playlocalfile(const QString &path)

@@ -23,6 +23,7 @@ class QStackedWidget;
 class QTimer;
 class browserview;
 class catalogueloader;
+class playlistsaver;
 class closeflow;
 class keycontrol;
 class griditemarea;
@@ -279,6 +280,11 @@ private:
     // The list shown is the one userinfo.db holds (read or written since
     // the last change).
     bool playlistsaved = false;
+    // Writes the list as it changes, off this thread; the timer gathers the
+    // changes of one pass of the event loop into one save.
+    playlistsaver *saver = nullptr;
+    QTimer *savetimer = nullptr;
+    void handplaylistover();
     void restoreplaylist();
     void startrestore();
 

@@ -1,5 +1,7 @@
 #include "catalogue/catalogueloader.h"
 
+#include "platform/freememory.h"
+
 #include <optional>
 
 catalogueloader::catalogueloader(QObject *parent)
@@ -29,21 +31,29 @@ void catalogueloader::summarise(const QList<directoryentry> &entries, int pagesi
         });
 }
 
-quint64 catalogueloader::requestplaylist(int dir)
+quint64 catalogueloader::requestplaylist(int dir, const QString &key)
 {
     const quint64 id = ++lastid;
     struct read
     {
         bool opened = false;
         playlisttable rows;
+        qsizetype keyrow = -1;
     };
     // Keyed by the loader: a newer click replaces this one before it runs.
     reads.run(
         &lastid, this,
-        [dir] {
+        [dir, key] {
             std::optional<playlisttable> rows = catalogue::categoryplaylist(dir);
-            return read{rows.has_value(), rows ? std::move(*rows) : playlisttable()};
+            read r{rows.has_value(), rows ? std::move(*rows) : playlisttable()};
+            if (!key.isEmpty())
+                r.keyrow = r.rows.lastindexof(key);
+            // What the read left in this thread's allocator goes back now,
+            // not when the next long list is built beside it.
+            if (r.rows.bytes() >= (1 << 20))
+                releasefreememory();
+            return r;
         },
-        [this, id, dir](read &&r) { emit playlist(id, dir, r.opened, r.rows); });
+        [this, id, dir](read &&r) { emit playlist(id, dir, r.opened, r.rows, r.keyrow); });
     return id;
 }

@@ -23,15 +23,17 @@ public:
 
     // Emits summary() for every entry, in order, then summariesdone().
     void summarise(const QList<directoryentry> &entries, int pagesize);
-    // Emits playlist() with the request's id; ids grow from 1.
-    quint64 requestplaylist(int dir);
+    // Emits playlist() with the request's id; ids grow from 1. The last row
+    // keyed `key` is looked for on the loader's thread too.
+    quint64 requestplaylist(int dir, const QString &key = QString());
 
 signals:
     void summary(int index, const categorysummary &summary);
     void summariesdone();
     // `opened` false when the file could not be opened (rows empty then).
     // The rows come packed, so the window takes them over as they are.
-    void playlist(quint64 id, int dir, bool opened, const playlisttable &rows);
+    // `keyrow`: the last row keyed as asked; -1 when none.
+    void playlist(quint64 id, int dir, bool opened, const playlisttable &rows, qsizetype keyrow);
 
 private:
     quint64 lastid = 0;

@@ -35,10 +35,21 @@ bool playlisttable::append(QStringView name, QStringView key)
     return appendutf8(name.toUtf8(), key.toUtf8());
 }
 
+void playlisttable::makeroom(qsizetype bytes)
+{
+    // QByteArray's own growth on append allocates anew and copies, so for a
+    // moment a long list's text is there twice; reserve() grows the block in
+    // place (realloc).
+    const qsizetype need = text.size() + bytes;
+    if (need > text.capacity())
+        text.reserve(std::min(maxbytes, std::max(need, text.capacity() + text.capacity() / 2 + 256)));
+}
+
 bool playlisttable::appendutf8(QByteArrayView name, QByteArrayView key)
 {
     if (text.size() + name.size() + key.size() > maxbytes)
         return false;
+    makeroom(name.size() + key.size());
     text.append(name);
     ends.append(quint32(text.size()));
     text.append(key);
@@ -57,6 +68,7 @@ bool playlisttable::append(const playlisttable &rows)
     if (text.size() + rows.text.size() > maxbytes)
         return false;
     const auto shift = quint32(text.size());
+    makeroom(rows.text.size());
     text.append(rows.text);
     ends.reserve(ends.size() + rows.ends.size());
     for (const quint32 end : rows.ends)
@@ -91,6 +103,27 @@ qsizetype playlisttable::lastindexof(QStringView key) const
             return row;
     }
     return -1;
+}
+
+playlisttable playlisttable::savedform(const playlisttable &rows, const QList<int> &userrows)
+{
+    const auto isuser = [&userrows](qsizetype row) {
+        return std::binary_search(userrows.cbegin(), userrows.cend(), int(row));
+    };
+    qsizetype foreign = 0;
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (isfilekey(rows.keyutf8(row)) && !isuser(row))
+            ++foreign;
+    }
+    if (foreign == 0)
+        return rows;
+    playlisttable kept;
+    kept.reserve(rows.size() - foreign, rows.bytes());
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (!isfilekey(rows.keyutf8(row)) || isuser(row))
+            kept.appendutf8(rows.nameutf8(row), rows.keyutf8(row));
+    }
+    return kept;
 }
 
 QString playlisttable::filekey(const QString &absolutepath)

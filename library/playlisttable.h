@@ -48,6 +48,11 @@ public:
     static QString filekey(const QString &absolutepath);
     static QString filepath(const QString &key);
     static bool isfilekey(QByteArrayView keyutf8) { return keyutf8.startsWith("file:"); }
+    // The rows as they are saved: all of them but a catalogue row keyed like
+    // a file of the user's, which would come back as one. `userrows` are the
+    // rows that are the user's files, ascending. Shares the blocks when
+    // nothing is left out.
+    static playlisttable savedform(const playlisttable &rows, const QList<int> &userrows);
 
     friend bool operator==(const playlisttable &a, const playlisttable &b)
     {
@@ -55,6 +60,7 @@ public:
     }
 
 private:
+    void makeroom(qsizetype bytes);
     QByteArrayView field(qsizetype at) const
     {
         if (at < 0 || at >= ends.size())

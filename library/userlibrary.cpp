@@ -426,8 +426,11 @@ void saveplaylists(const QList<playlistentry> &rows)
 
 bool saveplaylisttable(const playlisttable &rows)
 {
+    // The saver writes on a thread of its own, beside the window's writes.
+    const bool gui = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    const QString connection = gui ? database::defaultconnection() : database::ownconnection(QStringLiteral("savelist"));
     QString reason = QStringLiteral("the file does not open");
-    const bool saved = withuserdb(database::defaultconnection(), true, false, [&](QSqlDatabase &db) {
+    const bool saved = withuserdb(connection, true, false, [&](QSqlDatabase &db) {
         if (!db.transaction()) {
             reason = db.lastError().text();
             return false;

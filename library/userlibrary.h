@@ -76,7 +76,7 @@ marks marksof(const QStringList &urls);
 // Replaces the saved playlist with `rows`, first to last. Either the whole new
 // list is stored or the previous one stays as it was. The list is marked as
 // one whose files of the user's are keyed by file: URLs (table playlistkeys).
-// Whether the rows were stored.
+// Whether the rows were stored. Also safe on another thread (playlistsaver).
 bool saveplaylisttable(const playlisttable &rows);
 void saveplaylists(const QList<playlistentry> &rows);
 // The saved playlist in row order; empty when there is none. Also safe on

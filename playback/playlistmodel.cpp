@@ -1,5 +1,8 @@
 #include "playback/playlistmodel.h"
 
+#include "platform/freememory.h"
+#include "platform/offthread.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -9,6 +12,8 @@ namespace {
 
 // A view counts rows in int.
 constexpr qsizetype maxrows = INT_MAX;
+// A list this long is let go of off the GUI thread.
+constexpr qsizetype bigtablebytes = 1 << 20;
 
 } // namespace
 
@@ -50,10 +55,17 @@ void playlistmodel::replace(playlisttable rows)
     if (rows.size() > maxrows)
         rows.remove(maxrows, rows.size() - maxrows);
     beginResetModel();
-    // The old rows go with `rows` on the way out: two blocks, whatever the length.
     std::swap(table, rows);
     userrows.clear();
     endResetModel();
+    // The old rows are two blocks, whatever the length; a long list's pages
+    // go back to the system off this thread, along with what its reading
+    // left in the allocator.
+    if (rows.bytes() >= bigtablebytes)
+        offthread::run(this, [old = std::move(rows)]() mutable {
+            old = playlisttable();
+            releasefreememory();
+        }, [] {});
 }
 
 void playlistmodel::replacewithfile(const QString &path)
@@ -91,20 +103,7 @@ bool playlistmodel::isuserfile(int row) const
 
 playlisttable playlistmodel::savedrows() const
 {
-    qsizetype foreign = 0;
-    for (qsizetype row = 0; row < table.size(); ++row) {
-        if (playlisttable::isfilekey(table.keyutf8(row)) && !isuserfile(int(row)))
-            ++foreign;
-    }
-    if (foreign == 0)
-        return table;
-    playlisttable kept;
-    kept.reserve(table.size() - foreign, table.bytes());
-    for (qsizetype row = 0; row < table.size(); ++row) {
-        if (!playlisttable::isfilekey(table.keyutf8(row)) || isuserfile(int(row)))
-            kept.appendutf8(table.nameutf8(row), table.keyutf8(row));
-    }
-    return kept;
+    return playlisttable::savedform(table, userrows);
 }
 
 void playlistmodel::append(const QString &name, const QString &key)
@@ -116,10 +115,16 @@ void playlistmodel::append(const QString &name, const QString &key)
 
 int playlistmodel::around(playlisttable rows, const QString &key)
 {
-    if (count() != 1 || table.keyutf8(0) != QByteArrayView(key.toUtf8()))
-        return -1;
     const qsizetype at = rows.lastindexof(key);
-    if (at < 0 || at >= maxrows)
+    return around(std::move(rows), key, at);
+}
+
+int playlistmodel::around(playlisttable rows, const QString &key, qsizetype at)
+{
+    const QByteArray wanted = key.toUtf8();
+    if (count() != 1 || table.keyutf8(0) != QByteArrayView(wanted))
+        return -1;
+    if (at < 0 || at >= maxrows || at >= rows.size() || rows.keyutf8(at) != QByteArrayView(wanted))
         return -1;
     replace(std::move(rows));
     return int(at);

@@ -43,11 +43,17 @@ public:
     // The rows to save: all of them but a catalogue row keyed like a file of
     // the user's, which would come back as one.
     playlisttable savedrows() const;
+    // The user's rows, ascending: with rows(), what savedform() needs, so
+    // the saved form can be made on another thread.
+    const QList<int> &userfilerows() const { return userrows; }
     // When the list is just the one row keyed `key` (a clicked item waiting
     // for its category) and `rows` hold that key, the list becomes `rows` and
     // the last row of that key comes back, to be made current. Otherwise
     // nothing changes and -1 comes back.
     int around(playlisttable rows, const QString &key);
+    // The same with the last row of `key` found already (off this thread): a
+    // million rows need not be searched here.
+    int around(playlisttable rows, const QString &key, qsizetype at);
     // Rows first..first+count-1 taken out.
     void removerows(int first, int count);
 

@@ -32,6 +32,7 @@
 #include <QMediaPlayer>
 #include <QMenu>
 #include <QPropertyAnimation>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QUrl>
 
@@ -41,6 +42,8 @@
 namespace {
 
 constexpr int playlistwidth = 150;
+// Rows the list lays out per pass of the event loop: about a millisecond.
+constexpr int layoutslice = 20000;
 
 // Both progress sliders share one look.
 const QString sliderstyle = QStringLiteral(
@@ -99,10 +102,22 @@ uivideo::uivideo(QWidget *parent)
     ui->playlist->setFixedWidth(playlistwidth);
     // The list narrows with the panel when it closes.
     ui->listWidget->setMinimumWidth(0);
-    // A whole category can be queued: rows of one height lay out at once.
+    // A whole category can be queued: rows of one height, laid out a slice
+    // per pass of the event loop, so a million rows never hold the window
+    // up for longer than a slice. The current row comes into view once its
+    // slice is laid out.
     ui->listWidget->setUniformItemSizes(true);
+    ui->listWidget->setLayoutMode(QListView::Batched);
+    ui->listWidget->setBatchSize(layoutslice);
     rowsmodel = new playlistmodel(this);
     ui->listWidget->setModel(rowsmodel);
+    connect(ui->listWidget->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        const QModelIndex current = ui->listWidget->currentIndex();
+        if (scrollpending && current.isValid() && ui->listWidget->visualRect(current).isValid()) {
+            scrollpending = false;
+            ui->listWidget->scrollTo(current);
+        }
+    });
 
     ui->slider->setStyleSheet(sliderstyle);
     connect(ui->slider, &slideritem::sliderdrag, this, [this](int permille) { seekflash(control, permille); });
@@ -328,10 +343,16 @@ void uivideo::setrows(playlisttable rows, int current)
 
 bool uivideo::fillaround(playlisttable rows, const QString &key)
 {
-    const int at = rowsmodel->around(std::move(rows), key);
-    if (at < 0)
+    const qsizetype at = rows.lastindexof(key);
+    return fillaround(std::move(rows), key, at);
+}
+
+bool uivideo::fillaround(playlisttable rows, const QString &key, qsizetype at)
+{
+    const int row = rowsmodel->around(std::move(rows), key, at);
+    if (row < 0)
         return false;
-    setcurrent(at);
+    setcurrent(row);
     return true;
 }
 
@@ -494,7 +515,10 @@ void uivideo::setcurrent(int row)
 {
     // The current row is also the selected one, so the play look that ends
     // a start resumes instead of asking for a start.
-    ui->listWidget->selectionModel()->setCurrentIndex(rowsmodel->index(row), QItemSelectionModel::ClearAndSelect);
+    const QModelIndex index = rowsmodel->index(row);
+    ui->listWidget->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    // A row the layout has not reached yet cannot be scrolled to now.
+    scrollpending = index.isValid() && !ui->listWidget->visualRect(index).isValid();
 }
 
 bool uivideo::hasselection() const

@@ -82,6 +82,8 @@ public:
     // key, the playlist becomes `rows` with the last row of that key current,
     // and true comes back. Otherwise nothing changes.
     bool fillaround(playlisttable rows, const QString &key);
+    // The same with that row found already: `at`, the last row keyed `key`.
+    bool fillaround(playlisttable rows, const QString &key, qsizetype at);
 
     // The key (what's-this text) of the current row; empty when none.
     QString currentkey() const;
@@ -180,6 +182,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The current row waits for the layout to reach it to be scrolled to.
+    bool scrollpending = false;
     // The now-playing line across the top of the stage, clear of the
     // playlist panel beside it.
     void placenowplaying();

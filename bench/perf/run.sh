@@ -461,16 +461,16 @@ row "peak RSS of the main process, $ROWS rows" "demo $demorss MB" "$bigrss MB" "
     "<= 1.1x demo" "$(verdict "$bigrss" "$(times "$demorss" 1.1)")"
 demorss=$(m rssclick.demo); bigrss=$(m rssclick.big)
 row "  the same after two tile clicks" "demo $demorss MB" "$bigrss MB" "$(ratio "$bigrss" "$demorss")" \
-    "-" "-"
+    "<= 1.2x demo" "$(verdict "$bigrss" "$(times "$demorss" 1.2)")"
 democlick=$(m click.demo); bigclick=$(m click.big)
 row "tile click, $bigcount rows: longest GUI block" "demo $democlick ms" "$bigclick ms" "$(ratio "$bigclick" "$democlick")" \
-    "<= 100 ms" "$(verdict "$bigclick" 100)"
+    "<= 16 ms" "$(verdict "$bigclick" 16)"
 democlick2=$(m click2.demo); bigclick2=$(m click2.big)
 row "  the tile again, replacing that playlist" "demo $democlick2 ms" "$bigclick2 ms" "$(ratio "$bigclick2" "$democlick2")" \
     "<= 100 ms" "$(verdict "$bigclick2" 100)"
 demoquit=$(m quit.demo); bigquit=$(m quit.big)
 row "  then quit with that playlist" "demo $demoquit ms" "$bigquit ms" "$(ratio "$bigquit" "$demoquit")" \
-    "<= 1000 ms" "$(verdict "$bigquit" 1000)"
+    "<= 150 ms" "$(verdict "$bigquit" 150)"
 demoremap=$(m remap.demo); bigremap=$(m remap.big)
 row "  then the next start, window mapped" "demo $demoremap ms" "$bigremap ms" "$(ratio "$bigremap" "$demoremap")" \
     "<= 1.1x demo" "$(verdict "$bigremap" "$(times "$demoremap" 1.1)")"

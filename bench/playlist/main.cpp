@@ -1,7 +1,7 @@
 // Times what a play list of a whole big category costs the window: a tile
 // click that replaces a long list (the clicked row alone, then the category
 // around it once read, each with the view laid out and painted: the longest
-// GUI block), the rows restored at start, the save at quit, the teardown of a
+// GUI block), the rows restored at start, a save (on the saver's thread), the teardown of a
 // long list on the way out, and the read at the next start (off the GUI
 // thread). Each figure is printed beside the same step for a demo-sized list
 // of 20 rows, measured in the same run; the click also for a category of
@@ -63,6 +63,9 @@ struct listpage
     listpage()
     {
         view.setUniformItemSizes(true);
+        // As the player's list: a slice of the rows laid out per pass.
+        view.setLayoutMode(QListView::Batched);
+        view.setBatchSize(20000);
         view.setStyleSheet(QStringLiteral("QListView{background:#171a1d;color:#a9cbfe;border:none;}"
                                           "QListView::item{height:26px;}"));
         view.setModel(&model);
@@ -128,7 +131,8 @@ figures measure(int rows, int rounds)
                                      page.model.replace(one);
                                      page.setcurrent(0);
                                  },
-                                 [&] { page.setcurrent(page.model.around(entries, key)); }});
+                                 // The loader finds the row on its thread.
+                                 [&] { page.setcurrent(page.model.around(entries, key, at)); }});
         });
         if (page.model.count() != rows || page.view.currentIndex().row() != at)
             out << "bench_playlist: the click went wrong\n";
@@ -139,7 +143,8 @@ figures measure(int rows, int rounds)
         });
     }
     f.save = medianms(rounds, [&] { userlibrary::saveplaylisttable(entries); });
-    // The quit's road for a list that is there: saved, then the page goes.
+    // The quit's road for a list that is there: it was saved as it changed,
+    // so the page just goes.
     f.quit = medianof(rounds, [&] {
         auto page = std::make_unique<listpage>();
         page->model.replace(entries);
@@ -147,7 +152,6 @@ figures measure(int rows, int rounds)
         QCoreApplication::processEvents();
         QElapsedTimer t;
         t.start();
-        userlibrary::saveplaylisttable(page->model.rows());
         page.reset();
         return t.nsecsElapsed() / 1e6;
     });
@@ -176,8 +180,8 @@ int main(int argc, char **argv)
     row(QStringLiteral("tile click replacing the list, GUI block"), big.click, floor, demo.click);
     row(QStringLiteral("  the same, 66000 rows"), mid.click, floor, demo.click);
     row(QStringLiteral("rows restored at start, GUI block"), big.restore, floor, demo.restore);
-    row(QStringLiteral("save at quit (transaction)"), big.save, floor, demo.save);
-    row(QStringLiteral("quit: save and tear the list down"), big.quit, floor, demo.quit);
+    row(QStringLiteral("save (transaction, saver thread)"), big.save, floor, demo.save);
+    row(QStringLiteral("quit: tear the list down"), big.quit, floor, demo.quit);
     row(QStringLiteral("read at start (worker thread)"), big.load, floor, demo.load);
     return 0;
 }

@@ -133,6 +133,8 @@ private slots:
     void playlistpersists();
     void unchangedlistisnotwrittenagain();
     void bigcategorypersists();
+    void longlistshowsitscurrentrow_data();
+    void longlistshowsitscurrentrow();
     void playlistpanel();
     void escapetogglesfullscreen();
     void missingplayer();
@@ -786,6 +788,39 @@ void tst_player::bigcategorypersists()
     QCOMPARE(restored, keys);
     QCOMPARE(video->name(0), QStringLiteral("Item 10-1"));
     QCOMPARE(video->current(), -1);
+}
+
+void tst_player::longlistshowsitscurrentrow_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("current");
+    // Longer than the view lays out in one pass: the row comes into view
+    // once the layout reaches it.
+    QTest::newRow("long, near the end") << 70000 << 69990;
+    QTest::newRow("long, first row") << 70000 << 0;
+    QTest::newRow("short") << 30 << 25;
+}
+
+void tst_player::longlistshowsitscurrentrow()
+{
+    QFETCH(int, rows);
+    QFETCH(int, current);
+    Widget w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.switchpage(0, pagemode::player);
+    QTRY_VERIFY(w.playlistrestored());
+    uivideo *list = w.playerpage();
+    playlisttable table;
+    for (int i = 0; i < rows; ++i)
+        table.append(QStringLiteral("儿歌 %1").arg(i), QStringLiteral("/swf/10/%1.swf").arg(i));
+    list->setrows(table, current);
+    auto *view = list->findChild<QListView *>(QStringLiteral("listWidget"));
+    QVERIFY(view);
+    QCOMPARE(view->currentIndex().row(), current);
+    QTRY_VERIFY(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
+    // Once the whole list is laid out, a click there finds the row.
+    QTRY_COMPARE(view->indexAt(view->visualRect(view->currentIndex()).center()).row(), current);
 }
 
 void tst_player::playlistpanel()

@@ -80,6 +80,7 @@ private slots:
     void terminationsavestheplaylist_data();
     void terminationsavestheplaylist();
     void terminationduringastartupmessage();
+    void killedprogramkeepsthesavedplaylist();
     void twolaunchesatoncekeepone();
     void strangerssocketisignored_data();
     void strangerssocketisignored();
@@ -294,6 +295,39 @@ void tst_startup::terminationsavestheplaylist()
              QStringList{QFileInfo(movie).fileName() + '|' + QUrl::fromLocalFile(movie).toString(QUrl::FullyEncoded)});
     QCOMPARE(readall(db), waiting);
     QVERIFY(!QFileInfo::exists(tmp));
+}
+
+void tst_startup::killedprogramkeepsthesavedplaylist()
+{
+    // The list is written as it changes: a kill -9 after the write loses nothing.
+    const QString dbfile = home.filePath(QStringLiteral("userinfo.db"));
+    const auto rowof = [](const QString &movie) {
+        return QStringList{QFileInfo(movie).fileName() + '|' + QUrl::fromLocalFile(movie).toString(QUrl::FullyEncoded)};
+    };
+    const QString one = makefile(home.filePath(QStringLiteral("杀/one.swf")));
+    QCOMPARE(runtoend({one}), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(savedplaylist(dbfile), rowof(one), 20000);
+
+    // Killed right after the next change: the list saved before, or the new
+    // one, whole; never a mix or nothing.
+    const QString two = makefile(home.filePath(QStringLiteral("杀/two.swf")));
+    QCOMPARE(runtoend({two}), 0);
+    QTRY_VERIFY(firstoutput().contains(QStringLiteral("playing local file ") + two + u'\n'));
+    first->kill();
+    QVERIFY(first->waitForFinished(60000));
+    const QStringList left = savedplaylist(dbfile);
+    QVERIFY2(left == rowof(one) || left == rowof(two), qPrintable(left.join(u',')));
+
+    // The next start takes the file as it is, and its quit keeps the list.
+    delete first;
+    seen.clear();
+    first = launch({});
+    QVERIFY(first->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(firstoutput().contains(listening), 60000);
+    QCOMPARE(QProcess::execute(QStringLiteral("kill"), {QStringLiteral("-TERM"), QString::number(first->processId())}), 0);
+    QVERIFY(first->waitForFinished(60000));
+    QCOMPARE(savedplaylist(dbfile), left);
+    QVERIFY(QDir(home.path()).entryList({QStringLiteral("userinfo.db.damaged-*")}).isEmpty());
 }
 
 void tst_startup::terminationduringastartupmessage()

@@ -297,10 +297,11 @@ void tst_tray::trayquitonfreshinstallquitswhateveranswered()
 void tst_tray::systemclosesavesplaylist()
 {
     Widget w;
-    fillplaylist(w, 2);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     userlibrary::saveplaylists({});
+    // A change of the close's own pass of the event loop, not yet written.
+    fillplaylist(w, 2);
     QVERIFY(w.close());
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     QVERIFY(QFileInfo::exists(marker()));
