@@ -50,6 +50,7 @@ if ! wait $background; then
     tail -n 100 "$BACKGROUND_LOG"
     die "the background build failed (all of it in $BACKGROUND_LOG)"
 fi
+trap - EXIT
 
 say "running the tests of the sanitizer build"
 # Qt WebEngine's own code frees some memory with a delete of another form than
