@@ -17,6 +17,7 @@ function(sunnyleaf_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES
     COST ${_cost}
+    RESOURCE_LOCK "${SUNNYLEAF_TEST_LOCK_${T_NAME}}"
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
     ENVIRONMENT "QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu;QT_LOGGING_RULES=qt.webenginecontext.info=false;SUNNYLEAF_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};SUNNYLEAF_RUFFLE_DIR=${PROJECT_SOURCE_DIR}/node_modules/@ruffle-rs/ruffle")
