@@ -45,9 +45,9 @@ TARGETS=(swfmovie:131072 reportbody:1024)
 say "fuzzing ${TARGETS[*]%%:*} for $FUZZ_SECONDS s each, side by side"
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
-for spec in "${TARGETS[@]}"; do
-    target=${spec%%:*}
-    maxlen=${spec##*:}
+for entry in "${TARGETS[@]}"; do
+    target=${entry%%:*}
+    maxlen=${entry##*:}
     corpus="$FUZZ_BUILD/corpus/$target"
     mkdir -p "$corpus"
     "$FUZZ_BUILD/fuzz_$target" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 \
