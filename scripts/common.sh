@@ -17,7 +17,7 @@ as_root() {
     fi
 }
 
-# Debian 12 packages: toolchain, Qt 6, audio (GStreamer's headers keep tracks on
+# Debian 12 packages: toolchain (lld links faster than the default linker), Qt 6, audio (GStreamer's headers keep tracks on
 # their host), test display, content tools, fonts,
 # zlib for movies, xz for test movies, clang and its libFuzzer runtime for fuzzing,
 # dbus for the file manager test, the accessibility bus and its Python client for
@@ -26,7 +26,7 @@ as_root() {
 # build's demo key), the X libraries the benchmarks' window probe builds with,
 # the Debian package's tools and lints (scripts/package.sh).
 PACKAGES=(
-    build-essential cmake ninja-build ccache pkg-config
+    build-essential cmake ninja-build ccache pkg-config lld
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6svg6 qt6-svg-dev
     qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin qt6-webchannel-dev
     qt6-multimedia-dev qt6-tools-dev qt6-l10n-tools libgl-dev libxkbcommon-dev
@@ -44,11 +44,14 @@ install_packages() {
     for p in "${PACKAGES[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
     done
-    command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
     if [ ${#missing[@]} -gt 0 ]; then
         say "installing Debian packages: ${missing[*]}"
         as_root apt-get update -q
-        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+        # dpkg syncs every file it unpacks, one by one: on a fresh machine that is
+        # most of the install's time. Unsafe I/O leaves the syncing to the file
+        # system, as Debian's own installer and container images do.
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+            -o Dpkg::Options::=--force-unsafe-io "${missing[@]}"
     else
         say "Debian packages: all present"
     fi
@@ -56,12 +59,17 @@ install_packages() {
 
 install_npm() {
     # The Ruffle player comes from the npm registry, pinned by the committed lock file.
+    # Without the npm client (Debian's brings some 330 packages of its own) the
+    # lock file's tarballs are fetched and checked against its hashes directly.
     local marker="$ROOT/node_modules/.package-lock.json"
-    if [ ! -f "$marker" ] || [ "$ROOT/package-lock.json" -nt "$marker" ]; then
+    if [ -f "$marker" ] && [ ! "$ROOT/package-lock.json" -nt "$marker" ]; then
+        say "npm modules: up to date"
+    elif command -v npm >/dev/null 2>&1; then
         say "installing npm modules (npm ci)"
         (cd "$ROOT" && npm ci --no-audit --no-fund)
     else
-        say "npm modules: up to date"
+        say "installing npm modules from the registry, checked against package-lock.json"
+        python3 "$ROOT/scripts/npmfetch.py" "$ROOT"
     fi
 }
 

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets under tests/fuzz/ with clang (AddressSanitizer and
-# UndefinedBehaviorSanitizer on) and runs each for FUZZ_SECONDS (default 60).
-# Seeds are made at run time: the demo generator's movies and the movie bombs
-# and report bodies of tests/fuzz/makeseeds. Fails when a target finds a crash; the
-# input is kept under the fuzz build's artifacts/ folder.
+# UndefinedBehaviorSanitizer on) and runs each for FUZZ_SECONDS (default 60), the
+# targets side by side, one core each. Seeds are made at run time: the demo
+# generator's movies and the movie bombs and report bodies of tests/fuzz/makeseeds.
+# Fails when a target finds a crash; the input is kept under the fuzz build's
+# artifacts/ folder.
+#   bash scripts/fuzz.sh [--build-only]
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+BUILD_ONLY=no
+[ "${1:-}" = --build-only ] && BUILD_ONLY=yes
 
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 FUZZ_BUILD=${SUNNYLEAF_FUZZ_BUILD_DIR:-$BUILD-fuzz}
@@ -16,6 +21,7 @@ fi
 say "building the fuzz targets with clang in $FUZZ_BUILD"
 cmake -S "$ROOT/tests/fuzz" -B "$FUZZ_BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$FUZZ_BUILD" -j"$(nproc)"
+[ "$BUILD_ONLY" = no ] || exit 0
 
 # The demo generator comes from the main build.
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
@@ -33,20 +39,29 @@ find "$SEEDS/world" -name '*.swf' -exec cp {} "$SEEDS/swfmovie/" \;
 rm -rf "$SEEDS/world"
 
 mkdir -p "$FUZZ_BUILD/artifacts"
-status=0
 # target, largest input: movies up to the size of a big demo movie; a report
 # body is under 200 bytes.
-for spec in swfmovie:131072 reportbody:1024; do
-    target=${spec%%:*}
-    maxlen=${spec##*:}
+TARGETS=(swfmovie:131072 reportbody:1024)
+say "fuzzing ${TARGETS[*]%%:*} for $FUZZ_SECONDS s each, side by side"
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
+for entry in "${TARGETS[@]}"; do
+    target=${entry%%:*}
+    maxlen=${entry##*:}
     corpus="$FUZZ_BUILD/corpus/$target"
     mkdir -p "$corpus"
-    say "fuzzing $target for $FUZZ_SECONDS s"
-    log="$FUZZ_BUILD/$target.log"
-    if "$FUZZ_BUILD/fuzz_$target" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 \
+    "$FUZZ_BUILD/fuzz_$target" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 \
         -max_len="$maxlen" -timeout=30 -print_final_stats=1 \
         -artifact_prefix="$FUZZ_BUILD/artifacts/$target-" \
-        "$corpus" "$SEEDS/$target" >"$log" 2>&1; then
+        "$corpus" "$SEEDS/$target" >"$FUZZ_BUILD/$target.log" 2>&1 &
+    pids+=($!)
+done
+status=0
+for i in "${!TARGETS[@]}"; do
+    target=${TARGETS[$i]%%:*}
+    log="$FUZZ_BUILD/$target.log"
+    if wait "${pids[$i]}"; then
+        say "fuzz_$target"
         grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)' "$log" || true
     else
         tail -n 60 "$log"
@@ -54,4 +69,5 @@ for spec in swfmovie:131072 reportbody:1024; do
         status=1
     fi
 done
+trap - EXIT
 exit $status

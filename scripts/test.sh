@@ -4,6 +4,10 @@
 # UndefinedBehaviorSanitizer; between the two, the Debian package is built,
 # installed, run for a new user and purged (scripts/packagetest.sh); then the
 # fuzz targets run for a bounded time (scripts/fuzz.sh, FUZZ_SECONDS each).
+# The sanitizer tree and the fuzz targets build in the background, at a lower
+# priority, while the normal tests and the package check run: those wait on
+# timers, hosts and the web engine for much of their time, and the compiler takes
+# the cores they leave.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_packages
@@ -24,17 +28,29 @@ chmod 700 "$XDG_RUNTIME_DIR"
 
 status=0
 
+say "building with AddressSanitizer and UndefinedBehaviorSanitizer in $ASAN_BUILD, and the fuzz targets, in the background"
+# Without -Werror: the instrumentation makes GCC see array-bounds faults in Qt's
+# own headers that are not there. Warnings are held to zero by the normal build.
+cmake -S "$ROOT" -B "$ASAN_BUILD" -G Ninja -DSUNNYLEAF_WERROR=OFF -DSUNNYLEAF_SANITIZE=ON >/dev/null
+BACKGROUND_LOG="$ASAN_BUILD/background-build.log"
+# A process group of its own, so that an early exit stops all of it.
+setsid bash -c 'nice -n 10 cmake --build "$1" -j"$(nproc)" && SUNNYLEAF_FUZZ_NO_INSTALL=1 nice -n 10 bash "$2/scripts/fuzz.sh" --build-only' \
+    background-build "$ASAN_BUILD" "$ROOT" >"$BACKGROUND_LOG" 2>&1 &
+background=$!
+trap 'kill -- -$background 2>/dev/null || true' EXIT
+
 say "running the tests (ctest under xvfb-run)"
 (cd "$BUILD" && xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j"$(nproc)" "$@") || status=1
 
 say "checking the Debian package: build, lint, install, run for a new user, purge"
 bash "$ROOT/scripts/packagetest.sh" || status=1
 
-say "building with AddressSanitizer and UndefinedBehaviorSanitizer in $ASAN_BUILD"
-# Without -Werror: the instrumentation makes GCC see array-bounds faults in Qt's
-# own headers that are not there. Warnings are held to zero by the normal build.
-cmake -S "$ROOT" -B "$ASAN_BUILD" -G Ninja -DSUNNYLEAF_WERROR=OFF -DSUNNYLEAF_SANITIZE=ON >/dev/null
-cmake --build "$ASAN_BUILD" -j"$(nproc)"
+say "waiting for the sanitizer build and the fuzz targets"
+if ! wait $background; then
+    tail -n 100 "$BACKGROUND_LOG"
+    die "the background build failed (all of it in $BACKGROUND_LOG)"
+fi
+trap - EXIT
 
 say "running the tests of the sanitizer build"
 # Qt WebEngine's own code frees some memory with a delete of another form than
