@@ -315,6 +315,9 @@ void tst_tray::systemclosewithoutcachefolder()
     fillplaylist(w, 2);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // The list is written as it changes: that write must be over before the
+    // stored list is emptied, or it would land after it.
+    QTRY_COMPARE(userlibrary::loadplaylist().size(), 2);
     userlibrary::saveplaylists({});
     QTest::ignoreMessage(QtWarningMsg, qPrintable(QString(54, QLatin1Char('/'))));
     QVERIFY(w.close());
