@@ -984,6 +984,10 @@ void tst_flashcontrol::preloadedfirstmovie()
     QCOMPARE(changed.size(), 0);
     QCOMPARE(fresh.PercentLoaded(), 0);
     QCOMPARE(fresh.isplaying(), false);
+    // Its sound output is suspended until a movie comes: a running one wakes
+    // the engine's audio threads hundreds of times a second.
+    const QString soundrunning = QStringLiteral("window.sunnyleafsoundrunning()");
+    WAIT_COMPARE(pagevalue(&fresh, soundrunning).toBool(), false, 10000);
 
     // From here on the player's files cannot be had: the movie plays on
     // what the preload brought in.
@@ -995,6 +999,7 @@ void tst_flashcontrol::preloadedfirstmovie()
     QVERIFY(ready.wait(loadtimeout));
     WAIT_VERIFY(fresh.isplaying() && fresh.currentframe() >= 2, frametimeout);
     QCOMPARE(fresh.totalframes(), 300);
+    QCOMPARE(pagevalue(&fresh, soundrunning).toBool(), true);
     // The same player, now shown.
     QCOMPARE(pagevalue(&fresh, QStringLiteral("document.getElementById('stage').children.length")).toInt(), 1);
     QCOMPARE(pagevalue(&fresh, QStringLiteral("document.getElementById('stage').children[0].style.visibility"))
