@@ -5,13 +5,12 @@
 // page: the floor of a click that brings up a page. With --quit-on-load it
 // quits once its first page has loaded: the floor of a page load from nothing.
 // With --url URL its view loads that page instead, and --size WxH gives the
-// window another size (pacingfloor.html at the size of the client's movie
-// area: a movie in a bare player, the floor of frame pacing).
-// With --movie URL it shows that movie through the Ruffle player whose
-// ruffle.js sits beside it, with the client's engine options and player
-// settings and nothing else: the floor of the client's memory while a movie
-// plays. The movie and the player come from one http origin (Ruffle fetches
-// both).
+// window another size.
+// With --movie PAGE it loads PAGE (moviefloor.html?movie=..., one Ruffle
+// player with the client's player settings) under the client's engine
+// options, its sound free to start without a gesture as the client's is:
+// the floor of the client's memory while a movie plays and, at the size of
+// the client's movie area, of its frame pacing.
 #include "web/engineoptions.h"
 
 #include <QApplication>
@@ -41,7 +40,11 @@ QString plainpage(int round)
 class clickfilter : public QObject
 {
 public:
-    clickfilter(QWidget *window, QUrl url) : window(window), url(std::move(url)) { replaceview(); }
+    clickfilter(QWidget *window, QUrl url, bool soundfree)
+        : window(window), url(std::move(url)), soundfree(soundfree)
+    {
+        replaceview();
+    }
 
     QWebEngineView *current() const { return view; }
 
@@ -63,6 +66,8 @@ private:
             view->deleteLater();
         }
         view = new QWebEngineView(window);
+        if (soundfree)
+            view->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
         window->layout()->addWidget(view);
         if (url.isEmpty())
             view->setHtml(plainpage(round++));
@@ -73,54 +78,24 @@ private:
     QWidget *window;
     QWebEngineView *view = nullptr;
     QUrl url;
+    bool soundfree;
     int round = 0;
 };
-
-QString moviepage(const QUrl &movie)
-{
-    // The settings the client's player page gives every movie.
-    return QStringLiteral(
-               "<!doctype html><html><head><style>html,body{margin:0;height:100%;overflow:hidden;background:#000}"
-               "#stage{position:absolute;inset:0}#stage>*{width:100%;height:100%;display:block}</style>"
-               "<script>window.RufflePlayer={config:{polyfills:false}};</script>"
-               "<script src=\"ruffle.js\"></script></head><body><div id=\"stage\"></div><script>"
-               "const p=window.RufflePlayer.newest().createPlayer();document.getElementById('stage').appendChild(p);"
-               "p.load({url:%1,autoplay:'on',splashScreen:false,unmuteOverlay:'hidden',contextMenu:'off',menu:false,"
-               "letterbox:'on',openUrlMode:'deny',allowNetworking:'all',allowScriptAccess:true,upgradeToHttps:false,"
-               "warnOnUnsupportedContent:false,showSwfDownload:false,logLevel:'error'});"
-               "</script></body></html>")
-        .arg(QLatin1Char('"') + movie.toString(QUrl::FullyEncoded) + QLatin1Char('"'));
-}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QUrl movie;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (qstrcmp(argv[i], "--movie") == 0)
-            movie = QUrl(QString::fromLocal8Bit(argv[i + 1]));
-    }
-    if (movie.isValid() && !movie.isEmpty()) {
+    // The engine reads its options once, before the application exists.
+    bool movie = false;
+    for (int i = 1; i < argc; ++i)
+        movie = movie || qstrcmp(argv[i], "--movie") == 0;
+    if (movie)
         applyengineoptions();
-        QApplication app(argc, argv);
-        QWidget window;
-        window.setWindowTitle(QStringLiteral("bare movie window"));
-        window.resize(930, 700);
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto *view = new QWebEngineView(&window);
-        // Its sound starts with the movie, as the client's does.
-        view->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
-        layout->addWidget(view);
-        view->setHtml(moviepage(movie), movie.resolved(QUrl(QStringLiteral("."))));
-        window.show();
-        return app.exec();
-    }
 
     QApplication app(argc, argv);
     QWidget window;
-    window.setWindowTitle(QStringLiteral("bare web window"));
+    window.setWindowTitle(movie ? QStringLiteral("bare movie window") : QStringLiteral("bare web window"));
     QSize size(930, 700);
     const qsizetype sizeat = app.arguments().indexOf(QStringLiteral("--size"));
     if (sizeat > 0 && sizeat + 1 < app.arguments().size()) {
@@ -131,9 +106,9 @@ int main(int argc, char **argv)
     window.resize(size);
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    const qsizetype urlat = app.arguments().indexOf(QStringLiteral("--url"));
+    const qsizetype urlat = app.arguments().indexOf(movie ? QStringLiteral("--movie") : QStringLiteral("--url"));
     const QUrl url = urlat > 0 && urlat + 1 < app.arguments().size() ? QUrl(app.arguments().at(urlat + 1)) : QUrl();
-    clickfilter filter(&window, url);
+    clickfilter filter(&window, url, movie);
     app.installEventFilter(&filter);
     if (app.arguments().contains(QStringLiteral("--quit-on-load")))
         QObject::connect(filter.current(), &QWebEngineView::loadFinished, &app, &QApplication::quit);

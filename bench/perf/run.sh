@@ -104,12 +104,13 @@ fi
 mkdir -p "$WORK/hosts"
 cp -r "$WORLD/hosts/portal" "$WORK/hosts/portal"
 printf 'xx404-\n' >"$WORK/hosts/portal/desk/adm/loading.html"
-# The pacing movies, and the bare player that is their floor with the Ruffle
-# it runs, on the portal host (the other hosts are the demo world's own).
+# The pacing movies, and the bare player that is the floor of the movie
+# figures with the Ruffle it runs, on the portal host (the other hosts are the
+# demo world's own); the floor of the memory while playing copies its movie in.
 "$GEN" --pacing-movies "$WORK/pacing" >/dev/null
-mkdir -p "$WORK/hosts/portal/pacing"
-cp "$WORK"/pacing/*.swf "$ROOT/bench/perf/pacingfloor.html" "$WORK/hosts/portal/pacing/"
-cp -rL "$ROOT/node_modules/@ruffle-rs/ruffle" "$WORK/hosts/portal/pacing/ruffle"
+mkdir -p "$WORK/hosts/portal/floor"
+cp "$WORK"/pacing/*.swf "$ROOT/bench/perf/moviefloor.html" "$WORK/hosts/portal/floor/"
+cp -rL "$ROOT/node_modules/@ruffle-rs/ruffle" "$WORK/hosts/portal/floor/ruffle"
 for h in resource image update; do ln -s "$WORLD/hosts/$h" "$WORK/hosts/$h"; done
 "$DEVHOST" --root "$WORK/hosts" --log "$WORK/devhost.log" >"$WORK/devhost.out" 2>&1 &
 PIDS+=($!)
@@ -119,11 +120,6 @@ set -a
 # shellcheck disable=SC1090
 source <(grep '^SUNNYLEAF_' "$WORK/devhost.out")
 set +a
-
-# The floor of the memory while a movie plays: the bare window shows the
-# client's first movie through Ruffle, both from one origin of the portal host.
-mkdir -p "$WORK/hosts/portal/floor"
-cp "$ROOT"/node_modules/@ruffle-rs/ruffle/*.js "$ROOT"/node_modules/@ruffle-rs/ruffle/*.wasm "$WORK/hosts/portal/floor/"
 
 # ---- a display of our own
 Xvfb ":$DISPLAYNUM" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
@@ -349,7 +345,8 @@ round() {
     movie=$(tail -n +"$((logmark + 1))" "$WORK/devhost.log" | awk '$2 == "resource" && $3 == "GET" && $4 ~ /\.swf$/ && $5 == 200 { print $4; exit }')
     if [ -n "$movie" ] && cp "$WORLD/hosts/resource$movie" "$WORK/hosts/portal/floor/movie.swf"; then
         rm -f "$WORK/pid"
-        "$XPROBE" launch --keep "$WORK/pid" --timeout 60000 -- "$BARE" --movie "$SUNNYLEAF_PORTAL_HOST/floor/movie.swf" \
+        "$XPROBE" launch --keep "$WORK/pid" --timeout 60000 -- \
+            "$BARE" --movie "$SUNNYLEAF_PORTAL_HOST/floor/moviefloor.html?movie=movie.swf" \
             >/dev/null 2>>"$WORK/bare.err" </dev/null || true
         CLIENTPID=$(cat "$WORK/pid" 2>/dev/null || true)
         sleep 5
@@ -385,10 +382,8 @@ pacinground() {
     local rate
     for rate in $PACE_RATES; do
         rm -f "$WORK/pid"
-        # Drawn as the client draws its pages without a GPU (engineoptions):
-        # the emulated OpenGL would cost the floor several times the CPU.
-        QT_QUICK_BACKEND=software QT_XCB_GL_INTEGRATION=none "$XPROBE" launch --keep "$WORK/pid" --timeout 60000 -- \
-            "$BARE" --size "$PACE_AREA" --url "$SUNNYLEAF_PORTAL_HOST/pacing/pacingfloor.html?movie=pacing-$rate.swf" \
+        "$XPROBE" launch --keep "$WORK/pid" --timeout 60000 -- \
+            "$BARE" --size "$PACE_AREA" --movie "$SUNNYLEAF_PORTAL_HOST/floor/moviefloor.html?movie=pacing-$rate.swf" \
             >/dev/null 2>>"$WORK/bare.err" </dev/null || true
         CLIENTPID=$(cat "$WORK/pid" 2>/dev/null || true)
         pacewatch "$rate" bare "$CLIENTPID" "$PACE_FLOOR"
