@@ -419,7 +419,8 @@ for r in $(seq "$ROUNDS"); do
 done
 
 # ---- the table
-m() { median <"$WORK/$1"; }
+# A figure of a section that did not run (ONLY) is "-".
+m() { if [ -f "$WORK/$1" ]; then median <"$WORK/$1"; else echo -; fi; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b + 0 == 0) print "-"; else printf "%.2fx", a / b }'; }
 # verdict VALUE LIMIT: PASS when VALUE <= LIMIT
 verdict() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-") print "-"; else print (a + 0 <= b + 0 ? "PASS" : "MISS") }'; }
