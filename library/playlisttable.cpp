@@ -6,8 +6,9 @@
 
 namespace {
 
-// zlib's fastest level: a million rows pack in well under a second on the
-// reading thread, and this kind of text gains little from the slower ones.
+// zlib's fastest level: the million-row category packs in well under a
+// second on the reading thread; level 6 packs it 15 % smaller in twice the
+// time.
 constexpr int packlevel = 1;
 
 void appendlength(QByteArray &out, quint32 length)
@@ -110,9 +111,8 @@ void playlisttable::seal()
             b.filekeys = true;
         from = end;
     }
-    // Copied out at its size: shrinking deflate's buffer in place would leave
-    // a hole after every block of a long list, which the next ones, bigger
-    // than it, never fill.
+    // Copied out at its size: deflate's buffer keeps the capacity of the
+    // worst case, about the raw block's.
     const QByteArray deflated = qCompress(raw, packlevel);
     b.packed = QByteArray(deflated.constData(), deflated.size());
     b.firstrow = packedrows;
