@@ -4,8 +4,15 @@
 
 #include <optional>
 
+struct catalogueloader::lastlist
+{
+    int dir = -1;
+    playlisttable rows;
+};
+
 catalogueloader::catalogueloader(QObject *parent)
     : QObject(parent)
+    , last(std::make_shared<lastlist>())
     , reads(QStringLiteral("catalogueloader"))
 {
 }
@@ -43,15 +50,24 @@ quint64 catalogueloader::requestplaylist(int dir, const QString &key)
     // Keyed by the loader: a newer click replaces this one before it runs.
     reads.run(
         &lastid, this,
-        [dir, key] {
-            std::optional<playlisttable> rows = catalogue::categoryplaylist(dir);
-            read r{rows.has_value(), rows ? std::move(*rows) : playlisttable()};
+        [dir, key, last = last] {
+            read r;
+            if (last->dir == dir) {
+                r = {true, last->rows};
+            } else {
+                // The list kept goes first, so two are never held here.
+                *last = lastlist();
+                std::optional<playlisttable> rows = catalogue::categoryplaylist(dir);
+                r = {rows.has_value(), rows ? std::move(*rows) : playlisttable()};
+                if (r.opened)
+                    *last = {dir, r.rows};
+                // What the read left in this thread's allocator goes back
+                // now, not when the next long list is built beside it.
+                if (r.rows.bytes() >= (1 << 20))
+                    releasefreememory();
+            }
             if (!key.isEmpty())
                 r.keyrow = r.rows.lastindexof(key);
-            // What the read left in this thread's allocator goes back now,
-            // not when the next long list is built beside it.
-            if (r.rows.bytes() >= (1 << 20))
-                releasefreememory();
             return r;
         },
         [this, id, dir](read &&r) { emit playlist(id, dir, r.opened, r.rows, r.keyrow); });

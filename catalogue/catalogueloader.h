@@ -7,6 +7,8 @@
 #include <QList>
 #include <QObject>
 
+#include <memory>
+
 // Reads from the catalogue off the GUI thread what would hold up the window on
 // a big file: the category pages' summaries at start-up and a category's whole
 // play list at a click. Requests run one after another in the order made;
@@ -24,7 +26,10 @@ public:
     // Emits summary() for every entry, in order, then summariesdone().
     void summarise(const QList<directoryentry> &entries, int pagesize);
     // Emits playlist() with the request's id; ids grow from 1. The last row
-    // keyed `key` is looked for on the loader's thread too.
+    // keyed `key` is looked for on the loader's thread too. The last list
+    // read is kept (its blocks shared with the playlist's): the same
+    // category asked for again, as a second click on its tiles does, comes
+    // back without a read, and never beside a second copy of itself.
     quint64 requestplaylist(int dir, const QString &key = QString());
 
 signals:
@@ -36,7 +41,11 @@ signals:
     void playlist(quint64 id, int dir, bool opened, const playlisttable &rows, qsizetype keyrow);
 
 private:
+    struct lastlist;
+
     quint64 lastid = 0;
+    // Read and written by the requests only, which run one at a time.
+    std::shared_ptr<lastlist> last;
     // Last: it goes first, stopping and waiting for the request running.
     offthread::pool reads;
 };

@@ -58,9 +58,8 @@ void playlistmodel::replace(playlisttable rows)
     std::swap(table, rows);
     userrows.clear();
     endResetModel();
-    // The old rows are two blocks, whatever the length; a long list's pages
-    // go back to the system off this thread, along with what its reading
-    // left in the allocator.
+    // A long list is thousands of packed blocks: they and what its reading
+    // left in the allocator go back to the system off this thread.
     if (rows.bytes() >= bigtablebytes)
         offthread::run(this, [old = std::move(rows)]() mutable {
             old = playlisttable();

@@ -16,6 +16,8 @@
 #   ONLY=pacing    only the frame pacing rows (movies at 12, 24 and 30 fps, PACEWINDOW=20
 #                  seconds each after PACESETTLE=2 seconds of the movie, in the client and
 #                  in the bare player)
+#   ONLY=clicks    only the start-up, tile click and quit rows of the demo and the big
+#                  catalogue (a few minutes; the other rows print "-")
 # Needs the build's sunnyleaf, gencontent, devhost, bench_barewebengine and
 # bench_pacing, Xvfb, openbox, xdotool, sqlite3, ImageMagick (KEEP only) and the
 # X11, XTest and XDamage headers (xprobe is built from the shared tools, framewatch
@@ -252,18 +254,20 @@ round() {
 
     # Floor: the bare web window. Map, idle CPU, then a click that loads a
     # plain page in a fresh view (the floor of click to first frame).
-    rm -f "$WORK/pid"
-    "$XPROBE" launch --keep "$WORK/pid" --timeout 60000 -- "$BARE" >"$WORK/launch.out" 2>>"$WORK/bare.err" </dev/null || true
-    CLIENTPID=$(cat "$WORK/pid" 2>/dev/null || true)
-    field map <"$WORK/launch.out" >>"$WORK/map.bare"
-    sleep "$SETTLE"
-    cpu "$CLIENTPID" >>"$WORK/cpu.bare"
-    pixwatch --click 465,350 --rect "$PLAYER_RECT" --secs 3 >"$WORK/pix.bare.$r"
-    firstframe <"$WORK/pix.bare.$r" >>"$WORK/paint.bare"
-    gone "$CLIENTPID"
-    # A plain page loaded from nothing: start to loadFinished.
-    "$XPROBE" launch --wait-exit --timeout 60000 -- "$BARE" --quit-on-load 2>>"$WORK/bare.err" </dev/null \
-        | field exit >>"$WORK/load.bare"
+    if [ "$ONLY" != clicks ]; then
+        rm -f "$WORK/pid"
+        "$XPROBE" launch --keep "$WORK/pid" --timeout 60000 -- "$BARE" >"$WORK/launch.out" 2>>"$WORK/bare.err" </dev/null || true
+        CLIENTPID=$(cat "$WORK/pid" 2>/dev/null || true)
+        field map <"$WORK/launch.out" >>"$WORK/map.bare"
+        sleep "$SETTLE"
+        cpu "$CLIENTPID" >>"$WORK/cpu.bare"
+        pixwatch --click 465,350 --rect "$PLAYER_RECT" --secs 3 >"$WORK/pix.bare.$r"
+        firstframe <"$WORK/pix.bare.$r" >>"$WORK/paint.bare"
+        gone "$CLIENTPID"
+        # A plain page loaded from nothing: start to loadFinished.
+        "$XPROBE" launch --wait-exit --timeout 60000 -- "$BARE" --quit-on-load 2>>"$WORK/bare.err" </dev/null \
+            | field exit >>"$WORK/load.bare"
+    fi
 
     # Start-up, peak RSS, a tile click in the big category, quit, next start
     # and a page turn deep in that category; the same on the demo catalogue.
@@ -282,6 +286,7 @@ round() {
         echo "$out" | stall 3 >>"$WORK/click2.$cat"
         hwm "$CLIENTPID" >>"$WORK/rssclick.$cat"
         quit >>"$WORK/quit.$cat"
+        [ "$ONLY" != clicks ] || continue
         launch "$cat" again >>"$WORK/remap.$cat"
         sleep "$SETTLE"
         probe "$CLIENTPID" --click "$NAV_SONGS,2000" >/dev/null
@@ -300,6 +305,8 @@ round() {
         echo "$out" | stalls '1|3|5|7' >>"$WORK/turn.$cat"
         quit >/dev/null
     done
+
+    [ "$ONLY" != clicks ] || return 0
 
     # A tile click in the middle-sized category.
     launch mid >/dev/null
@@ -403,11 +410,12 @@ started=$(date +%s)
 for r in $(seq "$ROUNDS"); do
     say "round $r of $ROUNDS"
     [ "$ONLY" = pacing ] || round "$r"
-    pacinground "$r"
+    [ "$ONLY" = clicks ] || pacinground "$r"
 done
 
 # ---- the table
-m() { median <"$WORK/$1"; }
+# A figure of a section that did not run (ONLY) is "-".
+m() { if [ -f "$WORK/$1" ]; then median <"$WORK/$1"; else echo -; fi; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b + 0 == 0) print "-"; else printf "%.2fx", a / b }'; }
 # verdict VALUE LIMIT: PASS when VALUE <= LIMIT
 verdict() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-") print "-"; else print (a + 0 <= b + 0 ? "PASS" : "MISS") }'; }
@@ -500,4 +508,4 @@ echo "that loads a plain page into a fresh view); the same program started and q
 echo "has loaded (page load); the demo catalogue; a click on an empty spot of the same page."
 echo "PSS floor: that window showing the client's first movie through Ruffle, with the client's"
 echo "engine options and player settings: what any Ruffle player in this web engine holds."
-pacetable
+[ "$ONLY" = clicks ] || pacetable

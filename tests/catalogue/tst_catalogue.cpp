@@ -1,4 +1,5 @@
 #include "catalogue/catalogue.h"
+#include "catalogue/catalogueloader.h"
 #include "library/database.h"
 
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <optional>
 
 char *toString(const ContentItem &item)
 {
@@ -183,6 +186,7 @@ private slots:
     void findalbumbypic();
     void missingcatalogue_data();
     void missingcatalogue();
+    void loaderkeepsthelastlist();
 
 private:
     QTemporaryDir fixture;
@@ -551,6 +555,50 @@ void tst_catalogue::missingcatalogue()
 
     // Nothing is created in its place.
     QCOMPARE(QDir(place.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System), there);
+}
+
+void tst_catalogue::loaderkeepsthelastlist()
+{
+    struct answer
+    {
+        bool opened = false;
+        QList<playlistentry> rows;
+        qsizetype keyrow = -1;
+    };
+    catalogueloader loader;
+    std::optional<answer> got;
+    connect(&loader, &catalogueloader::playlist, this,
+            [&](quint64, int, bool opened, const playlisttable &rows, qsizetype keyrow) {
+                got = answer{opened, rows.entries(), keyrow};
+            });
+    const auto ask = [&](int dir, const QString &key) {
+        got.reset();
+        loader.requestplaylist(dir, key);
+        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 10000);
+    };
+    const QList<playlistentry> songlist = {
+        {"Song B", "/swf/songb.swf"}, {"Song A", "/swf/songa.swf"}, {"Song C", "/swf/songc.swf"}};
+
+    ask(5, QStringLiteral("/swf/songa.swf"));
+    QVERIFY(got->opened);
+    QCOMPARE(got->rows, songlist);
+    QCOMPARE(got->keyrow, 1);
+    // The same category again is the list kept, its clicked row found anew,
+    // even with the file gone meanwhile.
+    QVERIFY(QFile::rename(QStringLiteral("Data.db"), QStringLiteral("Data.away")));
+    ask(5, QStringLiteral("/swf/songc.swf"));
+    QVERIFY(got->opened);
+    QCOMPARE(got->rows, songlist);
+    QCOMPARE(got->keyrow, 2);
+    // Another category is read: here it cannot be, and nothing is kept.
+    ask(9, QString());
+    QVERIFY(!got->opened);
+    QVERIFY(got->rows.isEmpty());
+    QVERIFY(QFile::rename(QStringLiteral("Data.away"), QStringLiteral("Data.db")));
+    ask(5, QStringLiteral("/swf/none.swf"));
+    QVERIFY(got->opened);
+    QCOMPARE(got->rows, songlist);
+    QCOMPARE(got->keyrow, -1);
 }
 
 QTEST_GUILESS_MAIN(tst_catalogue)

@@ -158,6 +158,15 @@ void tst_playlistsaver::savedform_data()
     QTest::newRow("catalogue row keyed as a file")
         << QStringList{mine, "/b.swf", mine} << QList<int>{2} << QStringList{"/b.swf", mine};
     QTest::newRow("empty") << QStringList{} << QList<int>{} << QStringList{};
+    // A long list, packed: the file keys in its blocks and after them.
+    QStringList longlist;
+    for (int i = 0; i < 600; ++i)
+        longlist << QStringLiteral("/%1.swf").arg(i);
+    longlist[100] = longlist[300] = longlist[580] = mine;
+    QStringList longsaved = longlist;
+    longsaved.removeAt(580);
+    longsaved.removeAt(300);
+    QTest::newRow("long list") << longlist << QList<int>{100} << longsaved;
 }
 
 void tst_playlistsaver::savedform()

@@ -40,6 +40,8 @@ class tst_playlistmodel : public QObject
 
 private slots:
     void tablekeepstexts();
+    void tablepacksrows_data();
+    void tablepacksrows();
     void tableremoves_data();
     void tableremoves();
     void tableappends();
@@ -68,15 +70,66 @@ void tst_playlistmodel::tablekeepstexts()
     QCOMPARE(table.key(5), QString());
 }
 
+void tst_playlistmodel::tablepacksrows_data()
+{
+    // Counts around the size of a packed block: the rows in blocks, after
+    // them, and both.
+    QTest::addColumn<int>("count");
+    const int block = int(playlisttable::blockrows);
+    for (const int count : {0, 1, block - 1, block, block + 1, 2 * block, 3 * block + 7})
+        QTest::addRow("%d rows", count) << count;
+}
+
+void tst_playlistmodel::tablepacksrows()
+{
+    QFETCH(int, count);
+    // Texts of every length, empty ones among them, some far longer than a
+    // block's other rows together.
+    QList<playlistentry> expected;
+    for (int i = 0; i < count; ++i)
+        expected.append({i % 7 == 3 ? QString() : QStringLiteral("儿歌 %1").arg(i).repeated(1 + i % 5),
+                         i % 11 == 5 ? QString(5000, QChar(u'键')) : QStringLiteral("/swf/%1.swf").arg(i)});
+    const playlisttable table = playlisttable::fromentries(expected);
+    QCOMPARE(table.size(), count);
+    QCOMPARE(table.entries(), expected);
+    // Read out of order, each row's name and key still go together.
+    for (int row = count - 1; row >= 0; row -= 37) {
+        QCOMPARE(table.keyutf8(row), QByteArrayView(expected.at(row).second.toUtf8()));
+        QCOMPARE(table.name(row), expected.at(row).first);
+        QCOMPARE(table.key(0), expected.value(0).second);
+    }
+    qsizetype bytes = 0;
+    for (const playlistentry &e : std::as_const(expected))
+        bytes += e.first.toUtf8().size() + e.second.toUtf8().size();
+    QCOMPARE(table.bytes(), bytes);
+    QCOMPARE(table.lastindexof(expected.value(count - 1).second), count - 1);
+    // The same rows gathered otherwise (a block of fewer rows) are equal.
+    playlisttable gathered = playlisttable::fromentries(expected.mid(0, count / 3));
+    gathered.append(playlisttable::fromentries(expected.mid(count / 3)));
+    QCOMPARE(gathered, table);
+    if (count > 0) {
+        gathered.remove(count - 1, 1);
+        QVERIFY(!(gathered == table));
+    }
+}
+
 void tst_playlistmodel::tableremoves_data()
 {
+    // Cuts into the packed blocks and into the plain rows after them.
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("count");
+    const int block = int(playlisttable::blockrows);
     QTest::newRow("first row") << 0 << 1;
     QTest::newRow("a middle run") << 3 << 4;
-    QTest::newRow("last row") << 9 << 1;
-    QTest::newRow("every row") << 0 << 10;
-    QTest::newRow("past the end") << 8 << 5;
+    QTest::newRow("a block's last row") << block - 1 << 1;
+    QTest::newRow("across a block's end") << block - 3 << 6;
+    QTest::newRow("a whole block") << block << block;
+    QTest::newRow("blocks and part of two") << 5 << 2 * block + 3;
+    QTest::newRow("from a block into the plain rows") << 2 * block + 9 << block + 1;
+    QTest::newRow("in the plain rows") << 3 * block + 2 << 3;
+    QTest::newRow("last row") << 3 * block + 9 << 1;
+    QTest::newRow("every row") << 0 << 3 * block + 10;
+    QTest::newRow("past the end") << 3 * block + 8 << 5;
     QTest::newRow("nothing") << 4 << 0;
 }
 
@@ -84,17 +137,24 @@ void tst_playlistmodel::tableremoves()
 {
     QFETCH(int, first);
     QFETCH(int, count);
-    QList<playlistentry> expected = rows(10);
+    const int total = 3 * int(playlisttable::blockrows) + 10;
+    QList<playlistentry> expected = rows(total);
     playlisttable table = playlisttable::fromentries(expected);
     const playlisttable before = table;
     table.remove(first, count);
     expected.remove(first, std::min(count, int(expected.size()) - first));
     QCOMPARE(table.entries(), expected);
+    QCOMPARE(table.bytes(), playlisttable::fromentries(expected).bytes());
     // A copy taken before is left as it was.
-    QCOMPARE(before.entries(), rows(10));
-    // What stays takes new rows after it as any table does.
-    table.append(QStringLiteral("新"), QStringLiteral("/new.swf"));
-    expected.append({QStringLiteral("新"), QStringLiteral("/new.swf")});
+    QCOMPARE(before.entries(), rows(total));
+    // What stays takes new rows after it as any table does, and loses more.
+    for (const playlistentry &row : rows(2 * int(playlisttable::blockrows))) {
+        table.append(row.first, row.second);
+        expected.append(row);
+    }
+    QCOMPARE(table.entries(), expected);
+    table.remove(1, 1);
+    expected.remove(1, std::min<qsizetype>(1, expected.size() - 1));
     QCOMPARE(table.entries(), expected);
 }
 
@@ -109,6 +169,26 @@ void tst_playlistmodel::tableappends()
     playlisttable empty;
     QVERIFY(empty.append(table));
     QCOMPARE(empty.entries(), all);
+
+    // Packed blocks after plain rows, plain rows after blocks, one row at a
+    // time after both: the rows keep their order, the copies theirs.
+    const QList<playlistentry> many = rows(3 * int(playlisttable::blockrows) + 5);
+    const playlisttable big = playlisttable::fromentries(many);
+    playlisttable mixed = table;
+    QVERIFY(mixed.append(big));
+    QVERIFY(mixed.append(table));
+    mixed.append(QStringLiteral("加一"), QStringLiteral("/one.swf"));
+    const QList<playlistentry> one{{QStringLiteral("加一"), QStringLiteral("/one.swf")}};
+    QCOMPARE(mixed.entries(), all + many + all + one);
+    QCOMPARE(big.entries(), many);
+    QCOMPARE(table.entries(), all);
+    playlisttable twice = mixed;
+    QVERIFY(twice.append(twice));
+    QCOMPARE(twice.entries(), mixed.entries() + mixed.entries());
+    // A long list takes less memory than its text.
+    const playlisttable longer = playlisttable::fromentries(rows(50 * int(playlisttable::blockrows)));
+    QVERIFY2(longer.packedbytes() < longer.bytes() / 2,
+             qPrintable(QStringLiteral("%1 of %2").arg(longer.packedbytes()).arg(longer.bytes())));
 }
 
 void tst_playlistmodel::changesareonestep()
