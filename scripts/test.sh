@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test through CTest on a virtual
 # display: once from the normal build, once from a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer; between the two, the Debian package is built,
+# UndefinedBehaviorSanitizer; beside the second, the Debian package is built,
 # installed, run for a new user and purged (scripts/packagetest.sh); then the
 # fuzz targets run for a bounded time (scripts/fuzz.sh, FUZZ_SECONDS each).
 # The sanitizer tree and the fuzz targets build in the background, at a lower
-# priority, while the normal tests and the package check run: those wait on
+# priority, while the normal tests run: those wait on
 # timers, hosts and the web engine for much of their time, and the compiler takes
 # the cores they leave.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -42,9 +42,6 @@ trap 'kill -- -$background 2>/dev/null || true' EXIT
 say "running the tests (ctest under xvfb-run)"
 (cd "$BUILD" && xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j"$(nproc)" "$@") || status=1
 
-say "checking the Debian package: build, lint, install, run for a new user, purge"
-bash "$ROOT/scripts/packagetest.sh" || status=1
-
 say "waiting for the sanitizer build and the fuzz targets"
 if ! wait $background; then
     tail -n 100 "$BACKGROUND_LOG"
@@ -52,7 +49,14 @@ if ! wait $background; then
 fi
 trap - EXIT
 
-say "running the tests of the sanitizer build"
+# The package check runs its client as a user of its own on a display of its
+# own, so it cannot meet the tests' programs; it waits on apt, the hosts and the
+# movie for most of its time, which the sanitizer tests leave cores for.
+say "running the tests of the sanitizer build, and beside them the package check (build, lint, install, run for a new user, purge)"
+PACKAGE_LOG="$ASAN_BUILD/packagetest.log"
+nice -n 5 bash "$ROOT/scripts/packagetest.sh" >"$PACKAGE_LOG" 2>&1 &
+packagecheck=$!
+trap 'kill $packagecheck 2>/dev/null || true' EXIT
 # Qt WebEngine's own code frees some memory with a delete of another form than
 # the new that made it (inside libQt6WebEngineCore, not ours): that one check is
 # off. Leaks are not looked for: Qt and the engine keep process-wide objects
@@ -60,6 +64,17 @@ say "running the tests of the sanitizer build"
 export ASAN_OPTIONS="new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=0:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd "$ASAN_BUILD" && xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j"$(nproc)" "$@") || status=1
+
+say "the package check's output ($PACKAGE_LOG)"
+packagestatus=0
+wait $packagecheck || packagestatus=1
+trap - EXIT
+# Indented, so that its own steps do not read as the test command's.
+sed 's/^/    /' "$PACKAGE_LOG"
+if [ $packagestatus != 0 ]; then
+    printf '\033[1;31mxx\033[0m the package check failed\n' >&2
+    status=1
+fi
 
 say "fuzzing the movie preparation and the report decoder"
 SUNNYLEAF_FUZZ_NO_INSTALL=1 bash "$ROOT/scripts/fuzz.sh" || status=1

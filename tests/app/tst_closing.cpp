@@ -7,15 +7,19 @@
 #include "tests/catalogue/testcatalogue.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QDir>
 #include <QFile>
+#include <QPoint>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRect>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSize>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <optional>
 

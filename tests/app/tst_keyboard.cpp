@@ -29,11 +29,12 @@
 #include <QListView>
 #include <QPushButton>
 #include <QSlider>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWebEngineView>
-#include <QtTest>
 
 Q_DECLARE_METATYPE(keyaction)
 Q_DECLARE_METATYPE(playrequest)

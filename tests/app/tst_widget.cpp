@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QIcon>
 #include <QLabel>
@@ -25,11 +26,12 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QSize>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
-#include <QtTest>
 
 #include <functional>
 

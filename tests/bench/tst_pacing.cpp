@@ -1,7 +1,7 @@
 #include "pacing.h"
 #include "pacingmovie.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

@@ -16,14 +16,16 @@
 #include <QLabel>
 #include <QGridLayout>
 #include <QImage>
+#include <QPoint>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // Category pages built from a small catalogue, turned through their buttons.
 class tst_categorypage : public QObject

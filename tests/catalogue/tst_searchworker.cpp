@@ -2,9 +2,12 @@
 #include "testcatalogue.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+#include <QVariant>
 
 // The worker on its own: answers, a missing catalogue, and statements that
 // never end on their own being stopped by a newer request, a cancel, or the

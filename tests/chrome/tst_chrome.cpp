@@ -3,13 +3,17 @@
 #include "res/resources.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPoint>
 #include <QPointer>
 #include <QPushButton>
+#include <QRect>
 #include <QSignalSpy>
+#include <QSize>
+#include <QTest>
 #include <QVBoxLayout>
-#include <QtTest>
 
 // The message dialog and the player panel's frame.
 class tst_chrome : public QObject

@@ -1,6 +1,6 @@
 #include "chrome/keymap.h"
 
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(keyfocus)
 Q_DECLARE_METATYPE(keyaction)

@@ -6,18 +6,26 @@
 #include "thumbnails.h"
 #include "update/releasesignature.h"
 
-#include <QtTest>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QRegularExpression>
+#include <QSet>
+#include <QSize>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QVariant>
 
 #include <climits>
 

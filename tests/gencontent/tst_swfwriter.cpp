@@ -1,7 +1,12 @@
 #include "swfreader.h"
 #include "swfwriter.h"
 
-#include <QtTest>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
+#include <QSizeF>
+#include <QTest>
 
 #include <cmath>
 #include <numbers>

@@ -10,8 +10,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
+#include <QUrl>
 
 #include <functional>
 

@@ -18,7 +18,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // The window's side of search and favourites: its slots, the page switches,
 // the favourites refill and the empty picture.

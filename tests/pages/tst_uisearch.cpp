@@ -20,8 +20,8 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 // The search and favourites page, the suggestion popup and the search flow
 // over a small catalogue.

@@ -5,7 +5,8 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+#include <QUrl>
 
 // Stands in for the desktop's file manager on a private session bus.
 class fakefilemanager : public QObject

@@ -8,13 +8,19 @@
 #include "tests/catalogue/testcatalogue.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFutureWatcher>
 #include <QIcon>
 #include <QPainter>
+#include <QPoint>
+#include <QRect>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSize>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // The album page built from a small catalogue: order and layout of the
 // track rows, replacing one album by the next, favourites, clicks, what

@@ -20,14 +20,16 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSize>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStringEncoder>
 #include <QTemporaryDir>
-#include <QtTest>
 
 #include <memory>
 
