@@ -6,6 +6,10 @@ function(sunnyleaf_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+  # A test's own source only drives the code under test, which keeps the build's
+  # flags: lighter optimisation and line tables alone halve its compile time.
+  # -Og still defines __OPTIMIZE__, so the precompiled Qt headers stay usable.
+  target_compile_options(${T_NAME} PRIVATE "$<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og;-g1>")
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)

@@ -23,11 +23,15 @@ cmake -S "$ROOT/tests/fuzz" -B "$FUZZ_BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang
 cmake --build "$FUZZ_BUILD" -j"$(nproc)"
 [ "$BUILD_ONLY" = no ] || exit 0
 
-# The demo generator comes from the main build.
-if [ ! -f "$BUILD/CMakeCache.txt" ]; then
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DSUNNYLEAF_WERROR=ON >/dev/null
+# The demo generator comes from the main build. The test command has built it
+# already and runs the package's build beside this: a second ninja in the same
+# folder at once could spoil its logs.
+if [ "${SUNNYLEAF_MAIN_BUILT:-}" != 1 ]; then
+    if [ ! -f "$BUILD/CMakeCache.txt" ]; then
+        cmake -S "$ROOT" -B "$BUILD" -G Ninja -DSUNNYLEAF_WERROR=ON >/dev/null
+    fi
+    cmake --build "$BUILD" -j"$(nproc)" --target gencontent >/dev/null
 fi
-cmake --build "$BUILD" -j"$(nproc)" --target gencontent >/dev/null
 
 SEEDS="$FUZZ_BUILD/seeds"
 say "making seeds in $SEEDS"

@@ -2,8 +2,8 @@
 # Installs what is missing, builds, and runs every test through CTest on a virtual
 # display: once from the normal build, once from a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer; beside the second, the Debian package is built,
-# installed, run for a new user and purged (scripts/packagetest.sh); then the
-# fuzz targets run for a bounded time (scripts/fuzz.sh, FUZZ_SECONDS each).
+# installed, run for a new user and purged (scripts/packagetest.sh), and the fuzz
+# targets run for a bounded time (scripts/fuzz.sh, FUZZ_SECONDS each).
 # The sanitizer tree and the fuzz targets build in the background, at a lower
 # priority, while the normal tests run: those wait on
 # timers, hosts and the web engine for much of their time, and the compiler takes
@@ -52,11 +52,16 @@ trap - EXIT
 # The package check runs its client as a user of its own on a display of its
 # own, so it cannot meet the tests' programs; it waits on apt, the hosts and the
 # movie for most of its time, which the sanitizer tests leave cores for.
-say "running the tests of the sanitizer build, and beside them the package check (build, lint, install, run for a new user, purge)"
+# The fuzzers run for a fixed time whatever they are given: at the lowest
+# priority they take what the tests and the package check leave.
+say "running the tests of the sanitizer build, and beside them the package check (build, lint, install, run for a new user, purge) and the fuzzers"
 PACKAGE_LOG="$ASAN_BUILD/packagetest.log"
 nice -n 5 bash "$ROOT/scripts/packagetest.sh" >"$PACKAGE_LOG" 2>&1 &
 packagecheck=$!
-trap 'kill $packagecheck 2>/dev/null || true' EXIT
+FUZZ_LOG="$ASAN_BUILD/fuzz.log"
+SUNNYLEAF_FUZZ_NO_INSTALL=1 SUNNYLEAF_MAIN_BUILT=1 nice -n 19 bash "$ROOT/scripts/fuzz.sh" >"$FUZZ_LOG" 2>&1 &
+fuzzing=$!
+trap 'kill $packagecheck $fuzzing 2>/dev/null || true' EXIT
 # Qt WebEngine's own code frees some memory with a delete of another form than
 # the new that made it (inside libQt6WebEngineCore, not ours): that one check is
 # off. Leaks are not looked for: Qt and the engine keep process-wide objects
@@ -65,18 +70,24 @@ export ASAN_OPTIONS="new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=0:
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd "$ASAN_BUILD" && xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j"$(nproc)" "$@") || status=1
 
+# Their logs are indented, so that their own steps do not read as the test command's.
 say "the package check's output ($PACKAGE_LOG)"
 packagestatus=0
 wait $packagecheck || packagestatus=1
-trap - EXIT
-# Indented, so that its own steps do not read as the test command's.
 sed 's/^/    /' "$PACKAGE_LOG"
 if [ $packagestatus != 0 ]; then
     printf '\033[1;31mxx\033[0m the package check failed\n' >&2
     status=1
 fi
 
-say "fuzzing the movie preparation and the report decoder"
-SUNNYLEAF_FUZZ_NO_INSTALL=1 bash "$ROOT/scripts/fuzz.sh" || status=1
+say "fuzzing the movie preparation and the report decoder ($FUZZ_LOG)"
+fuzzstatus=0
+wait $fuzzing || fuzzstatus=1
+trap - EXIT
+sed 's/^/    /' "$FUZZ_LOG"
+if [ $fuzzstatus != 0 ]; then
+    printf '\033[1;31mxx\033[0m the fuzzing failed\n' >&2
+    status=1
+fi
 
 exit $status
