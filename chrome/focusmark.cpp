@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int margin = 2;
+constexpr int ringmargin = 2;
 
 class markframe : public QWidget
 {
@@ -138,10 +138,10 @@ void focusmark::place()
     // What shows of the control: clipped by every scroll area and page
     // around it.
     QRect shown(target->mapTo(window, QPoint(0, 0)), target->size());
-    shown.adjust(-margin, -margin, margin, margin);
+    shown.adjust(-ringmargin, -ringmargin, ringmargin, ringmargin);
     for (QWidget *w = target->parentWidget(); w && w != window; w = w->parentWidget())
         shown &= QRect(w->mapTo(window, QPoint(0, 0)), w->size());
-    if (shown.width() < 2 * margin + 1 || shown.height() < 2 * margin + 1) {
+    if (shown.width() < 2 * ringmargin + 1 || shown.height() < 2 * ringmargin + 1) {
         frame->hide();
         return;
     }

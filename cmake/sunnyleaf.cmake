@@ -112,6 +112,21 @@ function(_sunnyleaf_targets_in dir out)
   set(${out} ${_targets} PARENT_SCOPE)
 endfunction()
 
+# With SUNNYLEAF_UNITY, every library of ours compiles as combined sources;
+# called once all targets exist. A test's program is one source already.
+function(sunnyleaf_unity_libraries)
+  if(NOT SUNNYLEAF_UNITY)
+    return()
+  endif()
+  _sunnyleaf_targets_in(${PROJECT_SOURCE_DIR} _targets)
+  foreach(_t IN LISTS _targets)
+    get_target_property(_type ${_t} TYPE)
+    if(_type STREQUAL "STATIC_LIBRARY" AND NOT _t MATCHES "^sunnyleaf_pch_")
+      set_target_properties(${_t} PROPERTIES UNITY_BUILD ON)
+    endif()
+  endforeach()
+endfunction()
+
 # Called once all targets exist.
 function(sunnyleaf_precompile_qt)
   if(NOT SUNNYLEAF_PCH)

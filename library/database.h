@@ -41,6 +41,13 @@ enum openflag {
 // runs only then.
 bool use(const QString &file, const QString &connection, int flags, const std::function<void(QSqlDatabase &)> &body);
 
+// The user's library (favourites, downloads, playlists), in the working folder.
+QString userlibraryfile();
+
+// A text to bind: empty texts are stored as '' rather than NULL, so "url=?"
+// still matches them.
+QVariant boundtext(const QString &s);
+
 // Prepares `statement`, binds `values` in order and runs it.
 bool exec(QSqlQuery &query, const QString &statement, const QVariantList &values);
 

@@ -12,24 +12,20 @@ namespace {
 
 Q_LOGGING_CATEGORY(partlog, "sunnyleaf.library", QtWarningMsg)
 
-const QString dbfile = QStringLiteral("userinfo.db");
+using database::boundtext;
+
 const QString createtable = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS downloadpart(dir INT,cat INT,name VARCHAR,point INT DEFAULT ( 0 ),time VARCHAR,"
     "url VARCHAR,pic VARCHAR,part VARCHAR,total INT DEFAULT ( -1 ),etag VARCHAR,modified VARCHAR,"
     "paused INT DEFAULT ( 0 ))");
 
-QVariant text(const QString &s)
-{
-    return s.isNull() ? QVariant(QString::fromLatin1("", 0)) : QVariant(s);
-}
-
 // Runs the statements in one transaction; whether all of them ran.
-bool write(const char *what, const QString &sql, const QList<QVariantList> &rows, const QString &then = {},
+bool writeparts(const char *what, const QString &sql, const QList<QVariantList> &rows, const QString &then = {},
            const QVariantList &thenvalues = {})
 {
     QString reason = QStringLiteral("the file does not open");
     bool done = false;
-    database::use(dbfile, database::defaultconnection(), database::synchronousoff, [&](QSqlDatabase &db) {
+    database::use(database::userlibraryfile(), database::defaultconnection(), database::synchronousoff, [&](QSqlDatabase &db) {
         QSqlQuery make(db);
         if (!make.exec(createtable)) {
             reason = make.lastError().text();
@@ -65,7 +61,7 @@ namespace downloadparts {
 QList<entry> list()
 {
     QList<entry> out;
-    database::use(dbfile, database::defaultconnection(), database::synchronousoff, [&](QSqlDatabase &db) {
+    database::use(database::userlibraryfile(), database::defaultconnection(), database::synchronousoff, [&](QSqlDatabase &db) {
         QSqlQuery query(db);
         if (!query.exec(createtable))
             return;
@@ -94,38 +90,38 @@ bool add(const QList<ContentItem> &items)
     QList<QVariantList> rows;
     rows.reserve(items.size());
     for (const ContentItem &i : items)
-        rows.append({i.dir, storedkind(i.cat), text(i.name), i.point, text(i.time), text(i.url), text(i.pic)});
-    return write("queueing downloads",
+        rows.append({i.dir, storedkind(i.cat), boundtext(i.name), i.point, boundtext(i.time), boundtext(i.url), boundtext(i.pic)});
+    return writeparts("queueing downloads",
                  QStringLiteral("insert into downloadpart(dir,cat,name,point,time,url,pic) values(?,?,?,?,?,?,?)"),
                  rows);
 }
 
 bool setpart(const ContentItem &i, const QString &part, const filefacts &facts)
 {
-    const QVariantList values{text(part), facts.total, text(QString::fromLatin1(facts.etag)),
-                              text(QString::fromLatin1(facts.modified)), text(i.url)};
-    return write("keeping a download's part",
+    const QVariantList values{boundtext(part), facts.total, boundtext(QString::fromLatin1(facts.etag)),
+                              boundtext(QString::fromLatin1(facts.modified)), boundtext(i.url)};
+    return writeparts("keeping a download's part",
                  QStringLiteral("insert into downloadpart(dir,cat,name,point,time,url,pic) select ?,?,?,?,?,?,? "
                                 "where not exists (select 1 from downloadpart where url=?)"),
-                 {{i.dir, storedkind(i.cat), text(i.name), i.point, text(i.time), text(i.url), text(i.pic), text(i.url)}},
+                 {{i.dir, storedkind(i.cat), boundtext(i.name), i.point, boundtext(i.time), boundtext(i.url), boundtext(i.pic), boundtext(i.url)}},
                  QStringLiteral("update downloadpart set part=?,total=?,etag=?,modified=? where url=?"), values);
 }
 
 bool setpaused(const QString &url, bool paused)
 {
-    return write("pausing a download", QStringLiteral("update downloadpart set paused=? where url=?"),
-                 {{paused ? 1 : 0, text(url)}});
+    return writeparts("pausing a download", QStringLiteral("update downloadpart set paused=? where url=?"),
+                 {{paused ? 1 : 0, boundtext(url)}});
 }
 
 bool remove(const QString &url)
 {
-    return write("forgetting a download", QStringLiteral("delete from downloadpart where url=?"), {{text(url)}});
+    return writeparts("forgetting a download", QStringLiteral("delete from downloadpart where url=?"), {{boundtext(url)}});
 }
 
 std::optional<QSet<QString>> downloadedurls()
 {
     std::optional<QSet<QString>> urls;
-    database::use(dbfile, database::ownconnection(QStringLiteral("downloaded")), database::readonly,
+    database::use(database::userlibraryfile(), database::ownconnection(QStringLiteral("downloaded")), database::readonly,
                   [&](QSqlDatabase &db) {
                       QSqlQuery query(db);
                       query.setForwardOnly(true);

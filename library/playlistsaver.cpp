@@ -14,12 +14,6 @@
 
 namespace {
 
-struct snapshot
-{
-    playlisttable rows;
-    QList<int> userrows;
-};
-
 // A quit waits this long for a long list that is being written.
 constexpr int destroywaitms = 10000;
 
@@ -27,6 +21,12 @@ constexpr int destroywaitms = 10000;
 
 struct playlistsaver::state
 {
+    struct snapshot
+    {
+        playlisttable rows;
+        QList<int> userrows;
+    };
+
     explicit state(writer w) : write(std::move(w)) {}
 
     writer write;
@@ -60,7 +60,7 @@ void playlistsaver::save(const playlisttable &rows, const QList<int> &userrows)
 {
     QMutexLocker hold(&shared->lock);
     // A list that waits is older than this one: it need never be written.
-    shared->waiting = snapshot{rows, userrows};
+    shared->waiting = state::snapshot{rows, userrows};
     if (shared->running)
         return;
     shared->running = true;
@@ -78,7 +78,7 @@ void playlistsaver::save(const playlisttable &rows, const QList<int> &userrows)
                     s->idle.wakeAll();
                     return;
                 }
-                std::optional<snapshot> taken = std::exchange(s->waiting, std::nullopt);
+                std::optional<state::snapshot> taken = std::exchange(s->waiting, std::nullopt);
                 held.unlock();
                 bool ok = false;
                 bool big = false;

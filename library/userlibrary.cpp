@@ -22,7 +22,8 @@ namespace {
 // Only failures are logged; the category is quiet below warnings.
 Q_LOGGING_CATEGORY(lclibrary, "sunnyleaf.library", QtWarningMsg)
 
-const QString dbfile = QStringLiteral("userinfo.db");
+using database::boundtext;
+
 const QString playlistconnection = QStringLiteral("loadlist");
 
 // The table statements exactly as existing files carry them.
@@ -53,20 +54,14 @@ T withdb(const QString &file, const QString &connection, bool pragma, T fallback
 template <typename T, typename Body>
 T withuserdb(const QString &connection, bool pragma, T fallback, Body body)
 {
-    return withdb(dbfile, connection, pragma, fallback, body);
-}
-
-// Empty texts are stored as '' rather than NULL, so "url=?" still matches them.
-QVariant text(const QString &s)
-{
-    return s.isNull() ? QVariant(QString::fromLatin1("", 0)) : QVariant(s);
+    return withdb(database::userlibraryfile(), connection, pragma, fallback, body);
 }
 
 bool hasrow(const QString &sql, const QString &url)
 {
     return withuserdb(database::defaultconnection(), true, false, [&](QSqlDatabase &db) {
         QSqlQuery query(db);
-        return database::exec(query, sql, {text(url)}) && query.next();
+        return database::exec(query, sql, {boundtext(url)}) && query.next();
     });
 }
 
@@ -121,7 +116,7 @@ bool isdamagecode(const QString &nativecode)
 // the saved playlist is.
 health checkuserdb(QString *fault, const QString &connection, bool whole)
 {
-    if (QFileInfo(dbfile).size() == 0) {
+    if (QFileInfo(database::userlibraryfile()).size() == 0) {
         *fault = QStringLiteral("is empty");
         return health::damaged;
     }
@@ -176,12 +171,13 @@ health checkuserdb(QString *fault, const QString &connection, bool whole)
 QString setasidedb()
 {
     // Never over an existing file, so an earlier copy is safe.
-    const QString aside = setaside(dbfile);
+    const QString file = database::userlibraryfile();
+    const QString aside = setaside(file);
     if (aside.isEmpty())
         return {};
     for (const QString &suffix : {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-        if (QFile::exists(dbfile + suffix) && !QFile::rename(dbfile + suffix, aside + suffix))
-            qCWarning(lclibrary).noquote() << "cannot move" << dbfile + suffix << "aside";
+        if (QFile::exists(file + suffix) && !QFile::rename(file + suffix, aside + suffix))
+            qCWarning(lclibrary).noquote() << "cannot move" << file + suffix << "aside";
     }
     return aside;
 }
@@ -190,7 +186,7 @@ QString setasidedb()
 // place, so no start ever finds half a file.
 bool createfresh()
 {
-    QTemporaryFile temp(dbfile + QStringLiteral(".XXXXXX"));
+    QTemporaryFile temp(database::userlibraryfile() + QStringLiteral(".XXXXXX"));
     if (!temp.open())
         return false;
     temp.close();
@@ -198,7 +194,7 @@ bool createfresh()
         QSqlQuery query(db);
         return query.exec(createcollect) && query.exec(createdownload) && query.exec(createplaylist);
     });
-    if (!made || !temp.rename(dbfile))
+    if (!made || !temp.rename(database::userlibraryfile()))
         return false;
     temp.setAutoRemove(false);
     return true;
@@ -275,8 +271,8 @@ bool replaceplaylist(QSqlDatabase &db, const playlisttable &rows, QString *reaso
             prepared = count;
         }
         for (qsizetype i = 0; i < count; ++i) {
-            query.bindValue(int(2 * i), text(rows.name(from + i)));
-            query.bindValue(int(2 * i + 1), text(rows.key(from + i)));
+            query.bindValue(int(2 * i), boundtext(rows.name(from + i)));
+            query.bindValue(int(2 * i + 1), boundtext(rows.key(from + i)));
         }
         if (!query.exec())
             return fail();
@@ -290,7 +286,7 @@ namespace userlibrary {
 
 void createuserdb()
 {
-    const QFileInfo existing(dbfile);
+    const QFileInfo existing(database::userlibraryfile());
     if (existing.exists() || existing.isSymLink()) {
         if (!existing.isFile()) {
             // Not ours to move: the library stays unusable until it is gone.
@@ -315,7 +311,7 @@ void createuserdb()
 
 bool userdbdamaged(QString *fault)
 {
-    const QFileInfo existing(dbfile);
+    const QFileInfo existing(database::userlibraryfile());
     if (!existing.isFile())
         return false;
     QString found = QStringLiteral("does not open");
@@ -347,12 +343,12 @@ bool addcollect(int dir, itemkind cat, const QString &name, int point, const QSt
                 const QString &url, const QString &pic)
 {
     return write("adding a favourite", QStringLiteral("insert into collect(dir,cat,name,point,time,url,pic) values(?,?,?,?,?,?,?)"),
-                 {dir, storedkind(cat), text(name), point, text(time), text(url), text(pic)});
+                 {dir, storedkind(cat), boundtext(name), point, boundtext(time), boundtext(url), boundtext(pic)});
 }
 
 bool removecollect(const QString &url)
 {
-    return write("removing a favourite", QStringLiteral("delete from collect where url=?"), {text(url)});
+    return write("removing a favourite", QStringLiteral("delete from collect where url=?"), {boundtext(url)});
 }
 
 QList<ContentItem> listcollect()
@@ -370,7 +366,7 @@ ContentItem finddownload(const QString &url)
     const ContentItem missing = ContentItem::errorrecord();
     return withuserdb(database::defaultconnection(), true, missing, [&](QSqlDatabase &db) {
         QSqlQuery query(db);
-        if (database::exec(query, QStringLiteral("select * from download where url=?"), {text(url)}) && query.next())
+        if (database::exec(query, QStringLiteral("select * from download where url=?"), {boundtext(url)}) && query.next())
             return database::readitem(query, true);
         return missing;
     });
@@ -380,12 +376,12 @@ bool adddownload(int dir, itemkind cat, const QString &name, int point, const QS
                  const QString &url, const QString &pic, const QString &path)
 {
     return write("adding a download", QStringLiteral("insert into download(dir,cat,name,point,time,url,pic,path) values(?,?,?,?,?,?,?,?)"),
-                 {dir, storedkind(cat), text(name), point, text(time), text(url), text(pic), text(path)});
+                 {dir, storedkind(cat), boundtext(name), point, boundtext(time), boundtext(url), boundtext(pic), boundtext(path)});
 }
 
 bool removedownload(const QString &url)
 {
-    return write("removing a download", QStringLiteral("delete from download where url=?"), {text(url)});
+    return write("removing a download", QStringLiteral("delete from download where url=?"), {boundtext(url)});
 }
 
 marks marksof(const QStringList &urls)
@@ -396,7 +392,7 @@ marks marksof(const QStringList &urls)
     QVariantList values;
     for (const QString &url : urls) {
         places << QStringLiteral("?");
-        values << text(url);
+        values << boundtext(url);
     }
     const QString among = QStringLiteral(" where url in (") + places.join(u',') + QLatin1Char(')');
     return withuserdb(database::defaultconnection(), true, marks(), [&](QSqlDatabase &db) {
@@ -581,7 +577,7 @@ namespace userlibrary {
 storedplay readplaytime()
 {
     storedplay found;
-    database::use(dbfile, database::defaultconnection(), database::readonly, [&](QSqlDatabase &db) {
+    database::use(database::userlibraryfile(), database::defaultconnection(), database::readonly, [&](QSqlDatabase &db) {
         QSqlQuery query(db);
         if (!query.exec(QStringLiteral(
                 "select day,seconds,extra,sincebreak,breakleft,written from playtime "
@@ -627,7 +623,7 @@ bool saveplaytime(const playday &day, const QString &connection)
         return false;
     QString reason = QStringLiteral("the file does not open");
     bool done = false;
-    database::use(dbfile, connection, database::synchronousoff, [&](QSqlDatabase &db) {
+    database::use(database::userlibraryfile(), connection, database::synchronousoff, [&](QSqlDatabase &db) {
         QSqlError error;
         done = writeplaytime(db, day, &error);
         // A table of another shape than ours takes no row (a plain

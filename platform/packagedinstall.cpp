@@ -1,13 +1,13 @@
 #include "platform/packagedinstall.h"
 
 #include "platform/regularfile.h"
+#include "platform/systemerror.h"
 #include "platform/userfile.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -76,7 +76,7 @@ userlayout layoutuserfolder(const QString &programfolder, const QString &home)
     for (const char *name : folders) {
         const QString path = dir.filePath(QString::fromUtf8(name));
         if (!QDir().mkpath(path) || !QFileInfo(path).isDir()) {
-            result.failure = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            result.failure = QStringLiteral("%1: %2").arg(path, systemerror(errno));
             return result;
         }
     }

@@ -1,22 +1,14 @@
 #include "platform/regularfile.h"
 
+#include "platform/systemerror.h"
+
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-QString systemerror(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
-} // namespace
 
 regularfile readregularfile(const QString &path, qint64 limit)
 {

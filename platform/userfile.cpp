@@ -1,22 +1,18 @@
 #include "platform/userfile.h"
 
+#include "platform/systemerror.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-QString systemerror(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
 
 int openfile(const QByteArray &name, int flags, mode_t mode)
 {

@@ -31,7 +31,7 @@ status=0
 say "building with AddressSanitizer and UndefinedBehaviorSanitizer in $ASAN_BUILD, and the fuzz targets, in the background"
 # Without -Werror: the instrumentation makes GCC see array-bounds faults in Qt's
 # own headers that are not there. Warnings are held to zero by the normal build.
-cmake -S "$ROOT" -B "$ASAN_BUILD" -G Ninja -DSUNNYLEAF_WERROR=OFF -DSUNNYLEAF_SANITIZE=ON >/dev/null
+cmake -S "$ROOT" -B "$ASAN_BUILD" -G Ninja -DSUNNYLEAF_WERROR=OFF -DSUNNYLEAF_SANITIZE=ON -DSUNNYLEAF_UNITY=ON >/dev/null
 BACKGROUND_LOG="$ASAN_BUILD/background-build.log"
 # A process group of its own, so that an early exit stops all of it.
 setsid bash -c 'nice -n 10 cmake --build "$1" -j"$(nproc)" && SUNNYLEAF_FUZZ_NO_INSTALL=1 nice -n 10 bash "$2/scripts/fuzz.sh" --build-only' \

@@ -1,5 +1,7 @@
 #include "web/browserview.h"
 
+#include "web/webresources.h"
+
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QMessageBox>
@@ -11,12 +13,6 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
-
-// The web library's resources, linked in from a static library.
-static void initwebresources()
-{
-    Q_INIT_RESOURCE(web);
-}
 
 // The featured page's window.external. The names and their effects are the
 // ones the page's scripts were written for.
@@ -111,17 +107,6 @@ private:
 
 namespace {
 
-// The page shown when an address cannot be loaded (web/unreachable.html) and
-// the script that connects window.external to the host object before any page
-// script runs (web/external.js); both are compiled in from web.qrc.
-QString webresource(const QString &name)
-{
-    static const bool registered = (initwebresources(), true);
-    Q_UNUSED(registered);
-    QFile file(QStringLiteral(":/web/") + name);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 QWebEngineScript script(const QString &name, const QString &source)
 {
     QWebEngineScript s;
@@ -209,7 +194,7 @@ void browserview::setupfeaturedhost()
     QFile channeljs(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     channeljs.open(QIODevice::ReadOnly);
     webpage->scripts().insert(script(QStringLiteral("qwebchannel"), QString::fromUtf8(channeljs.readAll())));
-    webpage->scripts().insert(script(QStringLiteral("external"), webresource(QStringLiteral("external.js"))));
+    webpage->scripts().insert(script(QStringLiteral("external"), QString::fromUtf8(webresource(QStringLiteral("external.js")))));
 }
 
 void browserview::setdiscardwhenhidden(bool on)
@@ -310,7 +295,7 @@ void browserview::showunreachable()
 {
     errorpage = true;
     failed = true;
-    setHtml(webresource(QStringLiteral("unreachable.html")));
+    setHtml(QString::fromUtf8(webresource(QStringLiteral("unreachable.html"))));
 }
 
 #include "browserview.moc"

@@ -5,6 +5,7 @@
 
 #include "web/flashcontrol.h"
 #include "web/flashlog.h"
+#include "web/webresources.h"
 
 #include "platform/offthread.h"
 #include "platform/regularfile.h"
@@ -23,12 +24,6 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
-// The web library's resources, linked in from a static library.
-static void initwebresources()
-{
-    Q_INIT_RESOURCE(web);
-}
-
 namespace {
 
 const char pagehost[] = "flash";
@@ -38,11 +33,7 @@ const char pagehost[] = "flash";
 // loads.
 QByteArray pagehtml()
 {
-    static const QByteArray page = [] {
-        initwebresources();
-        QFile file(QStringLiteral(":/web/player.html"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
+    static const QByteArray page = webresource(QStringLiteral("player.html"));
     return page;
 }
 

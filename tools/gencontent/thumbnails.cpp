@@ -15,7 +15,7 @@ namespace thumbnails {
 
 namespace {
 
-QColor bright(int hue, int saturation = 190, int value = 250)
+QColor thumbcolour(int hue, int saturation = 190, int value = 250)
 {
     return QColor::fromHsv(((hue % 360) + 360) % 360, saturation, value);
 }
@@ -221,8 +221,8 @@ QImage draw(const demoitem &item, quint64 seed)
     p.setRenderHint(QPainter::TextAntialiasing);
 
     QLinearGradient background(0, 0, w * 0.3, h);
-    background.setColorAt(0, bright(hue, 70, 255));
-    background.setColorAt(1, bright(hue + 40, 150, 245));
+    background.setColorAt(0, thumbcolour(hue, 70, 255));
+    background.setColorAt(1, thumbcolour(hue + 40, 150, 245));
     p.fillRect(image.rect(), background);
 
     // Confetti dots and a sunburst behind the picture.
@@ -238,16 +238,16 @@ QImage draw(const demoitem &item, quint64 seed)
     p.setBrush(QColor(255, 255, 255, 90));
     p.drawPath(starpath(centre, 12, unit * 0.42, unit * 0.25, rng.bounded(30) / 100.0));
 
-    const QColor accent = bright(hue + 180 + rng.bounded(40), 200, 240);
+    const QColor accent = thumbcolour(hue + 180 + rng.bounded(40), 200, 240);
     switch (item.cat) {
     case itemkind::song:
-        drawface(p, centre, unit * 0.26, bright(hue + 30, 110, 255));
+        drawface(p, centre, unit * 0.26, thumbcolour(hue + 30, 110, 255));
         drawnote(p, QPointF(w * 0.72, h * 0.5), unit * 0.2, accent);
         drawnote(p, QPointF(w * 0.86, h * 0.36), unit * 0.14, accent.lighter(120));
         break;
     case itemkind::story:
         drawbook(p, QPointF(w * 0.7, h * 0.4), unit * 0.26, accent);
-        drawface(p, centre, unit * 0.24, bright(hue + 30, 110, 255));
+        drawface(p, centre, unit * 0.24, thumbcolour(hue + 30, 110, 255));
         break;
     case itemkind::game:
         drawgame(p, item.filedir, centre, unit, accent, rng);
@@ -265,7 +265,7 @@ QImage draw(const demoitem &item, quint64 seed)
     if (item.cat != itemkind::album) {
         const double bandheight = item.cat == itemkind::game ? h * 0.26 : h * 0.28;
         drawname(p, QRectF(0, h - bandheight - 2, w, bandheight), item.name,
-                 bright(hue + 20, 200, 120));
+                 thumbcolour(hue + 20, 200, 120));
     }
     p.end();
     return image.convertToFormat(QImage::Format_RGB32);
