@@ -37,6 +37,7 @@
 #include "playback/uivideo.h"
 #include "report/trailer.h"
 #include "update/threadupdatewidget.h"
+#include "update/updatecheck.h"
 #include "web/browserview.h"
 
 #include <QAbstractItemModel>
@@ -1110,12 +1111,12 @@ void Widget::startupupdate()
     if (readsettings().updatecheck)
         on_update_clicked();
     else
-        beginupdate(false, 10000);
+        beginupdate(false, updatecheck::currentpauses().afterstart);
 }
 
 void Widget::on_update_clicked()
 {
-    beginupdate(true, 5000);
+    beginupdate(true, updatecheck::currentpauses().afterbutton);
 }
 
 void Widget::beginupdate(bool visible, int delayms)

@@ -225,7 +225,7 @@ void threadupdatewidget::notesarrived()
     }
     state = stage::catalogue;
     ui->progressBar->show();
-    QTimer::singleShot(1000, this, &threadupdatewidget::downloaddata);
+    QTimer::singleShot(updatecheck::currentpauses().beforecatalogue, this, &threadupdatewidget::downloaddata);
 }
 
 void threadupdatewidget::downloaddata()
@@ -327,13 +327,13 @@ void threadupdatewidget::endcatalogue()
             connect(question, &QDialog::accepted, this, [this] {
                 show();
                 ui->progressBar->setValue(0);
-                QTimer::singleShot(5000, this, &threadupdatewidget::download);
+                QTimer::singleShot(updatecheck::currentpauses().afterquestion, this, &threadupdatewidget::download);
             });
             connect(question, &QDialog::rejected, this, [this] { state = stage::done; });
             question->show();
         } else {
             ui->progressBar->setValue(0);
-            QTimer::singleShot(2000, this, &threadupdatewidget::download);
+            QTimer::singleShot(updatecheck::currentpauses().beforeprogram, this, &threadupdatewidget::download);
         }
         emit catalogueended();
         return;

@@ -7,6 +7,21 @@
 
 namespace updatecheck {
 
+namespace {
+// Read and set on the GUI thread only.
+pauses flowpauses;
+} // namespace
+
+const pauses &currentpauses()
+{
+    return flowpauses;
+}
+
+void setpauses(const pauses &p)
+{
+    flowpauses = p;
+}
+
 bool advertisementsenabled(const QString &reply)
 {
     return !(reply.indexOf(QLatin1String("404-")) > 1);

@@ -24,6 +24,24 @@ constexpr qint64 maxsignaturebytes = 1024;
 // ... and each has this long, however slowly it arrives.
 constexpr int shortfilems = 60000;
 
+// The flow's pauses, in ms. Tests of the flow shorten them; the program
+// keeps these.
+struct pauses
+{
+    // From the update button to the version check, and from start-up when
+    // the check runs unseen.
+    int afterbutton = 5000;
+    int afterstart = 10000;
+    // From the version check to the catalogue's download.
+    int beforecatalogue = 1000;
+    // From the catalogue to the program's download: in the dialog, and after
+    // the question a hidden check asks.
+    int beforeprogram = 2000;
+    int afterquestion = 5000;
+};
+const pauses &currentpauses();
+void setpauses(const pauses &p);
+
 // Whether the portal's reply to the loading page turns advertisements on: a
 // missing page is answered with a text carrying "404-" after its second
 // character; an empty reply (nothing fetched) counts as on.

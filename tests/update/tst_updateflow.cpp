@@ -14,10 +14,13 @@
 #include "update/releasesignature.h"
 #include "update/selfupdate.h"
 #include "update/threadupdatewidget.h"
+#include "update/updatecheck.h"
 #include "web/flashcontrol.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -38,6 +41,19 @@ namespace {
 const QByteArray code = QByteArray::fromHex("00112233445566778899aabbccddeeff");
 const QString privatekey = QStringLiteral(SUNNYLEAF_TEST_PRIVATE_KEY);
 const QString completion = QStringLiteral("列表更新完成，当前主程序已是最新版本！");
+
+// The flow's pauses cut short: the cases check what the steps do, and
+// realpauses() how long the program waits between them.
+updatecheck::pauses shortpauses()
+{
+    updatecheck::pauses p;
+    p.afterbutton = 50;
+    p.afterstart = 50;
+    p.beforecatalogue = 20;
+    p.beforeprogram = 40;
+    p.afterquestion = 40;
+    return p;
+}
 
 // A catalogue of some rows, as the update host serves it.
 QByteArray servedcatalogue(int rows)
@@ -107,6 +123,7 @@ private slots:
     void packagedprogram_data();
     void packagedprogram();
     void updatebutton();
+    void realpauses();
 
 private:
     std::unique_ptr<QTemporaryDir> root;
@@ -149,6 +166,7 @@ void tst_updateflow::init()
     QVERIFY2(host->start(root->filePath(QStringLiteral("hosts"))), qPrintable(host->errorstring()));
     qputenv("SUNNYLEAF_UPDATE_HOST", host->baseurl(devhost::update).toUtf8());
     qputenv("SUNNYLEAF_PORTAL_HOST", host->baseurl(devhost::portal).toUtf8());
+    updatecheck::setpauses(shortpauses());
 }
 
 void tst_updateflow::cleanup()
@@ -161,6 +179,7 @@ void tst_updateflow::cleanup()
     QDir::setCurrent(QDir::tempPath());
     root.reset();
     setlimits(netkind::update, {30000, 30 * 60000, 512ll << 20, QNetworkRequest::SameOriginRedirectPolicy, 5});
+    updatecheck::setpauses({});
 }
 
 threadupdatewidget *tst_updateflow::dialog(bool shown)
@@ -478,7 +497,6 @@ void tst_updateflow::programs()
     QSignalSpy offered(d, &threadupdatewidget::confirmoffered);
     QSignalSpy failed(d, &threadupdatewidget::failed);
     d->run();
-    // 1 s to the catalogue, 2 s after it to the program.
     QTRY_VERIFY_WITH_TIMEOUT(!offered.isEmpty() || !failed.isEmpty(), 20000);
     const QString tmp = selfupdate::downloadpath(program);
     QCOMPARE(d->statustext(), text);
@@ -635,6 +653,11 @@ void tst_updateflow::updatebutton()
     QVERIFY(writecatalogue({{1, itemkind::song, QStringLiteral("tongyao")}}, makeitems(1, itemkind::song, 3)));
     QVERIFY(host->addfault(QStringLiteral("update:/versionnew.txt=delay:600000")));
     setlimits(netkind::update, {400, 3000, 512ll << 20, QNetworkRequest::SameOriginRedirectPolicy, 5});
+    // The program's own pause between the catalogue and the program: the
+    // offering stage below is looked at inside it.
+    updatecheck::pauses p = shortpauses();
+    p.beforeprogram = updatecheck::pauses().beforeprogram;
+    updatecheck::setpauses(p);
     Widget w;
     auto *button = w.findChild<QPushButton *>(QStringLiteral("update"));
     QVERIFY(button);
@@ -648,7 +671,7 @@ void tst_updateflow::updatebutton()
     button->click();
     QCOMPARE(w.updatedialog(), first.data());
     QCOMPARE(popups().size(), 0);
-    // The check starts 5 s after the click and gives up after its time limit.
+    // The check starts a pause after the click and gives up after its time limit.
     QTRY_VERIFY_WITH_TIMEOUT(!w.updaterunning(), 15000);
     QCOMPARE(first->statustext(), threadupdatewidget::checkfailedtext());
     // Usable again: the next click makes a new dialog, and this time the host answers.
@@ -684,6 +707,40 @@ void tst_updateflow::updatebutton()
     QVERIFY(w.updaterunning());
     QVERIFY(w.updatedialog() != third.data());
     QVERIFY(!third);
+}
+
+void tst_updateflow::realpauses()
+{
+    // The program's pauses, from the requests' arrival at the host: the
+    // catalogue a second after the version check, the program two seconds
+    // after the catalogue. Timers of two seconds and more may fire up to 5 %
+    // early.
+    updatecheck::setpauses({});
+    const updatecheck::pauses real;
+    QVERIFY(writefile(served(QStringLiteral("/versionnew.txt")), "1.0.0.1"));
+    const QByteArray bytes(50000, 'n');
+    serveprogram(bytes, releasesignature::signprogram(bytes, QStringLiteral("1.0.0.1"), privatekey));
+    QElapsedTimer clock;
+    QHash<QString, qint64> arrived;
+    connect(host.get(), &devhost::logged, this, [&](const QString &line) {
+        for (const QString &path : {updatecheck::notespath, updatecheck::cataloguepath, updatecheck::programpath}) {
+            if (line.contains(QStringLiteral(" GET ") + path + QLatin1Char(' ')) && !arrived.contains(path))
+                arrived.insert(path, clock.elapsed());
+        }
+    });
+    threadupdatewidget *d = dialog(true);
+    QSignalSpy ended(d, &threadupdatewidget::catalogueended);
+    QSignalSpy offered(d, &threadupdatewidget::confirmoffered);
+    clock.start();
+    d->run();
+    QVERIFY(ended.wait(15000));
+    const qint64 catalogueended = clock.elapsed();
+    QVERIFY(offered.wait(15000));
+    QVERIFY(arrived.contains(updatecheck::notespath));
+    QVERIFY(arrived.contains(updatecheck::cataloguepath));
+    QVERIFY(arrived.contains(updatecheck::programpath));
+    QVERIFY(arrived.value(updatecheck::cataloguepath) >= real.beforecatalogue);
+    QVERIFY(arrived.value(updatecheck::programpath) - catalogueended >= real.beforeprogram * 95 / 100);
 }
 
 int main(int argc, char **argv)
