@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets under tests/fuzz/ with clang (AddressSanitizer and
-# UndefinedBehaviorSanitizer on) and runs each for FUZZ_SECONDS (default 60), the
-# targets side by side, one core each. Seeds are made at run time: the demo
+# UndefinedBehaviorSanitizer on) and runs each on a fixed number of inputs, about
+# a minute of one core of a 2-core machine (FUZZ_RUNS_<target> sets it), for at
+# most FUZZ_SECONDS (default 300), the targets side by side. A count, not a time,
+# so that the fuzzing is the same however busy the machine is: the test command
+# runs them at the lowest priority beside other work. Seeds are made at run time: the demo
 # generator's movies and the movie bombs and report bodies of tests/fuzz/makeseeds.
 # Fails when a target finds a crash; the input is kept under the fuzz build's
 # artifacts/ folder.
@@ -11,7 +14,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 BUILD_ONLY=no
 [ "${1:-}" = --build-only ] && BUILD_ONLY=yes
 
-FUZZ_SECONDS=${FUZZ_SECONDS:-60}
+FUZZ_SECONDS=${FUZZ_SECONDS:-300}
 FUZZ_BUILD=${SUNNYLEAF_FUZZ_BUILD_DIR:-$BUILD-fuzz}
 
 if [ "${SUNNYLEAF_FUZZ_NO_INSTALL:-}" != 1 ]; then
@@ -43,18 +46,18 @@ find "$SEEDS/world" -name '*.swf' -exec cp {} "$SEEDS/swfmovie/" \;
 rm -rf "$SEEDS/world"
 
 mkdir -p "$FUZZ_BUILD/artifacts"
-# target, largest input: movies up to the size of a big demo movie; a report
-# body is under 200 bytes.
-TARGETS=(swfmovie:131072 reportbody:1024)
-say "fuzzing ${TARGETS[*]%%:*} for $FUZZ_SECONDS s each, side by side"
+# target:largest input:inputs. Movies up to the size of a big demo movie; a
+# report body is under 200 bytes. One core runs about 7000 movies and 570000
+# report bodies a second.
+TARGETS=(swfmovie:131072:${FUZZ_RUNS_swfmovie:-400000} reportbody:1024:${FUZZ_RUNS_reportbody:-32000000})
+say "fuzzing ${TARGETS[*]%%:*} side by side, each on its number of inputs or for $FUZZ_SECONDS s"
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
 for entry in "${TARGETS[@]}"; do
-    target=${entry%%:*}
-    maxlen=${entry##*:}
+    IFS=: read -r target maxlen runs <<<"$entry"
     corpus="$FUZZ_BUILD/corpus/$target"
     mkdir -p "$corpus"
-    "$FUZZ_BUILD/fuzz_$target" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 \
+    "$FUZZ_BUILD/fuzz_$target" -runs="$runs" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 \
         -max_len="$maxlen" -timeout=30 -print_final_stats=1 \
         -artifact_prefix="$FUZZ_BUILD/artifacts/$target-" \
         "$corpus" "$SEEDS/$target" >"$FUZZ_BUILD/$target.log" 2>&1 &

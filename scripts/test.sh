@@ -3,7 +3,7 @@
 # display: once from the normal build, once from a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer; beside the second, the Debian package is built,
 # installed, run for a new user and purged (scripts/packagetest.sh), and the fuzz
-# targets run for a bounded time (scripts/fuzz.sh, FUZZ_SECONDS each).
+# targets run on a fixed number of inputs each (scripts/fuzz.sh).
 # The sanitizer tree and the fuzz targets build in the background, at a lower
 # priority, while the normal tests run: those wait on
 # timers, hosts and the web engine for much of their time, and the compiler takes
@@ -52,8 +52,8 @@ trap - EXIT
 # The package check runs its client as a user of its own on a display of its
 # own, so it cannot meet the tests' programs; it waits on apt, the hosts and the
 # movie for most of its time, which the sanitizer tests leave cores for.
-# The fuzzers run for a fixed time whatever they are given: at the lowest
-# priority they take what the tests and the package check leave.
+# The fuzzers run on a fixed number of inputs: at the lowest priority they
+# take what the tests and the package check leave, and the rest after them.
 say "running the tests of the sanitizer build, and beside them the package check (build, lint, install, run for a new user, purge) and the fuzzers"
 PACKAGE_LOG="$ASAN_BUILD/packagetest.log"
 nice -n 5 bash "$ROOT/scripts/packagetest.sh" >"$PACKAGE_LOG" 2>&1 &
