@@ -52,16 +52,21 @@ trap - EXIT
 # The package check runs its client as a user of its own on a display of its
 # own, so it cannot meet the tests' programs; it waits on apt, the hosts and the
 # movie for most of its time, which the sanitizer tests leave cores for.
-# The fuzzers run on a fixed number of inputs: at the lowest priority they
-# take what the tests and the package check leave, and the rest after them.
-say "running the tests of the sanitizer build, and beside them the package check (build, lint, install, run for a new user, purge) and the fuzzers"
+# The fuzzers run on a fixed number of inputs, at the lowest priority, once
+# the package check is over: its client must show a moving movie within a
+# bound, so it gets the cores the tests leave first; the fuzzers take them
+# after it, and whatever they still need after the tests.
+say "running the tests of the sanitizer build, and beside them the package check (build, lint, install, run for a new user, purge), then the fuzzers"
 PACKAGE_LOG="$ASAN_BUILD/packagetest.log"
-nice -n 5 bash "$ROOT/scripts/packagetest.sh" >"$PACKAGE_LOG" 2>&1 &
-packagecheck=$!
+PACKAGE_STATUS="$ASAN_BUILD/packagetest.status"
 FUZZ_LOG="$ASAN_BUILD/fuzz.log"
-SUNNYLEAF_FUZZ_NO_INSTALL=1 SUNNYLEAF_MAIN_BUILT=1 nice -n 19 bash "$ROOT/scripts/fuzz.sh" >"$FUZZ_LOG" 2>&1 &
-fuzzing=$!
-trap 'kill $packagecheck $fuzzing 2>/dev/null || true' EXIT
+rm -f "$PACKAGE_STATUS"
+# A process group of its own, so that an early exit stops all of it.
+setsid bash -c 'nice -n 5 bash "$1/scripts/packagetest.sh" >"$2" 2>&1; echo $? >"$3"
+    SUNNYLEAF_FUZZ_NO_INSTALL=1 SUNNYLEAF_MAIN_BUILT=1 exec nice -n 19 bash "$1/scripts/fuzz.sh" >"$4" 2>&1' \
+    beside "$ROOT" "$PACKAGE_LOG" "$PACKAGE_STATUS" "$FUZZ_LOG" &
+beside=$!
+trap 'kill -- -$beside 2>/dev/null || true' EXIT
 # Qt WebEngine's own code frees some memory with a delete of another form than
 # the new that made it (inside libQt6WebEngineCore, not ours): that one check is
 # off. Leaks are not looked for: Qt and the engine keep process-wide objects
@@ -71,19 +76,17 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd "$ASAN_BUILD" && xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j"$(nproc)" "$@") || status=1
 
 # Their logs are indented, so that their own steps do not read as the test command's.
+fuzzstatus=0
+wait $beside || fuzzstatus=1
+trap - EXIT
 say "the package check's output ($PACKAGE_LOG)"
-packagestatus=0
-wait $packagecheck || packagestatus=1
 sed 's/^/    /' "$PACKAGE_LOG"
-if [ $packagestatus != 0 ]; then
+if [ "$(cat "$PACKAGE_STATUS" 2>/dev/null)" != 0 ]; then
     printf '\033[1;31mxx\033[0m the package check failed\n' >&2
     status=1
 fi
 
 say "fuzzing the movie preparation and the report decoder ($FUZZ_LOG)"
-fuzzstatus=0
-wait $fuzzing || fuzzstatus=1
-trap - EXIT
 sed 's/^/    /' "$FUZZ_LOG"
 if [ $fuzzstatus != 0 ]; then
     printf '\033[1;31mxx\033[0m the fuzzing failed\n' >&2
