@@ -51,11 +51,6 @@ QString userlibraryfile()
     return QStringLiteral("userinfo.db");
 }
 
-QVariant boundtext(const QString &s)
-{
-    return s.isNull() ? QVariant(QString::fromLatin1("", 0)) : QVariant(s);
-}
-
 bool exec(QSqlQuery &query, const QString &statement, const QVariantList &values)
 {
     if (!query.prepare(statement))

@@ -45,8 +45,11 @@ bool use(const QString &file, const QString &connection, int flags, const std::f
 QString userlibraryfile();
 
 // A text to bind: empty texts are stored as '' rather than NULL, so "url=?"
-// still matches them.
-QVariant boundtext(const QString &s);
+// still matches them. Inline: it runs for every value of a long playlist's rows.
+inline QVariant boundtext(const QString &s)
+{
+    return s.isNull() ? QVariant(QString::fromLatin1("", 0)) : QVariant(s);
+}
 
 // Prepares `statement`, binds `values` in order and runs it.
 bool exec(QSqlQuery &query, const QString &statement, const QVariantList &values);

@@ -21,7 +21,7 @@ const QString createtable = QStringLiteral(
 
 // Runs the statements in one transaction; whether all of them ran.
 bool writeparts(const char *what, const QString &sql, const QList<QVariantList> &rows, const QString &then = {},
-           const QVariantList &thenvalues = {})
+                const QVariantList &thenvalues = {})
 {
     QString reason = QStringLiteral("the file does not open");
     bool done = false;
@@ -90,10 +90,11 @@ bool add(const QList<ContentItem> &items)
     QList<QVariantList> rows;
     rows.reserve(items.size());
     for (const ContentItem &i : items)
-        rows.append({i.dir, storedkind(i.cat), boundtext(i.name), i.point, boundtext(i.time), boundtext(i.url), boundtext(i.pic)});
+        rows.append({i.dir, storedkind(i.cat), boundtext(i.name), i.point, boundtext(i.time), boundtext(i.url),
+                     boundtext(i.pic)});
     return writeparts("queueing downloads",
-                 QStringLiteral("insert into downloadpart(dir,cat,name,point,time,url,pic) values(?,?,?,?,?,?,?)"),
-                 rows);
+                      QStringLiteral("insert into downloadpart(dir,cat,name,point,time,url,pic) values(?,?,?,?,?,?,?)"),
+                      rows);
 }
 
 bool setpart(const ContentItem &i, const QString &part, const filefacts &facts)
@@ -101,21 +102,23 @@ bool setpart(const ContentItem &i, const QString &part, const filefacts &facts)
     const QVariantList values{boundtext(part), facts.total, boundtext(QString::fromLatin1(facts.etag)),
                               boundtext(QString::fromLatin1(facts.modified)), boundtext(i.url)};
     return writeparts("keeping a download's part",
-                 QStringLiteral("insert into downloadpart(dir,cat,name,point,time,url,pic) select ?,?,?,?,?,?,? "
-                                "where not exists (select 1 from downloadpart where url=?)"),
-                 {{i.dir, storedkind(i.cat), boundtext(i.name), i.point, boundtext(i.time), boundtext(i.url), boundtext(i.pic), boundtext(i.url)}},
-                 QStringLiteral("update downloadpart set part=?,total=?,etag=?,modified=? where url=?"), values);
+                      QStringLiteral("insert into downloadpart(dir,cat,name,point,time,url,pic) select ?,?,?,?,?,?,? "
+                                     "where not exists (select 1 from downloadpart where url=?)"),
+                      {{i.dir, storedkind(i.cat), boundtext(i.name), i.point, boundtext(i.time), boundtext(i.url),
+                        boundtext(i.pic), boundtext(i.url)}},
+                      QStringLiteral("update downloadpart set part=?,total=?,etag=?,modified=? where url=?"), values);
 }
 
 bool setpaused(const QString &url, bool paused)
 {
     return writeparts("pausing a download", QStringLiteral("update downloadpart set paused=? where url=?"),
-                 {{paused ? 1 : 0, boundtext(url)}});
+                      {{paused ? 1 : 0, boundtext(url)}});
 }
 
 bool remove(const QString &url)
 {
-    return writeparts("forgetting a download", QStringLiteral("delete from downloadpart where url=?"), {{boundtext(url)}});
+    return writeparts("forgetting a download", QStringLiteral("delete from downloadpart where url=?"),
+                      {{boundtext(url)}});
 }
 
 std::optional<QSet<QString>> downloadedurls()
