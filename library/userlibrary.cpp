@@ -182,6 +182,17 @@ QString setasidedb()
     return aside;
 }
 
+// Write-ahead logging, kept in the file: readers never wait for a writer, so
+// the window's look-ups go on while a long playlist is saved on the saver's
+// thread (in the rollback journal's mode they would wait for its whole
+// transaction). False when the mode could not be set.
+bool usewal(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("PRAGMA journal_mode = WAL")) && query.next()
+           && query.value(0).toString() == QLatin1String("wal");
+}
+
 // Builds the tables under a temporary name and renames the finished file into
 // place, so no start ever finds half a file.
 bool createfresh()
@@ -192,7 +203,8 @@ bool createfresh()
     temp.close();
     const bool made = withdb(temp.fileName(), database::defaultconnection(), true, false, [](QSqlDatabase &db) {
         QSqlQuery query(db);
-        return query.exec(createcollect) && query.exec(createdownload) && query.exec(createplaylist);
+        return query.exec(createcollect) && query.exec(createdownload) && query.exec(createplaylist)
+               && usewal(db);
     });
     if (!made || !temp.rename(database::userlibraryfile()))
         return false;
@@ -295,8 +307,12 @@ void createuserdb()
         }
         QString fault = QStringLiteral("does not open");
         const health found = checkuserdb(&fault, database::defaultconnection(), false);
-        if (found == health::sound)
+        if (found == health::sound) {
+            // A file of an earlier version changes mode once; it works either way.
+            if (!withuserdb(database::defaultconnection(), false, false, usewal))
+                qCWarning(lclibrary) << "userinfo.db stays in rollback-journal mode; look-ups wait while a playlist is saved";
             return;
+        }
         if (found == health::unknown) {
             // Busy or unreadable is not damaged: nothing is moved.
             qCWarning(lclibrary).noquote() << "userinfo.db" << fault << "; left as it is";

@@ -98,6 +98,13 @@ QByteArray contents(const QString &name)
     return file.readAll();
 }
 
+// What a start may change in a sound file of an earlier version: the header,
+// which then names write-ahead logging (bytes 18 and 19); every page stays.
+bool samebutwal(const QByteArray &now, const QByteArray &before)
+{
+    return now.size() == before.size() && now.mid(100) == before.mid(100) && now.at(18) == 2 && now.at(19) == 2;
+}
+
 void writefile(const QString &name, const QByteArray &bytes)
 {
     QFile file(name);
@@ -133,6 +140,7 @@ private slots:
     void localcopyofarow_data();
     void localcopyofarow();
     void playlistroundtrip();
+    void lookupsgoonduringalongsave();
     void savecreatesmissingplaylisttables_data();
     void savecreatesmissingplaylisttables();
     void userfilesofsavedlists_data();
@@ -193,7 +201,7 @@ void tst_userlibrary::createuserdbkeepsasoundfile()
     const QByteArray before = contents("userinfo.db");
 
     createuserdb(); // any warning fails the test
-    QCOMPARE(contents("userinfo.db"), before);
+    QVERIFY(samebutwal(contents("userinfo.db"), before));
     QCOMPARE(QDir().entryList(QDir::Files), QStringList{"userinfo.db"});
     QCOMPARE(listcollect().size(), 1);
 }
@@ -296,7 +304,7 @@ void tst_userlibrary::damagedplaylistisfoundlater()
     writefile("userinfo.db", file);
 
     createuserdb(); // any warning fails the test
-    QCOMPARE(contents("userinfo.db"), file);
+    QVERIFY(samebutwal(contents("userinfo.db"), file));
     QVERIFY(iscollected("/swf/x.swf"));
 
     QString fault;
@@ -498,6 +506,39 @@ void tst_userlibrary::localcopyofarow()
 
     QCOMPARE(localcopy::of(url), plays ? path : QString());
     QCOMPARE(localcopy::of(QStringLiteral("/swf/1/nothing.swf")), QString());
+}
+
+void tst_userlibrary::lookupsgoonduringalongsave()
+{
+    // The saver writes a long list on a thread of its own; the window's
+    // look-ups read the file meanwhile instead of waiting for the write.
+    createuserdb();
+    QVERIFY(addcollect(5, itemkind::song, "a", 1, "t", "/a.swf", "/a.jpg"));
+    {
+        QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+        writer.setDatabaseName(QStringLiteral("userinfo.db"));
+        QVERIFY(writer.open());
+        QSqlQuery query(writer);
+        // A one-page cache makes the write reach the file mid-transaction,
+        // as a long list does.
+        QVERIFY(query.exec(QStringLiteral("PRAGMA cache_size = 1")));
+        QVERIFY(writer.transaction());
+        QVERIFY(query.exec(QStringLiteral("delete from playlist")));
+        QVERIFY(query.prepare(QStringLiteral("insert into playlist(name,url) values(?,?)")));
+        for (int i = 0; i < 2000; ++i) {
+            query.addBindValue(QString(40, QLatin1Char('x')));
+            query.addBindValue(QStringLiteral("/swf/%1.swf").arg(i));
+            QVERIFY(query.exec());
+        }
+        QVERIFY(iscollected("/a.swf"));
+        QCOMPARE(listcollect().size(), 1);
+        QCOMPARE(finddownload("/a.swf").name, QStringLiteral("error"));
+        query.finish();
+        QVERIFY(writer.rollback());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+    // The last connection gone, the log is folded back into the file.
+    QCOMPARE(QDir().entryList(QDir::Files), QStringList{"userinfo.db"});
 }
 
 void tst_userlibrary::playlistroundtrip()
