@@ -66,6 +66,22 @@ QByteArray executablename(const QString &procdir, bool longname)
     return comm.read(64).trimmed();
 }
 
+// A process that has exited but not been reaped yet (a zombie, or one being
+// torn down) runs no more: a launch right after a quit must not wait for it.
+bool hasexited(const QString &procdir)
+{
+    QFile stat(procdir + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    // The state follows the name, which is in parentheses and may hold any byte.
+    const QByteArray line = stat.read(1024);
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0 || close + 2 >= line.size())
+        return false;
+    const char state = line.at(close + 2);
+    return state == 'Z' || state == 'X' || state == 'x';
+}
+
 } // namespace
 
 int countinstances(const QByteArray &name)
@@ -82,7 +98,7 @@ int countinstances(const QByteArray &name)
         struct stat st;
         if (::stat(QFile::encodeName(dir).constData(), &st) != 0 || st.st_uid != me)
             continue;
-        if (executablename(dir, name.size() > 15) == name)
+        if (executablename(dir, name.size() > 15) == name && !hasexited(dir))
             ++count;
     }
     return count;

@@ -10,7 +10,8 @@ class QLocalServer;
 class QLockFile;
 
 // Running processes of the current user whose executable file name equals
-// name exactly (case-sensitive, no path). The caller is among them.
+// name exactly (case-sensitive, no path). The caller is among them; one that
+// has exited and waits to be reaped is not.
 int countinstances(const QByteArray &name);
 
 // The first instance publishes itself here; a later launch connects and hands

@@ -23,6 +23,9 @@
 #include <csignal>
 #include <memory>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 std::atomic<int> oldhandlercalls{0};
@@ -170,6 +173,27 @@ void tst_platform::countsprocessesbyexactname()
         p->waitForFinished();
     }
     QCOMPARE(countinstances("slcountme"), 0);
+
+    // One that has exited and is not reaped yet runs no more.
+    const QByteArray program = QFile::encodeName(copy);
+    const pid_t zombie = ::fork();
+    if (zombie == 0) {
+        ::execl(program.constData(), program.constData(), "0", static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    QVERIFY(zombie > 0);
+    const auto state = [zombie] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(zombie));
+        const QByteArray line = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+        return line.mid(line.lastIndexOf(')') + 2, 1);
+    };
+    QTRY_COMPARE(state(), QByteArray("Z"));
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(zombie));
+    QVERIFY(comm.open(QIODevice::ReadOnly));
+    QCOMPARE(comm.readAll().trimmed(), QByteArray("slcountme"));
+    QCOMPARE(countinstances("slcountme"), 0);
+    int status = 0;
+    QCOMPARE(::waitpid(zombie, &status, 0), zombie);
 }
 
 void tst_platform::handoffdeliversbytesintact_data()
