@@ -7,6 +7,10 @@
 # Usage: bench/perf/run.sh [BUILD_DIR]
 #   ROUNDS=3       interleaved rounds; medians are printed
 #   ROWS=1000000   rows of the big catalogue, MIDROWS=66000 of the middle one
+#   MAPS=3         window maps per start figure and round (the bare window, each
+#                  catalogue's first start and its next start): one start's time swings
+#                  by a fifth from launch to launch here, so one a round gives medians
+#                  that differ by more than the goals' margins
 #   SAMPLE=8       seconds of each CPU sample, SETTLE=6 seconds of quiet before one
 #   QUIET=12       seconds without input before an idle sample (text cursors
 #                  stop blinking 10 s after the last input)
@@ -33,6 +37,7 @@ ROWS=${ROWS:-1000000}
 MIDROWS=${MIDROWS:-66000}
 SAMPLE=${SAMPLE:-8}
 SETTLE=${SETTLE:-6}
+MAPS=${MAPS:-3}
 QUIET=${QUIET:-12}
 DEEP=${DEEP:-40}
 DISPLAYNUM=${DISPLAYNUM:-72}
@@ -202,6 +207,17 @@ gone() {
         [ $n -lt 200 ] || { kill -KILL -- "-$1" 2>/dev/null || true; }
     done
 }
+# MAPS-1 more starts that are only timed (start, map, quit), their maps
+# appended to FILE. A first start ("first") goes before the session that saves
+# a playlist, a next start ("again") after it, so neither changes what that
+# session starts from.
+moremaps() { # folder first|again file
+    local _
+    for _ in $(seq 2 "$MAPS"); do
+        launch "$1" "$2" >>"$3"
+        quit >/dev/null
+    done
+}
 win() { xdotool search --onlyvisible --pid "$CLIENTPID" | head -1; }
 # A client that crashed or never showed its window costs its figures, not the run.
 probe() { "$XPROBE" ping --pid "$1" --idle 300 "${@:2}" 2>/dev/null || true; }
@@ -259,6 +275,14 @@ round() {
         "$XPROBE" launch --keep "$WORK/pid" --timeout 60000 -- "$BARE" >"$WORK/launch.out" 2>>"$WORK/bare.err" </dev/null || true
         CLIENTPID=$(cat "$WORK/pid" 2>/dev/null || true)
         field map <"$WORK/launch.out" >>"$WORK/map.bare"
+        local _
+        for _ in $(seq 2 "$MAPS"); do # more maps of the floor, as of the client's starts
+            gone "$CLIENTPID"
+            rm -f "$WORK/pid"
+            "$XPROBE" launch --keep "$WORK/pid" --timeout 60000 -- "$BARE" >"$WORK/launch.out" 2>>"$WORK/bare.err" </dev/null || true
+            CLIENTPID=$(cat "$WORK/pid" 2>/dev/null || true)
+            field map <"$WORK/launch.out" >>"$WORK/map.bare"
+        done
         sleep "$SETTLE"
         cpu "$CLIENTPID" >>"$WORK/cpu.bare"
         pixwatch --click 465,350 --rect "$PLAYER_RECT" --secs 3 >"$WORK/pix.bare.$r"
@@ -275,6 +299,7 @@ round() {
     # world does not have, so neither side starts a movie on its click.
     LAUNCHENV=(SUNNYLEAF_RESOURCE_HOST=http://127.0.0.1:9)
     for cat in demo big; do
+        moremaps "$cat" first "$WORK/map.$cat"
         launch "$cat" >>"$WORK/map.$cat"
         sleep "$SETTLE"
         hwm "$CLIENTPID" >>"$WORK/rss.$cat"
@@ -304,6 +329,7 @@ round() {
         echo "$out" | stalls '0|2|4|6' >>"$WORK/empty.$cat"
         echo "$out" | stalls '1|3|5|7' >>"$WORK/turn.$cat"
         quit >/dev/null
+        moremaps "$cat" again "$WORK/remap.$cat"
     done
 
     [ "$ONLY" != clicks ] || return 0
@@ -453,7 +479,7 @@ fi
 
 demomap=$(m map.demo); baremap=$(m map.bare); bigmap=$(m map.big)
 echo
-echo "perf: $ROUNDS rounds, medians; big category $bigcount rows, middle one $midcount; $(($(date +%s) - started)) s"
+echo "perf: $ROUNDS rounds, medians ($MAPS window maps a round for each start); big category $bigcount rows, middle one $midcount; $(($(date +%s) - started)) s"
 row "figure" "floor, same run" "today" "ratio" "goal" "verdict"
 row "window mapped, demo catalogue" "bare web window $baremap ms" "$demomap ms" "$(ratio "$demomap" "$baremap")" \
     "<= 1.5x floor" "$(verdict "$demomap" "$(times "$baremap" 1.5)")"
