@@ -82,6 +82,13 @@ if [ ! -f "$WORLD/.done" ]; then
     touch "$WORLD/.done"
 fi
 
+# The update host offers the version that runs, whatever a demo asked of it
+# before (SUNNYLEAF_OFFER_UPDATE): an offer of a newer one would put its
+# question over every session's window.
+VERSION=$(sed -n 's/^SUNNYLEAF_VERSION:STRING=//p' "$BUILD/CMakeCache.txt")
+[ -n "$VERSION" ] || die "no SUNNYLEAF_VERSION in $BUILD/CMakeCache.txt"
+"$GEN" --out "$WORLD" --offer-update "$VERSION" >/dev/null || die "cannot set the update host's offer"
+
 # ---- program folders: one per catalogue, all run by one copy of the client
 # under a name of its own (a running "sunnyleaf" would take the launches over).
 APP=$WORK/bin/sunnyleaf-perf
