@@ -193,6 +193,15 @@ bool usewal(QSqlDatabase &db)
            && query.value(0).toString() == QLatin1String("wal");
 }
 
+// Whether userinfo.db's header already names write-ahead logging (bytes 18
+// and 19 are 2): a 20-byte read instead of a connection, for every start.
+bool headernameswal()
+{
+    QFile file(database::userlibraryfile());
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(20) : QByteArray();
+    return head.size() == 20 && head.at(18) == 2 && head.at(19) == 2;
+}
+
 // Builds the tables under a temporary name and renames the finished file into
 // place, so no start ever finds half a file.
 bool createfresh()
@@ -309,7 +318,7 @@ void createuserdb()
         const health found = checkuserdb(&fault, database::defaultconnection(), false);
         if (found == health::sound) {
             // A file of an earlier version changes mode once; it works either way.
-            if (!withuserdb(database::defaultconnection(), false, false, usewal))
+            if (!headernameswal() && !withuserdb(database::defaultconnection(), false, false, usewal))
                 qCWarning(lclibrary) << "userinfo.db stays in rollback-journal mode; look-ups wait while a playlist is saved";
             return;
         }

@@ -1,6 +1,7 @@
 #include "platform/instances.h"
 
 #include "platform/executable.h"
+#include "platform/processtree.h"
 #include "platform/runtimefolder.h"
 
 #include <QCryptographicHash>
@@ -70,16 +71,11 @@ QByteArray executablename(const QString &procdir, bool longname)
 // torn down) runs no more: a launch right after a quit must not wait for it.
 bool hasexited(const QString &procdir)
 {
-    QFile stat(procdir + QStringLiteral("/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
+    const std::optional<QList<QByteArray>> fields = procstatfields(procdir);
+    if (!fields)
         return true;
-    // The state follows the name, which is in parentheses and may hold any byte.
-    const QByteArray line = stat.read(1024);
-    const qsizetype close = line.lastIndexOf(')');
-    if (close < 0 || close + 2 >= line.size())
-        return false;
-    const char state = line.at(close + 2);
-    return state == 'Z' || state == 'X' || state == 'x';
+    const QByteArray state = fields->value(0);
+    return state == "Z" || state == "X" || state == "x";
 }
 
 } // namespace

@@ -6,24 +6,27 @@
 
 namespace {
 
-// The parent in /proc/PID/stat: the field after the state, which follows the
-// last ')' (the name before it may hold anything).
 qint64 parentof(const QString &pid)
 {
-    QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.read(4096);
-    const qsizetype close = line.lastIndexOf(')');
-    if (close < 0)
-        return -1;
-    const QList<QByteArray> fields = line.mid(close + 1).simplified().split(' ');
+    const std::optional<QList<QByteArray>> fields = procstatfields(QStringLiteral("/proc/") + pid);
     bool ok = false;
-    const qint64 parent = fields.size() > 1 ? fields.at(1).toLongLong(&ok) : -1;
+    const qint64 parent = fields && fields->size() > 1 ? fields->at(1).toLongLong(&ok) : -1;
     return ok ? parent : -1;
 }
 
 } // namespace
+
+std::optional<QList<QByteArray>> procstatfields(const QString &procdir)
+{
+    QFile stat(procdir + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = stat.read(4096);
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return QList<QByteArray>();
+    return line.mid(close + 1).simplified().split(' ');
+}
 
 QList<qint64> descendantprocesses(qint64 pid)
 {

@@ -278,13 +278,9 @@ round() {
     # Floor: the bare web window. Map, idle CPU, then a click that loads a
     # plain page in a fresh view (the floor of click to first frame).
     if [ "$ONLY" != clicks ]; then
-        rm -f "$WORK/pid"
-        "$XPROBE" launch --keep "$WORK/pid" --timeout 60000 -- "$BARE" >"$WORK/launch.out" 2>>"$WORK/bare.err" </dev/null || true
-        CLIENTPID=$(cat "$WORK/pid" 2>/dev/null || true)
-        field map <"$WORK/launch.out" >>"$WORK/map.bare"
-        local _
-        for _ in $(seq 2 "$MAPS"); do # more maps of the floor, as of the client's starts
-            gone "$CLIENTPID"
+        local i
+        for i in $(seq "$MAPS"); do # as many maps of the floor as of each client start
+            [ "$i" = 1 ] || gone "$CLIENTPID"
             rm -f "$WORK/pid"
             "$XPROBE" launch --keep "$WORK/pid" --timeout 60000 -- "$BARE" >"$WORK/launch.out" 2>>"$WORK/bare.err" </dev/null || true
             CLIENTPID=$(cat "$WORK/pid" 2>/dev/null || true)
