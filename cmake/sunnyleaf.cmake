@@ -6,6 +6,8 @@ function(sunnyleaf_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+  # tests/testmain.h, the main every test shares.
+  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   # A test's own source only drives the code under test, which keeps the build's
   # flags: lighter optimisation and line tables alone halve its compile time.
   # -Og still defines __OPTIMIZE__, so the precompiled Qt headers stay usable.

@@ -5,6 +5,7 @@
 #include "app/settingsstore.h"
 #include "res/resources.h"
 #include "tests/catalogue/testcatalogue.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -456,7 +457,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     sunnyleaf_initresources();
     tst_closing test;
-    return QTest::qExec(&test, argc, argv);
+    return testmain::run(&test, argc, argv);
 }
 
 #include "tst_closing.moc"

@@ -1,4 +1,5 @@
 #include "app/cursorblink.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -45,7 +46,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     tst_cursorblink test;
-    return QTest::qExec(&test, argc, argv);
+    return testmain::run(&test, argc, argv);
 }
 
 #include "tst_cursorblink.moc"

@@ -1,4 +1,5 @@
 #include "app/firstpaint.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -50,5 +51,5 @@ void tst_firstpaint::comesonceafterthefirstpaint()
     QCOMPARE(told.count(), 1);
 }
 
-QTEST_MAIN(tst_firstpaint)
+SUNNYLEAF_TEST_MAIN(tst_firstpaint)
 #include "tst_firstpaint.moc"

@@ -18,6 +18,7 @@
 #include "tests/web/moviefixtures.h"
 #include "tests/catalogue/testcatalogue.h"
 #include "web/flashcontrol.h"
+#include "tests/testmain.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -613,6 +614,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     sunnyleaf_initresources();
     tst_keyboard test;
-    return QTest::qExec(&test, argc, argv);
+    return testmain::run(&test, argc, argv);
 }
 #include "tst_keyboard.moc"

@@ -21,6 +21,7 @@
 #include "tests/web/webtestmain.h"
 #include "web/browserview.h"
 #include "web/flashcontrol.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -230,6 +231,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     sunnyleaf_initresources();
     tst_offline test;
-    return QTest::qExec(&test, argc, argv);
+    return testmain::run(&test, argc, argv);
 }
 #include "tst_offline.moc"

@@ -11,6 +11,7 @@
 
 #include "tests/catalogue/testcatalogue.h"
 #include "tests/testfiles.h"
+#include "tests/testmain.h"
 
 #include <memory>
 
@@ -178,5 +179,5 @@ void tst_packagedstart::unusablefolderstopsthestart()
     QCOMPARE(readall(root->filePath(QStringLiteral("blocked"))), QByteArray("not a folder"));
 }
 
-QTEST_GUILESS_MAIN(tst_packagedstart)
+SUNNYLEAF_TEST_GUILESS_MAIN(tst_packagedstart)
 #include "tst_packagedstart.moc"

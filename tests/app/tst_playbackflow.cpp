@@ -16,6 +16,7 @@
 #include "tests/web/moviefixtures.h"
 #include "tests/web/webtestmain.h"
 #include "web/flashcontrol.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -594,7 +595,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     sunnyleaf_initresources();
     tst_playbackflow test;
-    return QTest::qExec(&test, argc, argv);
+    return testmain::run(&test, argc, argv);
 }
 
 #include "tst_playbackflow.moc"

@@ -5,6 +5,7 @@
 #include "platform/settingsfile.h"
 #include "platform/desktopfiles.h"
 #include "res/resources.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -584,6 +585,7 @@ void tst_settings::unreadablesettingsfile()
         reader->wait();
         QFAIL("reading the settings waited on the file");
     }
+    testmain::flushlog();
     QVERIFY(!values.quitmode && !values.autorun);
     QCOMPARE(values.downthread, 0);
 
@@ -622,6 +624,7 @@ void tst_settings::lockthatisapipe()
         writer.release();
         QFAIL("writing the settings waited on the lock");
     }
+    testmain::flushlog();
     QVERIFY(readquitmode());
     QCOMPARE(readsettings().downthread, 9);
 }
@@ -715,7 +718,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     sunnyleaf_initresources();
     tst_settings test;
-    return QTest::qExec(&test, argc, argv);
+    return testmain::run(&test, argc, argv);
 }
 
 #include "tst_settings.moc"

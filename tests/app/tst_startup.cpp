@@ -15,6 +15,7 @@
 #include "tests/catalogue/testcatalogue.h"
 #include "tests/platform/stranger.h"
 #include "tests/testfiles.h"
+#include "tests/testmain.h"
 
 namespace {
 
@@ -471,5 +472,5 @@ void tst_startup::heldclaimdoesnotkeepthewindowaway()
     QTRY_VERIFY(firstoutput().contains(QStringLiteral("a later launch brings the window back")));
 }
 
-QTEST_GUILESS_MAIN(tst_startup)
+SUNNYLEAF_TEST_GUILESS_MAIN(tst_startup)
 #include "tst_startup.moc"

@@ -12,6 +12,7 @@
 #include "res/resources.h"
 #include "tests/catalogue/testcatalogue.h"
 #include "web/flashcontrol.h"
+#include "tests/testmain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -396,7 +397,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     sunnyleaf_initresources();
     tst_tray test;
-    return QTest::qExec(&test, argc, argv);
+    return testmain::run(&test, argc, argv);
 }
 
 #include "tst_tray.moc"

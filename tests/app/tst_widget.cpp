@@ -14,6 +14,7 @@
 #include "res/resources.h"
 #include "tests/catalogue/testcatalogue.h"
 #include "web/browserview.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QFile>
@@ -866,7 +867,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     sunnyleaf_initresources();
     tst_widget test;
-    return QTest::qExec(&test, argc, argv);
+    return testmain::run(&test, argc, argv);
 }
 
 #include "tst_widget.moc"

@@ -1,6 +1,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogueloader.h"
 #include "library/database.h"
+#include "tests/testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -601,5 +602,5 @@ void tst_catalogue::loaderkeepsthelastlist()
     QCOMPARE(got->keyrow, -1);
 }
 
-QTEST_GUILESS_MAIN(tst_catalogue)
+SUNNYLEAF_TEST_GUILESS_MAIN(tst_catalogue)
 #include "tst_catalogue.moc"

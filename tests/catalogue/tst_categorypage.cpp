@@ -8,6 +8,7 @@
 #include "library/userlibrary.h"
 #include "res/resources.h"
 #include "testcatalogue.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -704,7 +705,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     sunnyleaf_initresources();
     tst_categorypage test;
-    return QTest::qExec(&test, argc, argv);
+    return testmain::run(&test, argc, argv);
 }
 
 #include "tst_categorypage.moc"

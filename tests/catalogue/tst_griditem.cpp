@@ -7,6 +7,7 @@
 #include "library/userlibrary.h"
 #include "platform/processwide.h"
 #include "res/resources.h"
+#include "tests/testmain.h"
 
 #include <algorithm>
 #include <QAction>
@@ -513,7 +514,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     sunnyleaf_initresources();
     tst_griditem test;
-    return QTest::qExec(&test, argc, argv);
+    return testmain::run(&test, argc, argv);
 }
 
 #include "tst_griditem.moc"

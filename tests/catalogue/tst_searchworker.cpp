@@ -1,5 +1,6 @@
 #include "catalogue/searchworker.h"
 #include "testcatalogue.h"
+#include "tests/testmain.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -196,6 +197,6 @@ void tst_searchworker::stops()
     QVERIFY(clock.elapsed() < 5000);
 }
 
-QTEST_GUILESS_MAIN(tst_searchworker)
+SUNNYLEAF_TEST_GUILESS_MAIN(tst_searchworker)
 
 #include "tst_searchworker.moc"

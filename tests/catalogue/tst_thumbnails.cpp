@@ -2,6 +2,7 @@
 #include "devhost.h"
 #include "net/netfetch.h"
 #include "net/netpolicy.h"
+#include "tests/testmain.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -204,5 +205,5 @@ void tst_thumbnails::stopallendsrunningloads()
     QCOMPARE(QDir("cache").entryList(QDir::Files), QStringList());
 }
 
-QTEST_GUILESS_MAIN(tst_thumbnails)
+SUNNYLEAF_TEST_GUILESS_MAIN(tst_thumbnails)
 #include "tst_thumbnails.moc"

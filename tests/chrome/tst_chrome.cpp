@@ -1,6 +1,7 @@
 #include "chrome/panelframe.h"
 #include "chrome/popupdialog.h"
 #include "res/resources.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -146,7 +147,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     sunnyleaf_initresources();
     tst_chrome test;
-    return QTest::qExec(&test, argc, argv);
+    return testmain::run(&test, argc, argv);
 }
 
 #include "tst_chrome.moc"// A message drawn inside the window takes the keys while it shows, so Enter

@@ -1,5 +1,6 @@
 #include "devhost.h"
 #include "faultrule.h"
+#include "tests/testmain.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -885,5 +886,5 @@ void tst_devhost::endless()
     }));
 }
 
-QTEST_GUILESS_MAIN(tst_devhost)
+SUNNYLEAF_TEST_GUILESS_MAIN(tst_devhost)
 #include "tst_devhost.moc"

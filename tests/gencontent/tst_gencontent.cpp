@@ -5,6 +5,7 @@
 #include "swfreader.h"
 #include "thumbnails.h"
 #include "update/releasesignature.h"
+#include "tests/testmain.h"
 
 
 #include <QDir>
@@ -701,7 +702,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     tst_gencontent test;
-    return QTest::qExec(&test, argc, argv);
+    return testmain::run(&test, argc, argv);
 }
 
 #include "tst_gencontent.moc"

@@ -1,5 +1,6 @@
 #include "swfreader.h"
 #include "swfwriter.h"
+#include "tests/testmain.h"
 
 #include <QPoint>
 #include <QPointF>
@@ -247,5 +248,5 @@ void tst_swfwriter::bitwriter()
     QCOMPARE(swfbitwriter::ubitsneeded(255), 8);
 }
 
-QTEST_GUILESS_MAIN(tst_swfwriter)
+SUNNYLEAF_TEST_GUILESS_MAIN(tst_swfwriter)
 #include "tst_swfwriter.moc"

@@ -1,4 +1,5 @@
 #include "library/database.h"
+#include "tests/testmain.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -77,5 +78,5 @@ void tst_database::interrupts()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_database)
+SUNNYLEAF_TEST_GUILESS_MAIN(tst_database)
 #include "tst_database.moc"

@@ -9,6 +9,7 @@
 #include "net/netpolicy.h"
 #include "platform/processwide.h"
 #include "tests/hostlog.h"
+#include "tests/testmain.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -744,5 +745,5 @@ void tst_downloads::endswhilewaitingforaslot()
     downloadwakeevent.reset();
 }
 
-QTEST_GUILESS_MAIN(tst_downloads)
+SUNNYLEAF_TEST_GUILESS_MAIN(tst_downloads)
 #include "tst_downloads.moc"

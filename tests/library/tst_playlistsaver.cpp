@@ -1,5 +1,6 @@
 #include "library/playlistsaver.h"
 #include "library/userlibrary.h"
+#include "tests/testmain.h"
 
 #include <QDir>
 #include <QMutex>
@@ -206,5 +207,5 @@ void tst_playlistsaver::failedsavekeepsthepreviouslist()
     QCOMPARE(keys(userlibrary::loadplaylisttable()), (QStringList{"/1.swf", "/3.swf"}));
 }
 
-QTEST_GUILESS_MAIN(tst_playlistsaver)
+SUNNYLEAF_TEST_GUILESS_MAIN(tst_playlistsaver)
 #include "tst_playlistsaver.moc"

@@ -2,6 +2,7 @@
 #include "library/restpin.h"
 #include "library/userlibrary.h"
 #include "tests/testfiles.h"
+#include "tests/testmain.h"
 
 #include <QDir>
 #include <QSqlDatabase>
@@ -421,5 +422,5 @@ void tst_resttime::storefaults()
     QCOMPARE(userlibrary::readplaytime().day.day, day.day);
 }
 
-QTEST_GUILESS_MAIN(tst_resttime)
+SUNNYLEAF_TEST_GUILESS_MAIN(tst_resttime)
 #include "tst_resttime.moc"

@@ -1,5 +1,6 @@
 #include "library/localcopy.h"
 #include "library/userlibrary.h"
+#include "tests/testmain.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -781,5 +782,5 @@ void tst_userlibrary::everyoperationreleasesitsconnection()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_userlibrary)
+SUNNYLEAF_TEST_GUILESS_MAIN(tst_userlibrary)
 #include "tst_userlibrary.moc"

@@ -1,6 +1,7 @@
 #include "net/netfetch.h"
 #include "net/netpolicy.h"
 #include "net/rowurl.h"
+#include "tests/testmain.h"
 
 #include <QFile>
 #include <QNetworkReply>
@@ -457,5 +458,5 @@ void tst_netpolicy::replygone()
     delete fetch;
 }
 
-QTEST_GUILESS_MAIN(tst_netpolicy)
+SUNNYLEAF_TEST_GUILESS_MAIN(tst_netpolicy)
 #include "tst_netpolicy.moc"

@@ -5,6 +5,7 @@
 #include "net/netfetch.h"
 #include "net/netpolicy.h"
 #include "net/reachability.h"
+#include "tests/testmain.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -276,5 +277,5 @@ void tst_reachability::requestsreporttothelistener()
     QTRY_COMPARE(r.reach->probes(), before + 1);
 }
 
-QTEST_GUILESS_MAIN(tst_reachability)
+SUNNYLEAF_TEST_GUILESS_MAIN(tst_reachability)
 #include "tst_reachability.moc"

@@ -16,6 +16,7 @@
 #include "tests/hostlog.h"
 #include "ui_downloaditem.h"
 #include "ui_uidown.h"
+#include "tests/testmain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -714,7 +715,7 @@ int main(int argc, char **argv)
     if (argc == 4 && QByteArray(argv[1]) == "--download-child")
         return downloadchild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     tst_downloadspage test;
-    return QTest::qExec(&test, argc, argv);
+    return testmain::run(&test, argc, argv);
 }
 
 #include "tst_downloadspage.moc"

@@ -6,6 +6,7 @@
 #include "res/resources.h"
 #include "tests/catalogue/testcatalogue.h"
 #include "web/flashcontrol.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QFile>
@@ -209,7 +210,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     sunnyleaf_initresources();
     tst_searchwindow test;
-    return QTest::qExec(&test, argc, argv);
+    return testmain::run(&test, argc, argv);
 }
 
 #include "tst_searchwindow.moc"

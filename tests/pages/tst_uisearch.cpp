@@ -7,6 +7,7 @@
 #include "res/resources.h"
 #include "tests/catalogue/fakehost.h"
 #include "tests/catalogue/testcatalogue.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -691,7 +692,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     sunnyleaf_initresources();
     tst_uisearch test;
-    return QTest::qExec(&test, argc, argv);
+    return testmain::run(&test, argc, argv);
 }
 
 #include "tst_uisearch.moc"

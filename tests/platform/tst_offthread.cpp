@@ -1,4 +1,5 @@
 #include "platform/offthread.h"
+#include "tests/testmain.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -317,5 +318,5 @@ void tst_offthread::eventloopwork()
     QVERIFY(job.finished());
 }
 
-QTEST_GUILESS_MAIN(tst_offthread)
+SUNNYLEAF_TEST_GUILESS_MAIN(tst_offthread)
 #include "tst_offthread.moc"

@@ -2,6 +2,7 @@
 // user's data goes, and what the first and later starts lay out there.
 #include "platform/packagedinstall.h"
 #include "tests/testfiles.h"
+#include "tests/testmain.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -162,5 +163,5 @@ void tst_packagedinstall::failures()
              qPrintable(layout.failure));
 }
 
-QTEST_GUILESS_MAIN(tst_packagedinstall)
+SUNNYLEAF_TEST_GUILESS_MAIN(tst_packagedinstall)
 #include "tst_packagedinstall.moc"

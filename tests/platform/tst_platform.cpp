@@ -4,6 +4,7 @@
 #include "platform/runtimefolder.h"
 #include "platform/teardown.h"
 #include "tests/platform/stranger.h"
+#include "tests/testmain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -615,5 +616,5 @@ void tst_platform::disconnectchildrencutsonlywhatreachestheowner()
     QCOMPARE(fromowner, 1);
 }
 
-QTEST_GUILESS_MAIN(tst_platform)
+SUNNYLEAF_TEST_GUILESS_MAIN(tst_platform)
 #include "tst_platform.moc"

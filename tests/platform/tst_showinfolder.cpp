@@ -1,4 +1,5 @@
 #include "platform/showinfolder.h"
+#include "tests/testmain.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -118,5 +119,5 @@ void tst_showinfolder::nothingopens()
     canopen = true;
 }
 
-QTEST_GUILESS_MAIN(tst_showinfolder)
+SUNNYLEAF_TEST_GUILESS_MAIN(tst_showinfolder)
 #include "tst_showinfolder.moc"

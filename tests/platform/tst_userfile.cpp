@@ -1,5 +1,6 @@
 #include "platform/userfile.h"
 #include "tests/testfiles.h"
+#include "tests/testmain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -192,5 +193,5 @@ void tst_userfile::setsaside()
     QVERIFY(setaside(at("soft.conf")).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(tst_userfile)
+SUNNYLEAF_TEST_GUILESS_MAIN(tst_userfile)
 #include "tst_userfile.moc"

@@ -2,6 +2,7 @@
 #include "playback/playercontroller.h"
 #include "playback/threadslider.h"
 #include "platform/processwide.h"
+#include "tests/testmain.h"
 
 #include <QMap>
 #include <QSet>
@@ -684,5 +685,5 @@ void tst_playercontroller::startduringthepause()
     QCOMPARE(sliders.first(), QStringLiteral("999"));
 }
 
-QTEST_GUILESS_MAIN(tst_playercontroller)
+SUNNYLEAF_TEST_GUILESS_MAIN(tst_playercontroller)
 #include "tst_playercontroller.moc"

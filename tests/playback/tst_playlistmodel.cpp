@@ -1,4 +1,5 @@
 #include "playback/playlistmodel.h"
+#include "tests/testmain.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -313,5 +314,5 @@ void tst_playlistmodel::userfilesfollowtherows()
     QCOMPARE(users(), QList<int>{});
 }
 
-QTEST_MAIN(tst_playlistmodel)
+SUNNYLEAF_TEST_MAIN(tst_playlistmodel)
 #include "tst_playlistmodel.moc"

@@ -1,5 +1,6 @@
 #include "playback/audioslider.h"
 #include "playback/slideritem.h"
+#include "tests/testmain.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -163,5 +164,5 @@ void tst_slideritem::audiogroovejumps()
     QVERIFY2(qAbs(slider.value() - expected) <= handle, qPrintable(QString::number(slider.value())));
 }
 
-QTEST_MAIN(tst_slideritem)
+SUNNYLEAF_TEST_MAIN(tst_slideritem)
 #include "tst_slideritem.moc"

@@ -2,6 +2,7 @@
 #include "playback/framesource.h"
 #include "playback/threadslider.h"
 #include "platform/processwide.h"
+#include "tests/testmain.h"
 
 #include <QSignalSpy>
 #include <QStringList>
@@ -307,5 +308,5 @@ void tst_threadslider::failedmoviewaitsforthenext()
     QVERIFY(!events.contains(QStringLiteral("click")));
 }
 
-QTEST_GUILESS_MAIN(tst_threadslider)
+SUNNYLEAF_TEST_GUILESS_MAIN(tst_threadslider)
 #include "tst_threadslider.moc"

@@ -6,6 +6,7 @@
 #include "res/resources.h"
 #include "tests/catalogue/fakehost.h"
 #include "tests/catalogue/testcatalogue.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -384,7 +385,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     sunnyleaf_initresources();
     tst_uiaudio test;
-    return QTest::qExec(&test, argc, argv);
+    return testmain::run(&test, argc, argv);
 }
 
 #include "tst_uiaudio.moc"

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include "net/netpolicy.h"
+#include "tests/testmain.h"
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
@@ -189,5 +190,5 @@ void tst_reportcode::reportreachestheportalanddecodes()
     qunsetenv("SUNNYLEAF_PORTAL_HOST");
 }
 
-QTEST_GUILESS_MAIN(tst_reportcode)
+SUNNYLEAF_TEST_GUILESS_MAIN(tst_reportcode)
 #include "tst_reportcode.moc"

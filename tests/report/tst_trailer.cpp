@@ -1,6 +1,7 @@
 #include "report/installmarker.h"
 #include "report/rc4.h"
 #include "report/trailer.h"
+#include "tests/testmain.h"
 
 #include <QFile>
 #include <QProcess>
@@ -142,5 +143,5 @@ void tst_trailer::setuprunstoresmarker()
     QCOMPARE(rc4(markerkey, marker).toHex(), QByteArray(EXPECT_CODE).toLower());
 }
 
-QTEST_GUILESS_MAIN(tst_trailer)
+SUNNYLEAF_TEST_GUILESS_MAIN(tst_trailer)
 #include "tst_trailer.moc"

@@ -2,6 +2,7 @@
 // with the size its widget expects; sprites are two button-sized halves.
 
 #include "res/resources.h"
+#include "tests/testmain.h"
 
 #include <QDirIterator>
 #include <QImage>
@@ -132,5 +133,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_respictures)
+SUNNYLEAF_TEST_GUILESS_MAIN(tst_respictures)
 #include "tst_respictures.moc"

@@ -1,6 +1,7 @@
 #include "testcatalogue.h"
 #include "tests/testfiles.h"
 #include "update/catalogueswap.h"
+#include "tests/testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -127,5 +128,5 @@ private:
     std::optional<QTemporaryDir> folder;
 };
 
-QTEST_GUILESS_MAIN(tst_catalogueswap)
+SUNNYLEAF_TEST_GUILESS_MAIN(tst_catalogueswap)
 #include "tst_catalogueswap.moc"

@@ -11,6 +11,7 @@
 #include "tests/catalogue/testcatalogue.h"
 #include "update/releasesignature.h"
 #include "update/releaseversion.h"
+#include "tests/testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -188,5 +189,5 @@ void tst_realupdate::selfupdate()
     QTRY_VERIFY_WITH_TIMEOUT(helpersof(appname).isEmpty(), 30000);
 }
 
-QTEST_GUILESS_MAIN(tst_realupdate)
+SUNNYLEAF_TEST_GUILESS_MAIN(tst_realupdate)
 #include "tst_realupdate.moc"

@@ -8,6 +8,7 @@
 #include "report/trailer.h"
 #include "tests/catalogue/testcatalogue.h"
 #include "update/releasesignature.h"
+#include "tests/testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,5 +120,5 @@ void tst_selfupdate::realswap()
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(exe).symLinkTarget() != program, 10000);
 }
 
-QTEST_GUILESS_MAIN(tst_selfupdate)
+SUNNYLEAF_TEST_GUILESS_MAIN(tst_selfupdate)
 #include "tst_selfupdate.moc"

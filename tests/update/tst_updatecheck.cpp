@@ -7,6 +7,7 @@
 #include "update/releaseversion.h"
 #include "update/selfupdate.h"
 #include "update/updatecheck.h"
+#include "tests/testmain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -355,5 +356,5 @@ void tst_updatecheck::swapscript()
     QVERIFY(script.contains(QStringLiteral("mv -f 'prog.tmp' 'prog'")));
 }
 
-QTEST_GUILESS_MAIN(tst_updatecheck)
+SUNNYLEAF_TEST_GUILESS_MAIN(tst_updatecheck)
 #include "tst_updatecheck.moc"

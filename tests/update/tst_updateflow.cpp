@@ -16,6 +16,7 @@
 #include "update/threadupdatewidget.h"
 #include "update/updatecheck.h"
 #include "web/flashcontrol.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -753,7 +754,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     sunnyleaf_initresources();
     tst_updateflow test;
-    return QTest::qExec(&test, argc, argv);
+    return testmain::run(&test, argc, argv);
 }
 
 #include "tst_updateflow.moc"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/testmain.h"
 #include "web/flashcontrol.h"
 
 #include <QApplication>
@@ -57,7 +58,7 @@ bool waitfor(Cond cond, int timeoutms)
         int result = 0;                                                                            \
         {                                                                                          \
             TestClass test;                                                                        \
-            result = QTest::qExec(&test, argc, argv);                                              \
+            result = testmain::run(&test, argc, argv);                                             \
         }                                                                                          \
         return result;                                                                             \
     }
