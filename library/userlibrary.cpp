@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -111,10 +112,23 @@ bool isdamagecode(const QString &nativecode)
     return primary == 11 || primary == 26;
 }
 
+// Write-ahead logging, kept in the file: readers never wait for a writer, so
+// the window's look-ups go on while a long playlist is saved on the saver's
+// thread (in the rollback journal's mode they would wait for its whole
+// transaction). False when the mode could not be set.
+bool usewal(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("PRAGMA journal_mode = WAL")) && query.next()
+           && query.value(0).toString() == QLatin1String("wal");
+}
+
 // `whole` runs SQLite's check over the whole file; otherwise only the two
 // tables the user chose into are checked, which costs the same however long
-// the saved playlist is.
-health checkuserdb(QString *fault, const QString &connection, bool whole)
+// the saved playlist is. `ifsound` runs on the same connection when the file
+// is sound.
+health checkuserdb(QString *fault, const QString &connection, bool whole,
+                   const std::function<void(QSqlDatabase &)> &ifsound = {})
 {
     if (QFileInfo(database::userlibraryfile()).size() == 0) {
         *fault = QStringLiteral("is empty");
@@ -161,6 +175,8 @@ health checkuserdb(QString *fault, const QString &connection, bool whole)
                 return health::damaged;
             }
         }
+        if (ifsound)
+            ifsound(db);
         return health::sound;
     });
 }
@@ -180,26 +196,6 @@ QString setasidedb()
             qCWarning(lclibrary).noquote() << "cannot move" << file + suffix << "aside";
     }
     return aside;
-}
-
-// Write-ahead logging, kept in the file: readers never wait for a writer, so
-// the window's look-ups go on while a long playlist is saved on the saver's
-// thread (in the rollback journal's mode they would wait for its whole
-// transaction). False when the mode could not be set.
-bool usewal(QSqlDatabase &db)
-{
-    QSqlQuery query(db);
-    return query.exec(QStringLiteral("PRAGMA journal_mode = WAL")) && query.next()
-           && query.value(0).toString() == QLatin1String("wal");
-}
-
-// Whether userinfo.db's header already names write-ahead logging (bytes 18
-// and 19 are 2): a 20-byte read instead of a connection, for every start.
-bool headernameswal()
-{
-    QFile file(database::userlibraryfile());
-    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(20) : QByteArray();
-    return head.size() == 20 && head.at(18) == 2 && head.at(19) == 2;
 }
 
 // Builds the tables under a temporary name and renames the finished file into
@@ -315,13 +311,14 @@ void createuserdb()
             return;
         }
         QString fault = QStringLiteral("does not open");
-        const health found = checkuserdb(&fault, database::defaultconnection(), false);
-        if (found == health::sound) {
-            // A file of an earlier version changes mode once; it works either way.
-            if (!headernameswal() && !withuserdb(database::defaultconnection(), false, false, usewal))
+        // A file of an earlier version changes mode once, on the check's own
+        // connection; it works either way.
+        const health found = checkuserdb(&fault, database::defaultconnection(), false, [](QSqlDatabase &db) {
+            if (!usewal(db))
                 qCWarning(lclibrary) << "userinfo.db stays in rollback-journal mode; look-ups wait while a playlist is saved";
+        });
+        if (found == health::sound)
             return;
-        }
         if (found == health::unknown) {
             // Busy or unreadable is not damaged: nothing is moved.
             qCWarning(lclibrary).noquote() << "userinfo.db" << fault << "; left as it is";
